@@ -1,0 +1,178 @@
+// Env: everything the system needs from the operating system, behind one interface.
+//
+// Code above platform/ never calls POSIX (or Win32) directly; it asks Env::Current().
+// The real programs use the POSIX implementation; tests install a forwarding wrapper
+// (platform/test_env.h) that overrides a few calls to inject faults or fix the clock.
+//
+// Paths are 8-bit text passed through unchanged (UTF-8 on Linux). Failures of file
+// operations are returned as false with the system's reason text in *reason when the
+// caller passes one; the layers above decide which of them are errors.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv {
+
+// A broken-down local date and time, with milliseconds.
+struct LocalTime {
+  int year = 0;
+  int month = 0;  // 1..12
+  int day = 0;    // 1..31
+  int hour = 0;   // 0..23
+  int minute = 0;
+  int second = 0;
+  int millisecond = 0;
+};
+
+// Texts of the user's locale that dates and numbers are rendered with. Where the
+// locale defines none (the C locale of a scheduled job) the English conventions hold.
+struct LocaleInfo {
+  std::vector<std::string> short_months;  // 12 names, "Jan".."Dec"
+  std::vector<std::string> long_months;   // 12 names, "January".."December"
+  std::string time_separator = ":";
+  std::string decimal_separator = ".";
+  std::string thousands_separator = ",";
+};
+
+// The attribute word of a directory entry, as the zip format and the file searches
+// know it. On POSIX it is synthesised from the entry's mode and name.
+enum FileAttribute : uint32_t {
+  kAttrReadOnly = 0x01,
+  kAttrHidden = 0x02,
+  kAttrSystem = 0x04,
+  kAttrVolumeLabel = 0x08,
+  kAttrDirectory = 0x10,
+  kAttrArchive = 0x20,
+};
+
+struct FileInfo {
+  std::string name;         // the entry's name as found on disk (no folder)
+  uint32_t attributes = 0;  // FileAttribute bits
+  int64_t size = 0;         // bytes; 0 for folders
+  int64_t modified = 0;     // last-write time, seconds since the Unix epoch
+  bool is_symlink = false;  // the entry itself is a symbolic link
+};
+
+// An open file. Reads and writes return the number of bytes moved; a short count
+// means an error or the end of the file.
+class File {
+ public:
+  virtual ~File() = default;
+  virtual size_t Read(void* buffer, size_t count) = 0;
+  virtual size_t Write(const void* buffer, size_t count) = 0;
+  virtual bool Seek(int64_t position) = 0;
+  virtual int64_t Position() = 0;
+  virtual int64_t Size() = 0;
+  virtual bool Truncate(int64_t size) = 0;
+  // Flushes the file's data to the disk.
+  virtual bool Sync() = 0;
+  // The device and inode (or the platform's equivalent) that identify the file.
+  virtual std::string Identity() = 0;
+};
+
+enum class OpenMode {
+  kRead,       // existing file, reading only
+  kReadWrite,  // existing file, reading and writing
+  kCreate,     // create or truncate, reading and writing
+  kCreateNew,  // create; fails when the file exists
+};
+
+class Env {
+ public:
+  virtual ~Env() = default;
+
+  // The environment in force: the POSIX one unless a test installed another.
+  static Env* Current();
+  // Installs env (not owned) as the current one; nullptr restores the default.
+  static void SetCurrent(Env* env);
+  static Env* Default();
+
+  // --- Process -------------------------------------------------------------
+  // Full path of the running executable.
+  virtual std::string ExecutablePath() = 0;
+  virtual std::string CurrentDirectory() = 0;
+  virtual bool SetCurrentDirectory(const std::string& path, std::string* reason = nullptr) = 0;
+  virtual void SleepMs(int milliseconds) = 0;
+  // A short audible signal; never a byte into standard output.
+  virtual void Beep() = 0;
+  // Writes text to standard output and flushes it at once.
+  virtual void WriteConsole(std::string_view text) = 0;
+  // Ends the process at once with the given code after flushing standard output.
+  // Test environments throw ProcessExit instead.
+  [[noreturn]] virtual void ExitProcess(int code) = 0;
+  // This machine's host name.
+  virtual std::string HostName() = 0;
+  // The value of an environment variable; empty when unset.
+  virtual std::string GetEnvVar(const std::string& name) = 0;
+
+  // --- Time and locale -----------------------------------------------------
+  virtual std::chrono::system_clock::time_point Clock() = 0;
+  virtual LocalTime ToLocalTime(std::chrono::system_clock::time_point when) = 0;
+  LocalTime Now() { return ToLocalTime(Clock()); }
+  virtual LocaleInfo Locale() = 0;
+
+  // --- Files and folders ---------------------------------------------------
+  // True for an existing entry that is not a folder.
+  virtual bool FileExists(const std::string& path) = 0;
+  virtual bool DirectoryExists(const std::string& path) = 0;
+  virtual bool DeleteFile(const std::string& path, std::string* reason = nullptr) = 0;
+  // Renames from over to, replacing an existing file atomically.
+  virtual bool RenameFile(const std::string& from, const std::string& to,
+                          std::string* reason = nullptr) = 0;
+  virtual bool CreateDirectory(const std::string& path, std::string* reason = nullptr) = 0;
+  // Reads a whole file.
+  virtual bool ReadFile(const std::string& path, std::string* contents,
+                        std::string* reason = nullptr) = 0;
+  // Replaces the file's content atomically: a temporary file beside it is written,
+  // flushed to disk and renamed over the target.
+  virtual bool WriteFileAtomic(const std::string& path, std::string_view contents,
+                               std::string* reason = nullptr) = 0;
+  // Attributes, size and time of a path (following a final symbolic link; is_symlink
+  // tells whether the path itself is one). name is the last component of path.
+  virtual bool GetFileInfo(const std::string& path, FileInfo* info) = 0;
+  // Every entry of a folder except "." and "..", sorted by upper-cased name so that
+  // listings are the same from run to run.
+  virtual bool ListDirectory(const std::string& folder, std::vector<FileInfo>* entries,
+                             std::string* reason = nullptr) = 0;
+  virtual std::unique_ptr<File> OpenFile(const std::string& path, OpenMode mode,
+                                         std::string* reason = nullptr) = 0;
+  // Copies a file into to (created or replaced), flushed to disk before it returns.
+  virtual bool CopyFile(const std::string& from, const std::string& to,
+                        std::string* reason = nullptr) = 0;
+  // Bytes available to the calling user on the volume holding path.
+  virtual bool FreeBytes(const std::string& path, int64_t* bytes) = 0;
+  // True when path lies on a network file system.
+  virtual bool IsNetworkPath(const std::string& path) = 0;
+  // True when path lies on a removable medium.
+  virtual bool IsRemovableDrive(const std::string& path) = 0;
+  // path made absolute against the current directory (no symbolic links resolved).
+  virtual std::string FullPath(const std::string& path) = 0;
+  // The system's folder for temporary files, with no trailing separator.
+  virtual std::string TempFolder() = 0;
+  // Creates a new empty file with a unique name "<prefix>XXXXXX.tmp" in folder and
+  // returns its full path in *path.
+  virtual bool CreateTempFile(const std::string& folder, const std::string& prefix,
+                              std::string* path, std::string* reason = nullptr) = 0;
+
+  // --- Code pages ----------------------------------------------------------
+  // Converts text between character sets by their iconv names ("UTF-8", "CP437",
+  // "CP1252"). False when a character has no counterpart in the target set.
+  virtual bool ConvertText(std::string_view text, const std::string& from_charset,
+                           const std::string& to_charset, std::string* result) = 0;
+
+  // --- Dynamic libraries ---------------------------------------------------
+  // Loads a shared library by name or path; nullptr with the reason on failure.
+  virtual void* LoadLibrary(const std::string& name, std::string* reason = nullptr) = 0;
+  // The address of an exported symbol; nullptr when the library does not export it.
+  virtual void* LibrarySymbol(void* library, const std::string& name) = 0;
+};
+
+// The separator between folders of a path on this platform.
+inline constexpr char kPathSeparator = '/';
+
+}  // namespace orv

@@ -1,0 +1,98 @@
+// EnvWrapper: an Env that forwards every call to another one. Tests derive from it and
+// override the few calls they want to change.
+#pragma once
+
+#include "platform/env.h"
+
+namespace orv {
+
+class EnvWrapper : public Env {
+ public:
+  explicit EnvWrapper(Env* target) : target_(target) {}
+  Env* target() const { return target_; }
+
+  std::string ExecutablePath() override { return target_->ExecutablePath(); }
+  std::string CurrentDirectory() override { return target_->CurrentDirectory(); }
+  bool SetCurrentDirectory(const std::string& path, std::string* reason = nullptr) override {
+    return target_->SetCurrentDirectory(path, reason);
+  }
+  void SleepMs(int milliseconds) override { target_->SleepMs(milliseconds); }
+  void Beep() override { target_->Beep(); }
+  void WriteConsole(std::string_view text) override { target_->WriteConsole(text); }
+  [[noreturn]] void ExitProcess(int code) override {
+    target_->ExitProcess(code);
+    __builtin_unreachable();
+  }
+  std::string HostName() override { return target_->HostName(); }
+  std::string GetEnvVar(const std::string& name) override { return target_->GetEnvVar(name); }
+  std::chrono::system_clock::time_point Clock() override { return target_->Clock(); }
+  LocalTime ToLocalTime(std::chrono::system_clock::time_point when) override {
+    return target_->ToLocalTime(when);
+  }
+  LocaleInfo Locale() override { return target_->Locale(); }
+  bool FileExists(const std::string& path) override { return target_->FileExists(path); }
+  bool DirectoryExists(const std::string& path) override {
+    return target_->DirectoryExists(path);
+  }
+  bool DeleteFile(const std::string& path, std::string* reason = nullptr) override {
+    return target_->DeleteFile(path, reason);
+  }
+  bool RenameFile(const std::string& from, const std::string& to,
+                  std::string* reason = nullptr) override {
+    return target_->RenameFile(from, to, reason);
+  }
+  bool CreateDirectory(const std::string& path, std::string* reason = nullptr) override {
+    return target_->CreateDirectory(path, reason);
+  }
+  bool ReadFile(const std::string& path, std::string* contents,
+                std::string* reason = nullptr) override {
+    return target_->ReadFile(path, contents, reason);
+  }
+  bool WriteFileAtomic(const std::string& path, std::string_view contents,
+                       std::string* reason = nullptr) override {
+    return target_->WriteFileAtomic(path, contents, reason);
+  }
+  bool GetFileInfo(const std::string& path, FileInfo* info) override {
+    return target_->GetFileInfo(path, info);
+  }
+  bool ListDirectory(const std::string& folder, std::vector<FileInfo>* entries,
+                     std::string* reason = nullptr) override {
+    return target_->ListDirectory(folder, entries, reason);
+  }
+  std::unique_ptr<File> OpenFile(const std::string& path, OpenMode mode,
+                                 std::string* reason = nullptr) override {
+    return target_->OpenFile(path, mode, reason);
+  }
+  bool CopyFile(const std::string& from, const std::string& to,
+                std::string* reason = nullptr) override {
+    return target_->CopyFile(from, to, reason);
+  }
+  bool FreeBytes(const std::string& path, int64_t* bytes) override {
+    return target_->FreeBytes(path, bytes);
+  }
+  bool IsNetworkPath(const std::string& path) override { return target_->IsNetworkPath(path); }
+  bool IsRemovableDrive(const std::string& path) override {
+    return target_->IsRemovableDrive(path);
+  }
+  std::string FullPath(const std::string& path) override { return target_->FullPath(path); }
+  std::string TempFolder() override { return target_->TempFolder(); }
+  bool CreateTempFile(const std::string& folder, const std::string& prefix, std::string* path,
+                      std::string* reason = nullptr) override {
+    return target_->CreateTempFile(folder, prefix, path, reason);
+  }
+  bool ConvertText(std::string_view text, const std::string& from_charset,
+                   const std::string& to_charset, std::string* result) override {
+    return target_->ConvertText(text, from_charset, to_charset, result);
+  }
+  void* LoadLibrary(const std::string& name, std::string* reason = nullptr) override {
+    return target_->LoadLibrary(name, reason);
+  }
+  void* LibrarySymbol(void* library, const std::string& name) override {
+    return target_->LibrarySymbol(library, name);
+  }
+
+ private:
+  Env* target_;
+};
+
+}  // namespace orv

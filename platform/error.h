@@ -1,0 +1,51 @@
+// The typed errors of the whole system. Every error carries the type name that the
+// logs print ("EFBError", "EIniFileException", "Exception", ...) and its message;
+// callers catch by type and log TypeName() and Message().
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace orv {
+
+// A plain error: type name "Exception".
+class Error : public std::exception {
+ public:
+  explicit Error(std::string message) : message_(std::move(message)) {}
+  virtual const char* TypeName() const { return "Exception"; }
+  const std::string& Message() const { return message_; }
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  std::string message_;
+};
+
+// Declares an error class NAME derived from BASE whose logged type name is "NAME".
+#define ORV_DECLARE_ERROR(NAME, BASE)                       \
+  class NAME : public BASE {                                \
+   public:                                                  \
+    using BASE::BASE;                                       \
+    const char* TypeName() const override { return #NAME; } \
+  }
+
+// Errors of files and streams raised by the platform layer and the layers above it.
+ORV_DECLARE_ERROR(EInOutError, Error);
+ORV_DECLARE_ERROR(EStreamError, Error);
+ORV_DECLARE_ERROR(EFOpenError, EStreamError);
+ORV_DECLARE_ERROR(EFCreateError, EStreamError);
+ORV_DECLARE_ERROR(EReadError, EStreamError);
+ORV_DECLARE_ERROR(EWriteError, EStreamError);
+ORV_DECLARE_ERROR(EConvertError, Error);
+
+// Thrown by the test environment's ExitProcess in place of ending the process.
+class ProcessExit : public std::exception {
+ public:
+  explicit ProcessExit(int code) : code_(code) {}
+  int Code() const { return code_; }
+  const char* what() const noexcept override { return "process exit"; }
+
+ private:
+  int code_;
+};
+
+}  // namespace orv

@@ -1,0 +1,19 @@
+// Path helpers: pure text functions over this platform's path syntax.
+#pragma once
+
+#include <string>
+
+namespace orv {
+
+// The folder part of a path, up to and including its last separator; empty when the
+// path has none.
+std::string FolderPartOf(const std::string& path);
+// The last component of a path (everything after its last separator).
+std::string FileNameOf(const std::string& path);
+// folder + separator + name, with exactly one separator between them; an empty folder
+// gives name alone.
+std::string JoinPath(const std::string& folder, const std::string& name);
+// The path with one separator at its end.
+std::string WithTrailingSeparator(const std::string& path);
+
+}  // namespace orv

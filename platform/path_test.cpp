@@ -1,0 +1,23 @@
+#include "platform/path.h"
+
+#include <gtest/gtest.h>
+
+namespace orv {
+
+TEST(PathTest, FolderAndNameParts) {
+  EXPECT_EQ(FolderPartOf("/opt/orv3/ORV_RoveRurare_Console"), "/opt/orv3/");
+  EXPECT_EQ(FileNameOf("/opt/orv3/ORV_RoveRurare_Console"), "ORV_RoveRurare_Console");
+  EXPECT_EQ(FolderPartOf("name"), "");
+  EXPECT_EQ(FileNameOf("name"), "name");
+  EXPECT_EQ(FolderPartOf("/"), "/");
+}
+
+TEST(PathTest, JoinKeepsOneSeparator) {
+  EXPECT_EQ(JoinPath("/a", "b"), "/a/b");
+  EXPECT_EQ(JoinPath("/a/", "b"), "/a/b");
+  EXPECT_EQ(JoinPath("", "b"), "b");
+  EXPECT_EQ(WithTrailingSeparator("/a"), "/a/");
+  EXPECT_EQ(WithTrailingSeparator("/a/"), "/a/");
+}
+
+}  // namespace orv

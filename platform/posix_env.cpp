@@ -1,0 +1,564 @@
+// The POSIX implementation of Env.
+#include "platform/posix_env.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <limits.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+
+#include "platform/path.h"
+
+namespace orv {
+namespace {
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+void SetReason(std::string* reason, int error) {
+  if (reason) *reason = ErrnoText(error);
+}
+
+bool WriteAll(int fd, const char* data, size_t count) {
+  while (count > 0) {
+    ssize_t n = ::write(fd, data, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    count -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+class PosixFile : public File {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override { ::close(fd_); }
+
+  size_t Read(void* buffer, size_t count) override {
+    size_t done = 0;
+    char* out = static_cast<char*>(buffer);
+    while (done < count) {
+      ssize_t n = ::read(fd_, out + done, count - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    return done;
+  }
+
+  size_t Write(const void* buffer, size_t count) override {
+    size_t done = 0;
+    const char* in = static_cast<const char*>(buffer);
+    while (done < count) {
+      ssize_t n = ::write(fd_, in + done, count - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    return done;
+  }
+
+  bool Seek(int64_t position) override {
+    return position >= 0 && ::lseek(fd_, position, SEEK_SET) == position;
+  }
+  int64_t Position() override { return ::lseek(fd_, 0, SEEK_CUR); }
+  int64_t Size() override {
+    struct stat st;
+    return ::fstat(fd_, &st) == 0 ? st.st_size : -1;
+  }
+  bool Truncate(int64_t size) override { return ::ftruncate(fd_, size) == 0; }
+  bool Sync() override { return ::fsync(fd_) == 0; }
+  std::string Identity() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return std::string();
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  }
+
+ private:
+  int fd_;
+};
+
+uint32_t AttributesOf(const std::string& name, const struct stat& st) {
+  uint32_t attributes = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
+  if ((st.st_mode & S_IWUSR) == 0) attributes |= kAttrReadOnly;
+  if (!name.empty() && name[0] == '.') attributes |= kAttrHidden;
+  return attributes;
+}
+
+bool FillInfo(const std::string& path, const std::string& name, FileInfo* info) {
+  struct stat lst;
+  if (::lstat(path.c_str(), &lst) != 0) return false;
+  struct stat st = lst;
+  info->is_symlink = S_ISLNK(lst.st_mode);
+  if (info->is_symlink && ::stat(path.c_str(), &st) != 0) st = lst;  // dangling link
+  info->name = name;
+  info->attributes = AttributesOf(name, st);
+  info->size = S_ISDIR(st.st_mode) ? 0 : st.st_size;
+  info->modified = st.st_mtime;
+  return true;
+}
+
+std::string UpperAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+// Month names and separators of the user's locale, read once.
+LocaleInfo ReadLocale() {
+  static const char* const kShort[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  static const char* const kLong[] = {"January", "February", "March",     "April",
+                                      "May",     "June",     "July",      "August",
+                                      "September", "October", "November", "December"};
+  LocaleInfo info;
+  const char* current = ::setlocale(LC_ALL, "");
+  bool english = current == nullptr || std::strcmp(current, "C") == 0 ||
+                 std::strcmp(current, "POSIX") == 0 || std::strncmp(current, "C.", 2) == 0;
+  for (int i = 0; i < 12; ++i) {
+    if (english) {
+      info.short_months.emplace_back(kShort[i]);
+      info.long_months.emplace_back(kLong[i]);
+    } else {
+      info.short_months.emplace_back(::nl_langinfo(static_cast<nl_item>(ABMON_1 + i)));
+      info.long_months.emplace_back(::nl_langinfo(static_cast<nl_item>(MON_1 + i)));
+    }
+  }
+  if (!english) {
+    // The time separator is the first character of the time format that is not part
+    // of a conversion.
+    std::string format = ::nl_langinfo(T_FMT);
+    for (size_t i = 0; i < format.size(); ++i) {
+      if (format[i] == '%') {
+        ++i;
+        continue;
+      }
+      info.time_separator = std::string(1, format[i]);
+      break;
+    }
+    const struct lconv* conv = ::localeconv();
+    if (conv->decimal_point && *conv->decimal_point) info.decimal_separator = conv->decimal_point;
+    info.thousands_separator = conv->thousands_sep ? conv->thousands_sep : "";
+  }
+  ::setlocale(LC_ALL, "C");
+  return info;
+}
+
+}  // namespace
+
+std::string PosixEnv::ExecutablePath() {
+  char buffer[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+  if (n <= 0) return std::string();
+  return std::string(buffer, static_cast<size_t>(n));
+}
+
+std::string PosixEnv::CurrentDirectory() {
+  char buffer[PATH_MAX];
+  return ::getcwd(buffer, sizeof(buffer)) ? std::string(buffer) : std::string();
+}
+
+bool PosixEnv::SetCurrentDirectory(const std::string& path, std::string* reason) {
+  if (::chdir(path.c_str()) == 0) return true;
+  SetReason(reason, errno);
+  return false;
+}
+
+void PosixEnv::SleepMs(int milliseconds) {
+  if (milliseconds <= 0) return;
+  struct timespec ts;
+  ts.tv_sec = milliseconds / 1000;
+  ts.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
+  while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+void PosixEnv::Beep() {
+  if (::isatty(STDERR_FILENO)) WriteAll(STDERR_FILENO, "\a", 1);
+}
+
+void PosixEnv::WriteConsole(std::string_view text) {
+  std::fflush(stdout);
+  WriteAll(STDOUT_FILENO, text.data(), text.size());
+}
+
+void PosixEnv::ExitProcess(int code) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::_exit(code);
+}
+
+std::string PosixEnv::HostName() {
+  char buffer[HOST_NAME_MAX + 1] = {};
+  if (::gethostname(buffer, sizeof(buffer) - 1) != 0) return std::string();
+  return buffer;
+}
+
+std::string PosixEnv::GetEnvVar(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  return value ? value : std::string();
+}
+
+std::chrono::system_clock::time_point PosixEnv::Clock() { return std::chrono::system_clock::now(); }
+
+LocalTime PosixEnv::ToLocalTime(std::chrono::system_clock::time_point when) {
+  auto since_epoch = when.time_since_epoch();
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
+  time_t seconds = static_cast<time_t>(ms / 1000);
+  int millis = static_cast<int>(ms % 1000);
+  if (millis < 0) {
+    millis += 1000;
+    --seconds;
+  }
+  struct tm parts;
+  ::localtime_r(&seconds, &parts);
+  LocalTime local;
+  local.year = parts.tm_year + 1900;
+  local.month = parts.tm_mon + 1;
+  local.day = parts.tm_mday;
+  local.hour = parts.tm_hour;
+  local.minute = parts.tm_min;
+  local.second = parts.tm_sec;
+  local.millisecond = millis;
+  return local;
+}
+
+LocaleInfo PosixEnv::Locale() {
+  static std::once_flag once;
+  static LocaleInfo info;
+  std::call_once(once, [] { info = ReadLocale(); });
+  return info;
+}
+
+bool PosixEnv::FileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool PosixEnv::DirectoryExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+namespace {
+// A read-only file can be neither deleted nor replaced, as on the system the programs
+// were first made for (where even an administrator must clear the flag first); the
+// retention and the destination copy rely on it. Root would otherwise bypass it.
+bool IsReadOnlyFile(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+}
+}  // namespace
+
+bool PosixEnv::DeleteFile(const std::string& path, std::string* reason) {
+  if (IsReadOnlyFile(path)) {
+    SetReason(reason, EACCES);
+    return false;
+  }
+  if (::unlink(path.c_str()) == 0) return true;
+  SetReason(reason, errno);
+  return false;
+}
+
+bool PosixEnv::RenameFile(const std::string& from, const std::string& to, std::string* reason) {
+  if (IsReadOnlyFile(to)) {
+    SetReason(reason, EACCES);
+    return false;
+  }
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  SetReason(reason, errno);
+  return false;
+}
+
+bool PosixEnv::CreateDirectory(const std::string& path, std::string* reason) {
+  if (::mkdir(path.c_str(), 0777) == 0) return true;
+  SetReason(reason, errno);
+  return false;
+}
+
+bool PosixEnv::ReadFile(const std::string& path, std::string* contents, std::string* reason) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetReason(reason, errno);
+    return false;
+  }
+  contents->clear();
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof(buffer));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      SetReason(reason, errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    contents->append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+bool PosixEnv::WriteFileAtomic(const std::string& path, std::string_view contents,
+                               std::string* reason) {
+  std::string temp = path + ".tmpXXXXXX";
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    SetReason(reason, errno);
+    return false;
+  }
+  // Keep the permissions of the file being replaced; a new file gets the usual ones.
+  struct stat st;
+  mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, contents.data(), contents.size()) &&
+            ::fsync(fd) == 0;
+  int error = errno;
+  ok = (::close(fd) == 0) && ok;
+  if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
+  if (ok) error = errno;
+  ::unlink(temp.c_str());
+  SetReason(reason, error);
+  return false;
+}
+
+bool PosixEnv::GetFileInfo(const std::string& path, FileInfo* info) {
+  return FillInfo(path, FileNameOf(path), info);
+}
+
+bool PosixEnv::ListDirectory(const std::string& folder, std::vector<FileInfo>* entries,
+                             std::string* reason) {
+  entries->clear();
+  std::string base = folder.empty() ? std::string(".") : folder;
+  DIR* dir = ::opendir(base.c_str());
+  if (!dir) {
+    SetReason(reason, errno);
+    return false;
+  }
+  while (struct dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    FileInfo info;
+    if (FillInfo(JoinPath(base, name), name, &info)) entries->push_back(std::move(info));
+  }
+  ::closedir(dir);
+  std::stable_sort(entries->begin(), entries->end(), [](const FileInfo& a, const FileInfo& b) {
+    std::string ua = UpperAscii(a.name), ub = UpperAscii(b.name);
+    return ua != ub ? ua < ub : a.name < b.name;
+  });
+  return true;
+}
+
+std::unique_ptr<File> PosixEnv::OpenFile(const std::string& path, OpenMode mode,
+                                         std::string* reason) {
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case OpenMode::kRead:
+      flags |= O_RDONLY;
+      break;
+    case OpenMode::kReadWrite:
+      flags |= O_RDWR;
+      break;
+    case OpenMode::kCreate:
+      flags |= O_RDWR | O_CREAT | O_TRUNC;
+      break;
+    case OpenMode::kCreateNew:
+      flags |= O_RDWR | O_CREAT | O_EXCL;
+      break;
+  }
+  int fd = ::open(path.c_str(), flags, 0644);
+  if (fd < 0) {
+    SetReason(reason, errno);
+    return nullptr;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    SetReason(reason, EISDIR);
+    return nullptr;
+  }
+  return std::make_unique<PosixFile>(fd);
+}
+
+bool PosixEnv::CopyFile(const std::string& from, const std::string& to, std::string* reason) {
+  if (IsReadOnlyFile(to)) {
+    SetReason(reason, EACCES);
+    return false;
+  }
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    SetReason(reason, errno);
+    return false;
+  }
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) {
+    SetReason(reason, errno);
+    ::close(in);
+    return false;
+  }
+  std::vector<char> buffer(1 << 20);
+  bool ok = true;
+  int error = 0;
+  for (;;) {
+    ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ok = false;
+      error = errno;
+      break;
+    }
+    if (n == 0) break;
+    if (!WriteAll(out, buffer.data(), static_cast<size_t>(n))) {
+      ok = false;
+      error = errno;
+      break;
+    }
+  }
+  if (ok && ::fsync(out) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (::close(out) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  ::close(in);
+  if (!ok) SetReason(reason, error);
+  return ok;
+}
+
+bool PosixEnv::FreeBytes(const std::string& path, int64_t* bytes) {
+  struct statvfs st;
+  if (::statvfs(path.c_str(), &st) != 0) return false;
+  *bytes = static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize);
+  return true;
+}
+
+bool PosixEnv::IsNetworkPath(const std::string& path) {
+  struct statfs st;
+  if (::statfs(path.c_str(), &st) != 0) return false;
+  switch (static_cast<unsigned long>(st.f_type)) {
+    case 0x6969:      // NFS
+    case 0xFF534D42:  // CIFS
+    case 0x517B:      // SMB
+    case 0xFE534D42:  // SMB2
+    case 0x01021997:  // 9p
+    case 0x65735546:  // FUSE
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool PosixEnv::IsRemovableDrive(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  // /sys/dev/block/MAJOR:MINOR names the partition; its parent (or itself, for a whole
+  // disk) carries the "removable" flag.
+  std::string base = "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" +
+                     std::to_string(minor(st.st_dev));
+  for (const char* candidate : {"/removable", "/../removable"}) {
+    std::ifstream in(base + candidate);
+    char flag = '0';
+    if (in >> flag) return flag == '1';
+  }
+  return false;
+}
+
+std::string PosixEnv::FullPath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  return JoinPath(CurrentDirectory(), path);
+}
+
+std::string PosixEnv::TempFolder() {
+  std::string folder = GetEnvVar("TMPDIR");
+  if (folder.empty() || !DirectoryExists(folder)) folder = "/tmp";
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+bool PosixEnv::CreateTempFile(const std::string& folder, const std::string& prefix,
+                              std::string* path, std::string* reason) {
+  std::string name = JoinPath(folder, prefix + "XXXXXX.tmp");
+  int fd = ::mkstemps(name.data(), 4);
+  if (fd < 0) {
+    SetReason(reason, errno);
+    return false;
+  }
+  ::close(fd);
+  *path = name;
+  return true;
+}
+
+bool PosixEnv::ConvertText(std::string_view text, const std::string& from_charset,
+                           const std::string& to_charset, std::string* result) {
+  iconv_t cd = ::iconv_open(to_charset.c_str(), from_charset.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  result->clear();
+  std::string input(text);
+  char* in = input.data();
+  size_t in_left = input.size();
+  char buffer[1024];
+  bool ok = true;
+  while (in_left > 0) {
+    char* out = buffer;
+    size_t out_left = sizeof(buffer);
+    size_t n = ::iconv(cd, &in, &in_left, &out, &out_left);
+    result->append(buffer, sizeof(buffer) - out_left);
+    if (n == static_cast<size_t>(-1) && errno != E2BIG) {
+      ok = false;
+      break;
+    }
+    if (n != static_cast<size_t>(-1) && n > 0) {
+      ok = false;  // an irreversible (approximated) conversion
+      break;
+    }
+  }
+  ::iconv_close(cd);
+  return ok;
+}
+
+void* PosixEnv::LoadLibrary(const std::string& name, std::string* reason) {
+  void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle && reason) {
+    const char* error = ::dlerror();
+    *reason = error ? error : "cannot load library";
+  }
+  return handle;
+}
+
+void* PosixEnv::LibrarySymbol(void* library, const std::string& name) {
+  return library ? ::dlsym(library, name.c_str()) : nullptr;
+}
+
+namespace {
+Env* g_current = nullptr;
+}
+
+Env* Env::Default() {
+  static PosixEnv env;
+  return &env;
+}
+
+Env* Env::Current() { return g_current ? g_current : Default(); }
+
+void Env::SetCurrent(Env* env) { g_current = env; }
+
+}  // namespace orv

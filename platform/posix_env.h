@@ -1,0 +1,49 @@
+// Env on POSIX systems (Linux first): the real calls behind every Env operation.
+#pragma once
+
+#include "platform/env.h"
+
+namespace orv {
+
+class PosixEnv : public Env {
+ public:
+  std::string ExecutablePath() override;
+  std::string CurrentDirectory() override;
+  bool SetCurrentDirectory(const std::string& path, std::string* reason) override;
+  void SleepMs(int milliseconds) override;
+  void Beep() override;
+  void WriteConsole(std::string_view text) override;
+  [[noreturn]] void ExitProcess(int code) override;
+  std::string HostName() override;
+  std::string GetEnvVar(const std::string& name) override;
+  std::chrono::system_clock::time_point Clock() override;
+  LocalTime ToLocalTime(std::chrono::system_clock::time_point when) override;
+  LocaleInfo Locale() override;
+  bool FileExists(const std::string& path) override;
+  bool DirectoryExists(const std::string& path) override;
+  bool DeleteFile(const std::string& path, std::string* reason) override;
+  bool RenameFile(const std::string& from, const std::string& to, std::string* reason) override;
+  bool CreateDirectory(const std::string& path, std::string* reason) override;
+  bool ReadFile(const std::string& path, std::string* contents, std::string* reason) override;
+  bool WriteFileAtomic(const std::string& path, std::string_view contents,
+                       std::string* reason) override;
+  bool GetFileInfo(const std::string& path, FileInfo* info) override;
+  bool ListDirectory(const std::string& folder, std::vector<FileInfo>* entries,
+                     std::string* reason) override;
+  std::unique_ptr<File> OpenFile(const std::string& path, OpenMode mode,
+                                 std::string* reason) override;
+  bool CopyFile(const std::string& from, const std::string& to, std::string* reason) override;
+  bool FreeBytes(const std::string& path, int64_t* bytes) override;
+  bool IsNetworkPath(const std::string& path) override;
+  bool IsRemovableDrive(const std::string& path) override;
+  std::string FullPath(const std::string& path) override;
+  std::string TempFolder() override;
+  bool CreateTempFile(const std::string& folder, const std::string& prefix, std::string* path,
+                      std::string* reason) override;
+  bool ConvertText(std::string_view text, const std::string& from_charset,
+                   const std::string& to_charset, std::string* result) override;
+  void* LoadLibrary(const std::string& name, std::string* reason) override;
+  void* LibrarySymbol(void* library, const std::string& name) override;
+};
+
+}  // namespace orv

@@ -1,0 +1,149 @@
+#include "platform/posix_env.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/error.h"
+#include "platform/path.h"
+#include "platform/test_env.h"
+
+namespace orv {
+namespace {
+
+TEST(PosixEnvTest, WriteFileAtomicReplacesContentAndLeavesNoTemporary) {
+  TempFolder dir;
+  Env* env = Env::Default();
+  std::string file = dir / "settings.ini";
+  ASSERT_TRUE(env->WriteFileAtomic(file, "first"));
+  ::chmod(file.c_str(), 0600);
+  ASSERT_TRUE(env->WriteFileAtomic(file, "second\r\n"));
+  std::string contents;
+  ASSERT_TRUE(env->ReadFile(file, &contents));
+  EXPECT_EQ(contents, "second\r\n");
+  struct stat st;
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "the replaced file keeps its permissions";
+  std::vector<FileInfo> entries;
+  ASSERT_TRUE(env->ListDirectory(dir.path(), &entries));
+  ASSERT_EQ(entries.size(), 1u);
+}
+
+TEST(PosixEnvTest, WriteFileAtomicIntoMissingFolderFails) {
+  TempFolder dir;
+  std::string reason;
+  EXPECT_FALSE(Env::Default()->WriteFileAtomic(dir / "missing/x.ini", "x", &reason));
+  EXPECT_FALSE(reason.empty());
+}
+
+TEST(PosixEnvTest, ListingIsSortedByUpperCasedNameWithAttributes) {
+  TempFolder dir;
+  dir.Write("b.txt", "12345");
+  dir.Write("A.txt", "1");
+  dir.Write(".hidden", "");
+  dir.Write("sub/inner", "");
+  std::string ro = dir.Write("c-readonly", "");
+  ::chmod(ro.c_str(), 0444);
+  std::vector<FileInfo> entries;
+  ASSERT_TRUE(Env::Default()->ListDirectory(dir.path(), &entries));
+  std::vector<std::string> names;
+  for (const auto& e : entries) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{".hidden", "A.txt", "b.txt", "c-readonly", "sub"}));
+  EXPECT_EQ(entries[0].attributes, kAttrArchive | kAttrHidden);
+  EXPECT_EQ(entries[2].size, 5);
+  EXPECT_EQ(entries[3].attributes, kAttrArchive | kAttrReadOnly);
+  EXPECT_EQ(entries[4].attributes, kAttrDirectory);
+}
+
+TEST(PosixEnvTest, ReadOnlyFileCanBeNeitherDeletedNorReplaced) {
+  TempFolder dir;
+  std::string target = dir.Write("old.zip", "old");
+  std::string source = dir.Write("new.zip", "new");
+  ::chmod(target.c_str(), 0444);
+  Env* env = Env::Default();
+  std::string reason;
+  EXPECT_FALSE(env->DeleteFile(target, &reason));
+  EXPECT_EQ(reason, "Permission denied");
+  EXPECT_FALSE(env->RenameFile(source, target));
+  EXPECT_FALSE(env->CopyFile(source, target));
+  std::string contents;
+  ASSERT_TRUE(env->ReadFile(target, &contents));
+  EXPECT_EQ(contents, "old");
+}
+
+TEST(PosixEnvTest, TempFileHasPrefixAndSuffix) {
+  TempFolder dir;
+  std::string path;
+  ASSERT_TRUE(Env::Default()->CreateTempFile(dir.path(), "VMS", &path));
+  EXPECT_EQ(FolderPartOf(path), dir.path() + "/");
+  EXPECT_EQ(FileNameOf(path).substr(0, 3), "VMS");
+  EXPECT_EQ(path.substr(path.size() - 4), ".tmp");
+  EXPECT_TRUE(Env::Default()->FileExists(path));
+}
+
+TEST(PosixEnvTest, ConvertsBetweenCodePages) {
+  std::string out;
+  ASSERT_TRUE(Env::Default()->ConvertText("\xC3\xA9", "UTF-8", "CP437", &out));
+  EXPECT_EQ(out, "\x82");
+  ASSERT_TRUE(Env::Default()->ConvertText("\xC3\xA9", "UTF-8", "CP1252", &out));
+  EXPECT_EQ(out, "\xE9");
+  EXPECT_FALSE(Env::Default()->ConvertText("\xE2\x82\xAC", "UTF-8", "CP437", &out))
+      << "the euro sign has no CP437 form";
+}
+
+TEST(PosixEnvTest, FileAndFolderExistence) {
+  TempFolder dir;
+  std::string file = dir.Write("f", "");
+  Env* env = Env::Default();
+  EXPECT_TRUE(env->FileExists(file));
+  EXPECT_FALSE(env->DirectoryExists(file));
+  EXPECT_TRUE(env->DirectoryExists(dir.path()));
+  EXPECT_FALSE(env->FileExists(dir.path()));
+  EXPECT_FALSE(env->FileExists(dir / "none"));
+}
+
+TEST(TestEnvTest, FixedClockAdvancesWithSleepsAndExitThrows) {
+  TestEnv env;
+  env.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
+  EXPECT_EQ(Env::Current(), &env);
+  env.SleepMs(1000);
+  LocalTime t = Env::Current()->Now();
+  EXPECT_EQ(t.year, 2024);
+  EXPECT_EQ(t.hour, 14);
+  EXPECT_EQ(t.second, 10);
+  EXPECT_EQ(t.millisecond, 42);
+  EXPECT_EQ(env.slept_ms, 1000);
+  EXPECT_THROW(Env::Current()->ExitProcess(0), ProcessExit);
+}
+
+TEST(TestEnvTest, InjectedFaults) {
+  TempFolder dir;
+  TestEnv env;
+  std::string file = dir.Write("f", "0123456789");
+  env.failing_deletes.insert(file);
+  std::string reason;
+  EXPECT_FALSE(env.DeleteFile(file, &reason));
+  EXPECT_TRUE(env.FileExists(file));
+  env.copy_fails_after = 4;
+  EXPECT_FALSE(env.CopyFile(file, dir / "g", &reason));
+  std::string partial;
+  ASSERT_TRUE(env.ReadFile(dir / "g", &partial));
+  EXPECT_EQ(partial, "0123");
+}
+
+TEST(PosixEnvTest, CLocaleFallsBackToEnglish) {
+  // The test runs without a locale of its own (CTest's environment), so the English
+  // names and separators hold unless LANG names a real locale.
+  LocaleInfo info = Env::Default()->Locale();
+  ASSERT_EQ(info.short_months.size(), 12u);
+  ASSERT_EQ(info.long_months.size(), 12u);
+  if (Env::Default()->GetEnvVar("LANG").empty() && Env::Default()->GetEnvVar("LC_ALL").empty()) {
+    EXPECT_EQ(info.short_months[2], "Mar");
+    EXPECT_EQ(info.long_months[2], "March");
+    EXPECT_EQ(info.time_separator, ":");
+    EXPECT_EQ(info.decimal_separator, ".");
+    EXPECT_EQ(info.thousands_separator, ",");
+  }
+}
+
+}  // namespace
+}  // namespace orv

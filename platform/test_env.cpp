@@ -1,0 +1,112 @@
+#include "platform/test_env.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/path.h"
+
+namespace orv {
+
+TestEnv::TestEnv() : EnvWrapper(Env::Default()) { Env::SetCurrent(this); }
+
+TestEnv::~TestEnv() { Env::SetCurrent(nullptr); }
+
+void TestEnv::SetLocalTime(int year, int month, int day, int hour, int minute, int second,
+                           int millisecond) {
+  struct tm parts = {};
+  parts.tm_year = year - 1900;
+  parts.tm_mon = month - 1;
+  parts.tm_mday = day;
+  parts.tm_hour = hour;
+  parts.tm_min = minute;
+  parts.tm_sec = second;
+  parts.tm_isdst = -1;
+  time_t seconds = std::mktime(&parts);
+  fixed_clock = std::chrono::system_clock::from_time_t(seconds) +
+                std::chrono::milliseconds(millisecond);
+}
+
+std::string TestEnv::ExecutablePath() {
+  return executable_path ? *executable_path : EnvWrapper::ExecutablePath();
+}
+
+void TestEnv::SleepMs(int milliseconds) {
+  slept_ms += milliseconds;
+  if (fixed_clock) *fixed_clock += std::chrono::milliseconds(milliseconds);
+  if (real_sleeps) EnvWrapper::SleepMs(milliseconds);
+}
+
+std::chrono::system_clock::time_point TestEnv::Clock() {
+  return fixed_clock ? *fixed_clock : EnvWrapper::Clock();
+}
+
+LocaleInfo TestEnv::Locale() { return locale ? *locale : EnvWrapper::Locale(); }
+
+bool TestEnv::DeleteFile(const std::string& path, std::string* reason) {
+  if (failing_deletes.count(path)) {
+    if (reason) *reason = std::strerror(EACCES);
+    return false;
+  }
+  return EnvWrapper::DeleteFile(path, reason);
+}
+
+bool TestEnv::RenameFile(const std::string& from, const std::string& to, std::string* reason) {
+  if (failing_renames.count(to)) {
+    if (reason) *reason = std::strerror(EACCES);
+    return false;
+  }
+  return EnvWrapper::RenameFile(from, to, reason);
+}
+
+bool TestEnv::CopyFile(const std::string& from, const std::string& to, std::string* reason) {
+  if (!copy_fails_after) return EnvWrapper::CopyFile(from, to, reason);
+  std::string contents;
+  if (!EnvWrapper::ReadFile(from, &contents, reason)) return false;
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  out.write(contents.data(),
+            static_cast<std::streamsize>(std::min<int64_t>(*copy_fails_after, contents.size())));
+  if (reason) *reason = std::strerror(ENOSPC);
+  return false;
+}
+
+bool TestEnv::FreeBytes(const std::string& path, int64_t* bytes) {
+  if (!free_bytes) return EnvWrapper::FreeBytes(path, bytes);
+  *bytes = *free_bytes;
+  return true;
+}
+
+bool TestEnv::IsNetworkPath(const std::string& path) {
+  return network ? *network : EnvWrapper::IsNetworkPath(path);
+}
+
+bool TestEnv::IsRemovableDrive(const std::string& path) {
+  return removable ? *removable : EnvWrapper::IsRemovableDrive(path);
+}
+
+TempFolder::TempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "orvtestXXXXXX").string();
+  char* made = ::mkdtemp(pattern.data());
+  path_ = made ? made : std::string();
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  // Read-only files are deletable by the folder's owner on POSIX, so this clears all.
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempFolder::operator/(const std::string& name) const { return JoinPath(path_, name); }
+
+std::string TempFolder::Write(const std::string& relative, std::string_view contents) const {
+  std::string full = JoinPath(path_, relative);
+  std::filesystem::create_directories(std::filesystem::path(full).parent_path());
+  std::ofstream out(full, std::ios::binary | std::ios::trunc);
+  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+  return full;
+}
+
+}  // namespace orv

@@ -1,0 +1,82 @@
+// TestEnv: the fault-injecting environment of the tests. It forwards to the real POSIX
+// environment and changes what a test asks for:
+//  - a fixed clock (advanced by every sleep, so stamps move as in a real run);
+//  - sleeps that return at once (their total is recorded);
+//  - console output captured (not printed), beeps counted;
+//  - ExitProcess throws ProcessExit;
+//  - deletes, renames, copies, free-space and network answers that can be made to fail.
+// While it lives it is installed as Env::Current(); the destructor restores the default.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <set>
+
+#include "platform/env_wrapper.h"
+#include "platform/error.h"
+
+namespace orv {
+
+class TestEnv : public EnvWrapper {
+ public:
+  TestEnv();
+  ~TestEnv() override;
+  TestEnv(const TestEnv&) = delete;
+  TestEnv& operator=(const TestEnv&) = delete;
+
+  // Fixes the clock at the given local date and time.
+  void SetLocalTime(int year, int month, int day, int hour, int minute, int second,
+                    int millisecond = 0);
+  std::optional<std::chrono::system_clock::time_point> fixed_clock;
+  std::optional<LocaleInfo> locale;
+
+  // Recorded effects.
+  std::string console;
+  int beeps = 0;
+  int64_t slept_ms = 0;
+  // Whether sleeps pass for real (off: they return at once).
+  bool real_sleeps = false;
+
+  // Injected faults and answers.
+  std::set<std::string> failing_deletes;  // paths whose deletion fails
+  std::set<std::string> failing_renames;  // targets that cannot be replaced
+  std::optional<int64_t> free_bytes;      // answer of every free-space query
+  std::optional<bool> network;            // answer of every network test
+  std::optional<bool> removable;          // answer of every removable-drive test
+  // A copy writes this many bytes into its target and then fails ("No space left").
+  std::optional<int64_t> copy_fails_after;
+  std::optional<std::string> executable_path;
+
+  std::string ExecutablePath() override;
+  void SleepMs(int milliseconds) override;
+  void Beep() override { ++beeps; }
+  void WriteConsole(std::string_view text) override { console.append(text); }
+  [[noreturn]] void ExitProcess(int code) override { throw ProcessExit(code); }
+  std::chrono::system_clock::time_point Clock() override;
+  LocaleInfo Locale() override;
+  bool DeleteFile(const std::string& path, std::string* reason = nullptr) override;
+  bool RenameFile(const std::string& from, const std::string& to,
+                  std::string* reason = nullptr) override;
+  bool CopyFile(const std::string& from, const std::string& to,
+                std::string* reason = nullptr) override;
+  bool FreeBytes(const std::string& path, int64_t* bytes) override;
+  bool IsNetworkPath(const std::string& path) override;
+  bool IsRemovableDrive(const std::string& path) override;
+};
+
+// A fresh temporary folder for one test, removed with its contents at the end.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  const std::string& path() const { return path_; }
+  // path() joined with a relative name.
+  std::string operator/(const std::string& name) const;
+  // Writes a file below the folder (creating its parent folders) and returns its path.
+  std::string Write(const std::string& relative, std::string_view contents) const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace orv
