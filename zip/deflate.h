@@ -1,0 +1,26 @@
+// The deflate encoder: turns a source stream into one raw deflate stream (RFC 1951).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/error.h"
+#include "zip/stream.h"
+
+namespace orv {
+
+// How hard the encoder works; doNormal is the system's choice.
+enum TDeflationOption { doInvalid, doNormal, doMaximum, doFast, doSuperFast };
+
+// An internal failure of the encoder, such as a target that takes fewer bytes than
+// offered ("could not write to the output stream [TDeflateBitWriter.FlushBuffer]").
+ORV_DECLARE_ERROR(EDeflateError, Error);
+
+// Reads source from its current position to its end, writes one complete deflate
+// stream to target and returns the CRC-32 of the bytes read. Stored blocks re-read
+// their bytes from source, which is put back where it was afterwards.
+uint32_t Deflate(Stream& source, Stream& target, TDeflationOption option);
+
+// The general-purpose flag bits of a local and central header for an option.
+uint16_t DeflationFlagBits(TDeflationOption option);
+
+}  // namespace orv

@@ -1,0 +1,23 @@
+// Stream: a seekable sequence of bytes that the zip writer reads sources from and
+// writes archives, staging buffers and deflate output into.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace orv {
+
+class Stream {
+ public:
+  virtual ~Stream() = default;
+  // Reads up to count bytes; fewer only at the end of the stream.
+  virtual size_t Read(void* buffer, size_t count) = 0;
+  // Writes count bytes; fewer means the stream could not take more (a full disk).
+  virtual size_t Write(const void* buffer, size_t count) = 0;
+  // Moves to an absolute position and returns the position reached.
+  virtual int64_t Seek(int64_t position) = 0;
+  virtual int64_t Position() = 0;
+  virtual int64_t Size() = 0;
+};
+
+}  // namespace orv
