@@ -48,7 +48,7 @@ fi
 
 # --- Packages ------------------------------------------------------------------------
 if ! command -v isql-fb >/dev/null || ! command -v fbsvcmgr >/dev/null ||
-  [ ! -x /usr/sbin/fbguard ] || [ ! -f /usr/include/firebird/ibase.h ]; then
+  [ ! -x /usr/sbin/fbguard ] || [ ! -f /usr/include/ibase.h ]; then
   "$(dirname "$0")/install-deps.sh"
 fi
 
