@@ -150,6 +150,9 @@ class Env {
   virtual bool IsNetworkPath(const std::string& path) = 0;
   // True when path lies on a removable medium.
   virtual bool IsRemovableDrive(const std::string& path) = 0;
+  // Asks the operator to put a blank medium into the drive: true for OK, false for
+  // Cancel. An unattended process has nobody to ask and answers Cancel.
+  virtual bool AskForMedium(const std::string& caption, const std::string& text) = 0;
   // path made absolute against the current directory (no symbolic links resolved).
   virtual std::string FullPath(const std::string& path) = 0;
   // The system's folder for temporary files, with no trailing separator.
@@ -164,6 +167,10 @@ class Env {
   // "CP1252"). False when a character has no counterpart in the target set.
   virtual bool ConvertText(std::string_view text, const std::string& from_charset,
                            const std::string& to_charset, std::string* result) = 0;
+  // Like ConvertText, but a character missing from the target set may be replaced by
+  // one similar-looking character of it; false when some character has no such stand-in.
+  virtual bool ConvertTextBestFit(std::string_view text, const std::string& from_charset,
+                                  const std::string& to_charset, std::string* result) = 0;
 
   // --- Dynamic libraries ---------------------------------------------------
   // Loads a shared library by name or path; nullptr with the reason on failure.
@@ -174,5 +181,7 @@ class Env {
 
 // The separator between folders of a path on this platform.
 inline constexpr char kPathSeparator = '/';
+// Whether names that differ only in letter case name different files on this platform.
+inline constexpr bool kCaseSensitiveFileNames = true;
 
 }  // namespace orv

@@ -74,6 +74,9 @@ class EnvWrapper : public Env {
   bool IsRemovableDrive(const std::string& path) override {
     return target_->IsRemovableDrive(path);
   }
+  bool AskForMedium(const std::string& caption, const std::string& text) override {
+    return target_->AskForMedium(caption, text);
+  }
   std::string FullPath(const std::string& path) override { return target_->FullPath(path); }
   std::string TempFolder() override { return target_->TempFolder(); }
   bool CreateTempFile(const std::string& folder, const std::string& prefix, std::string* path,
@@ -83,6 +86,10 @@ class EnvWrapper : public Env {
   bool ConvertText(std::string_view text, const std::string& from_charset,
                    const std::string& to_charset, std::string* result) override {
     return target_->ConvertText(text, from_charset, to_charset, result);
+  }
+  bool ConvertTextBestFit(std::string_view text, const std::string& from_charset,
+                          const std::string& to_charset, std::string* result) override {
+    return target_->ConvertTextBestFit(text, from_charset, to_charset, result);
   }
   void* LoadLibrary(const std::string& name, std::string* reason = nullptr) override {
     return target_->LoadLibrary(name, reason);

@@ -535,6 +535,43 @@ bool PosixEnv::ConvertText(std::string_view text, const std::string& from_charse
   return ok;
 }
 
+bool PosixEnv::ConvertTextBestFit(std::string_view text, const std::string& from_charset,
+                                  const std::string& to_charset, std::string* result) {
+  if (ConvertText(text, from_charset, to_charset, result)) return true;
+  if (from_charset != "UTF-8") return false;
+  // Character by character: an exact conversion, else the system's transliteration when
+  // it gives one single character other than the "?" that stands for none.
+  result->clear();
+  size_t at = 0;
+  while (at < text.size()) {
+    unsigned char lead = static_cast<unsigned char>(text[at]);
+    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : 4;
+    if (at + length > text.size()) return false;
+    std::string_view one = text.substr(at, length);
+    std::string converted;
+    if (!ConvertText(one, from_charset, to_charset, &converted)) {
+      iconv_t cd = ::iconv_open((to_charset + "//TRANSLIT").c_str(), from_charset.c_str());
+      if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+      std::string input(one);
+      char* in = input.data();
+      size_t in_left = input.size();
+      char buffer[16];
+      char* out = buffer;
+      size_t out_left = sizeof(buffer);
+      size_t n = ::iconv(cd, &in, &in_left, &out, &out_left);
+      ::iconv_close(cd);
+      size_t produced = sizeof(buffer) - out_left;
+      if (n == static_cast<size_t>(-1) || produced != 1 || buffer[0] == '?') return false;
+      converted.assign(buffer, 1);
+    }
+    result->append(converted);
+    at += length;
+  }
+  return true;
+}
+
+bool PosixEnv::AskForMedium(const std::string&, const std::string&) { return false; }
+
 void* PosixEnv::LoadLibrary(const std::string& name, std::string* reason) {
   void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle && reason) {

@@ -36,12 +36,15 @@ class PosixEnv : public Env {
   bool FreeBytes(const std::string& path, int64_t* bytes) override;
   bool IsNetworkPath(const std::string& path) override;
   bool IsRemovableDrive(const std::string& path) override;
+  bool AskForMedium(const std::string& caption, const std::string& text) override;
   std::string FullPath(const std::string& path) override;
   std::string TempFolder() override;
   bool CreateTempFile(const std::string& folder, const std::string& prefix, std::string* path,
                       std::string* reason) override;
   bool ConvertText(std::string_view text, const std::string& from_charset,
                    const std::string& to_charset, std::string* result) override;
+  bool ConvertTextBestFit(std::string_view text, const std::string& from_charset,
+                          const std::string& to_charset, std::string* result) override;
   void* LoadLibrary(const std::string& name, std::string* reason) override;
   void* LibrarySymbol(void* library, const std::string& name) override;
 };

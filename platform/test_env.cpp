@@ -87,6 +87,20 @@ bool TestEnv::IsRemovableDrive(const std::string& path) {
   return removable ? *removable : EnvWrapper::IsRemovableDrive(path);
 }
 
+std::unique_ptr<File> TestEnv::OpenFile(const std::string& path, OpenMode mode,
+                                        std::string* reason) {
+  if (failing_opens.count(path)) {
+    if (reason) *reason = std::strerror(EACCES);
+    return nullptr;
+  }
+  return EnvWrapper::OpenFile(path, mode, reason);
+}
+
+bool TestEnv::AskForMedium(const std::string& caption, const std::string& text) {
+  ++medium_prompts;
+  return medium_prompt ? medium_prompt(caption, text) : false;
+}
+
 TempFolder::TempFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "orvtestXXXXXX").string();
   char* made = ::mkdtemp(pattern.data());

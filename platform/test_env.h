@@ -46,6 +46,10 @@ class TestEnv : public EnvWrapper {
   // A copy writes this many bytes into its target and then fails ("No space left").
   std::optional<int64_t> copy_fails_after;
   std::optional<std::string> executable_path;
+  std::set<std::string> failing_opens;  // paths that cannot be opened ("Permission denied")
+  // Answers the blank-medium prompt (true for OK); unset, every prompt is cancelled.
+  std::function<bool(const std::string& caption, const std::string& text)> medium_prompt;
+  int medium_prompts = 0;
 
   std::string ExecutablePath() override;
   void SleepMs(int milliseconds) override;
@@ -62,6 +66,9 @@ class TestEnv : public EnvWrapper {
   bool FreeBytes(const std::string& path, int64_t* bytes) override;
   bool IsNetworkPath(const std::string& path) override;
   bool IsRemovableDrive(const std::string& path) override;
+  std::unique_ptr<File> OpenFile(const std::string& path, OpenMode mode,
+                                 std::string* reason = nullptr) override;
+  bool AskForMedium(const std::string& caption, const std::string& text) override;
 };
 
 // A fresh temporary folder for one test, removed with its contents at the end.
