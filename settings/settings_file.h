@@ -1,0 +1,60 @@
+// SettingsFile: reads and writes one sectioned key-and-value settings file.
+//
+// The file holds section lines "[Name]" and entry lines "key=value". Section and key
+// names compare without regard to ASCII letter case, blanks around a key do not count,
+// and a value read loses its outer blanks and then one enclosing pair of double or
+// single quotes; it is cut to 2047 characters. When a section or key occurs more than
+// once, the first occurrence is the one read and written.
+//
+// Every write reaches the disk at once and replaces the whole file atomically (a
+// temporary file beside it, then a rename), so a crash mid-write leaves either the old
+// or the new file, never a damaged one. Reads accept LF or CR LF line ends; writes end
+// every line with CR LF and keep all other lines as they were.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/error.h"
+
+namespace orv {
+
+// A write that could not reach the file: "Unable to write to <full path>".
+ORV_DECLARE_ERROR(EIniFileException, Error);
+
+class SettingsFile {
+ public:
+  // The longest value a read returns; longer values are cut to this length.
+  static constexpr size_t kMaxValueLength = 2047;
+
+  explicit SettingsFile(std::string path);
+  const std::string& Path() const { return path_; }
+
+  // The value of the entry; default_value when the file, the section or the key is
+  // missing. An entry with an empty value reads as an empty text.
+  std::string ReadText(std::string_view section, std::string_view key,
+                       std::string_view default_value) const;
+  // The value as a signed 32-bit number: decimal, or hexadecimal after "$" or "0x",
+  // each with an optional sign and leading spaces. Anything else, an empty value or a
+  // number out of range gives default_value.
+  int32_t ReadNumber(std::string_view section, std::string_view key, int32_t default_value) const;
+  // True for any nonzero number; default_value when no number can be read.
+  bool ReadFlag(std::string_view section, std::string_view key, bool default_value) const;
+
+  // Sets the entry to value: in place when it exists, else as the last entry of its
+  // section, else in a new section at the end of the file (created when missing).
+  // Raises EIniFileException when the file cannot be written; the old file then stays.
+  void WriteText(std::string_view section, std::string_view key, std::string_view value);
+  // Writes the decimal form, with "-" for negative numbers.
+  void WriteNumber(std::string_view section, std::string_view key, int32_t value);
+  // Writes "1" for true and "0" for false.
+  void WriteFlag(std::string_view section, std::string_view key, bool value);
+
+ private:
+  [[noreturn]] void RaiseUnwritable(std::string_view detail = {}) const;
+
+  std::string path_;
+};
+
+}  // namespace orv

@@ -1,0 +1,348 @@
+#include "settings/settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "platform/env.h"
+#include "platform/test_env.h"
+#include "platform/test_mount.h"
+
+namespace orv {
+namespace {
+
+constexpr char kSection[] = "Console Backup";
+
+// Joins lines with CR LF after each, as the programs write them.
+std::string CrLf(std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::string contents;
+  EXPECT_TRUE(Env::Default()->ReadFile(path, &contents)) << path;
+  return contents;
+}
+
+enum class Kind { kText, kNumber, kFlag };
+
+struct ReadCase {
+  const char* name;
+  std::optional<std::string> file;  // nullopt: no file at all
+  Kind kind;
+  std::string key;
+  std::string fallback;  // the default: text, a number, or "1"/"0" for a flag
+  std::string expected;  // the text read, the number in decimal, or "1"/"0"
+};
+
+std::string Read(const SettingsFile& settings, const ReadCase& c) {
+  switch (c.kind) {
+    case Kind::kText:
+      return settings.ReadText(kSection, c.key, c.fallback);
+    case Kind::kNumber:
+      return std::to_string(settings.ReadNumber(kSection, c.key, std::stoi(c.fallback)));
+    case Kind::kFlag:
+      return settings.ReadFlag(kSection, c.key, c.fallback == "1") ? "1" : "0";
+  }
+  return {};
+}
+
+std::string Entry(const std::string& line) {
+  return CrLf({"[Console Backup]", line});
+}
+
+TEST(SettingsFileTest, ReadsValuesByTheFileSyntaxAndTheNumberRule) {
+  const std::string long_value(3000, 'v');
+  const std::string limit_value(2047, 'w');
+  const std::vector<ReadCase> cases = {
+      // Numbers.
+      {"decimal", Entry("Backup Limit=7"), Kind::kNumber, "Backup Limit", "1", "7"},
+      {"0x hex", Entry("Backup Limit=0x1F"), Kind::kNumber, "Backup Limit", "1", "31"},
+      {"0X hex lower digits", Entry("Backup Limit=0X1f"), Kind::kNumber, "Backup Limit", "1", "31"},
+      {"dollar hex", Entry("Backup Limit=$1F"), Kind::kNumber, "Backup Limit", "1", "31"},
+      {"0x0A", Entry("Backup Limit=0x0A"), Kind::kNumber, "Backup Limit", "1", "10"},
+      {"negative", Entry("Backup Limit=-3"), Kind::kNumber, "Backup Limit", "1", "-3"},
+      {"plus sign", Entry("Backup Limit=+12"), Kind::kNumber, "Backup Limit", "1", "12"},
+      {"negative dollar hex", Entry("Backup Limit=-$1F"), Kind::kNumber, "Backup Limit", "1",
+       "-31"},
+      {"leading zeros", Entry("Backup Limit=0000000000000000000042"), Kind::kNumber, "Backup Limit",
+       "1", "42"},
+      {"largest", Entry("Backup Limit=2147483647"), Kind::kNumber, "Backup Limit", "1",
+       "2147483647"},
+      {"smallest", Entry("Backup Limit=-2147483648"), Kind::kNumber, "Backup Limit", "1",
+       "-2147483648"},
+      {"hex largest", Entry("Backup Limit=$7FFFFFFF"), Kind::kNumber, "Backup Limit", "1",
+       "2147483647"},
+      {"above range", Entry("Backup Limit=2147483648"), Kind::kNumber, "Backup Limit", "1", "1"},
+      {"below range", Entry("Backup Limit=-2147483649"), Kind::kNumber, "Backup Limit", "1", "1"},
+      {"hex above range", Entry("Backup Limit=$80000000"), Kind::kNumber, "Backup Limit", "1", "1"},
+      {"far above range", Entry("Backup Limit=99999999999999999999"), Kind::kNumber, "Backup Limit",
+       "1", "1"},
+      {"word", Entry("Backup Limit=ten"), Kind::kNumber, "Backup Limit", "1", "1"},
+      {"fraction", Entry("Backup Limit=1.5"), Kind::kNumber, "Backup Limit", "1", "1"},
+      {"number then text", Entry("Backup Limit=12abc"), Kind::kNumber, "Backup Limit", "1", "1"},
+      {"number, blank, number", Entry("Backup Limit=1 2"), Kind::kNumber, "Backup Limit", "1", "1"},
+      {"bare 0x", Entry("Backup Limit=0x"), Kind::kNumber, "Backup Limit", "5", "5"},
+      {"bare dollar", Entry("Backup Limit=$"), Kind::kNumber, "Backup Limit", "5", "5"},
+      {"sign only", Entry("Backup Limit=-"), Kind::kNumber, "Backup Limit", "5", "5"},
+      {"hex digit after decimal", Entry("Backup Limit=1F"), Kind::kNumber, "Backup Limit", "1",
+       "1"},
+      {"0x after a sign", Entry("Backup Limit=-0x1F"), Kind::kNumber, "Backup Limit", "1", "1"},
+      {"quoted number", Entry("Backup Limit= \"12\" "), Kind::kNumber, "Backup Limit", "1", "12"},
+      {"empty number", Entry("Backup Limit="), Kind::kNumber, "Backup Limit", "1", "1"},
+      {"missing number", Entry("Host=x"), Kind::kNumber, "Backup Number", "0", "0"},
+      // Flags.
+      {"flag 1", Entry("Backup DocMan=1"), Kind::kFlag, "Backup DocMan", "0", "1"},
+      {"flag 2", Entry("Backup DocMan=2"), Kind::kFlag, "Backup DocMan", "0", "1"},
+      {"flag 0 over a true default", Entry("Backup DocMan=0"), Kind::kFlag, "Backup DocMan", "1",
+       "0"},
+      {"flag word", Entry("Backup DocMan=True"), Kind::kFlag, "Backup DocMan", "0", "0"},
+      {"flag word, true default", Entry("Backup DocMan=Yes"), Kind::kFlag, "Backup DocMan", "1",
+       "1"},
+      {"flag missing, true default", Entry("Host=x"), Kind::kFlag, "Backup Notify Errors Only", "1",
+       "1"},
+      // Texts: blanks, quotes, names.
+      {"blanks and double quotes", Entry("Backup Drive =  \"/mnt/backup\"  "), Kind::kText,
+       "Backup Drive", "INVALID", "/mnt/backup"},
+      {"single quotes", Entry("Backup Drive='/mnt/b'"), Kind::kText, "Backup Drive", "INVALID",
+       "/mnt/b"},
+      {"blanks inside quotes kept", Entry("Backup Drive=\" /mnt/b \""), Kind::kText, "Backup Drive",
+       "INVALID", " /mnt/b "},
+      {"only one pair of quotes", Entry("Backup Drive=\"\"x\"\""), Kind::kText, "Backup Drive",
+       "INVALID", "\"x\""},
+      {"quotes that do not match", Entry("Backup Drive=\"x'"), Kind::kText, "Backup Drive",
+       "INVALID", "\"x'"},
+      {"a lone quote", Entry("Backup Drive=\""), Kind::kText, "Backup Drive", "INVALID", "\""},
+      {"tabs and blanks", Entry("\t Host \t=\t db1 \t"), Kind::kText, "Host", "INVALID", "db1"},
+      {"lower-case section and key", CrLf({"[console backup]", "backup drive=/b"}), Kind::kText,
+       "Backup Drive", "INVALID", "/b"},
+      {"blanks inside the brackets", CrLf({"[ Console Backup ]", "Host=h"}), Kind::kText, "Host",
+       "INVALID", "h"},
+      {"value keeps its letter case", Entry("Backup Naming Mode=dated"), Kind::kText,
+       "Backup Naming Mode", "Numbered", "dated"},
+      {"value holding =", Entry("Data Path=/db/a=b.fdb"), Kind::kText, "Data Path", "",
+       "/db/a=b.fdb"},
+      {"empty value is not the default", Entry("Port="), Kind::kText, "Port", "3050", ""},
+      {"blank value is empty", Entry("Port=   "), Kind::kText, "Port", "3050", ""},
+      {"missing key", Entry("Host=h"), Kind::kText, "Port", "3050", "3050"},
+      {"key in another section", CrLf({"[Other]", "Port=1", "[Console Backup]", "Host=h"}),
+       Kind::kText, "Port", "3050", "3050"},
+      {"key before any section", CrLf({"Port=1", "[Console Backup]", "Host=h"}), Kind::kText,
+       "Port", "3050", "3050"},
+      {"missing section", CrLf({"[Other]", "Port=1"}), Kind::kText, "Port", "3050", "3050"},
+      {"missing file", std::nullopt, Kind::kText, "Port", "3050", "3050"},
+      {"empty file", "", Kind::kText, "Port", "3050", "3050"},
+      {"first of two entries", CrLf({"[Console Backup]", "Port=1", "Port=2"}), Kind::kText, "Port",
+       "", "1"},
+      {"line without =", CrLf({"[Console Backup]", "Port", "Port=9"}), Kind::kText, "Port", "",
+       "9"},
+      {"value cut to 2047", Entry("Data Path=" + long_value), Kind::kText, "Data Path", "",
+       long_value.substr(0, 2047)},
+      {"value of 2047 kept whole", Entry("Data Path=" + limit_value), Kind::kText, "Data Path", "",
+       limit_value},
+      {"LF-only file", "[Other]\nHost=o\n[Console Backup]\nPort=3051\nHost=db2\n", Kind::kText,
+       "Host", "INVALID", "db2"},
+      {"LF-only number", "[Console Backup]\nBackup Limit=$1F", Kind::kNumber, "Backup Limit", "1",
+       "31"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    std::string path = dir / "ORV_ConsoleBackup.ini";
+    if (c.file) dir.Write("ORV_ConsoleBackup.ini", *c.file);
+    EXPECT_EQ(Read(SettingsFile(path), c), c.expected);
+  }
+}
+
+struct Write {
+  std::string section;
+  std::string key;
+  std::string value;
+};
+
+struct WriteCase {
+  const char* name;
+  std::optional<std::string> before;  // nullopt: no file
+  std::vector<Write> writes;
+  std::string after;
+};
+
+TEST(SettingsFileTest, WritesEntriesInPlaceOrAtTheEndOfTheirSection) {
+  const std::vector<WriteCase> cases = {
+      {"update in place",
+       CrLf({"[Console Backup]", "Host=a", "Backup Number=4", "Port=3050"}),
+       {{kSection, "Backup Number", "5"}},
+       CrLf({"[Console Backup]", "Host=a", "Backup Number=5", "Port=3050"})},
+      {"update keeps the key as spelled and drops blanks around =",
+       CrLf({"[console backup]", "  backup number = 4 ", "Port=3050"}),
+       {{kSection, "Backup Number", "5"}},
+       CrLf({"[console backup]", "backup number=5", "Port=3050"})},
+      {"append as the last line of a section followed by another",
+       CrLf({"; written by hand", "[Console Backup]", "Host=a", "Port=3050", "", "", "[Other]",
+             "x=1"}),
+       {{kSection, "Backup Number", "7"}},
+       CrLf({"; written by hand", "[Console Backup]", "Host=a", "Port=3050", "Backup Number=7", "",
+             "", "[Other]", "x=1"})},
+      {"append to the last section, blank lines after it stay last",
+       CrLf({"[Other]", "x=1", "[Console Backup]", "Host=a", "", ""}),
+       {{kSection, "Backup Number", "7"}},
+       CrLf({"[Other]", "x=1", "[Console Backup]", "Host=a", "Backup Number=7", "", ""})},
+      {"append to an empty section",
+       CrLf({"[Console Backup]", "", "[Other]", "x=1"}),
+       {{kSection, "Host", "h"}},
+       CrLf({"[Console Backup]", "Host=h", "", "[Other]", "x=1"})},
+      {"new section at the end, set apart by a blank line",
+       CrLf({"[Other]", "x=1"}),
+       {{kSection, "Backup Number", "7"}},
+       CrLf({"[Other]", "x=1", "", "[Console Backup]", "Backup Number=7"})},
+      {"new section after a file ending in a blank line",
+       CrLf({"[Other]", "x=1", ""}),
+       {{kSection, "Host", "h"}},
+       CrLf({"[Other]", "x=1", "", "[Console Backup]", "Host=h"})},
+      {"new file",
+       std::nullopt,
+       {{kSection, "Backup Number", "7"}},
+       CrLf({"[Console Backup]", "Backup Number=7"})},
+      {"empty file", "", {{kSection, "Host", "h"}}, CrLf({"[Console Backup]", "Host=h"})},
+      {"LF-only file gets CR LF, other lines unchanged",
+       "[Other]\n  odd line  \nx = 1\n[Console Backup]\nHost=a\n",
+       {{kSection, "Host", "b"}},
+       CrLf({"[Other]", "  odd line  ", "x = 1", "[Console Backup]", "Host=b"})},
+      {"last line without a line end",
+       "[Console Backup]\r\nHost=a",
+       {{kSection, "Port", "3050"}},
+       CrLf({"[Console Backup]", "Host=a", "Port=3050"})},
+      {"same key in another section untouched",
+       CrLf({"[Other]", "Host=o", "[Console Backup]"}),
+       {{kSection, "Host", "h"}},
+       CrLf({"[Other]", "Host=o", "[Console Backup]", "Host=h"})},
+      {"first of two entries updated",
+       CrLf({"[Console Backup]", "Port=1", "Port=2"}),
+       {{kSection, "Port", "3"}},
+       CrLf({"[Console Backup]", "Port=3", "Port=2"})},
+      {"values written unchanged",
+       std::nullopt,
+       {{kSection, "Backup Drive", " /mnt/b "},
+        {kSection, "Backup Manager", "\"Ann\""},
+        {kSection, "Port", ""}},
+       CrLf({"[Console Backup]", "Backup Drive= /mnt/b ", "Backup Manager=\"Ann\"", "Port="})},
+      {"a setup save followed by the run's counter",
+       std::nullopt,
+       {{kSection, "Host", "db"},
+        {kSection, "Alias", "APP"},
+        {kSection, "Backup Limit", "3"},
+        {"Other", "k", "v"},
+        {kSection, "Backup Number", "1"},
+        {kSection, "Host", "db2"}},
+       CrLf({"[Console Backup]", "Host=db2", "Alias=APP", "Backup Limit=3", "Backup Number=1", "",
+             "[Other]", "k=v"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    std::string path = dir / "ORV_ConsoleBackup.ini";
+    if (c.before) dir.Write("ORV_ConsoleBackup.ini", *c.before);
+    SettingsFile settings(path);
+    for (const auto& w : c.writes) settings.WriteText(w.section, w.key, w.value);
+    EXPECT_EQ(ReadAll(path), c.after);
+    std::vector<FileInfo> entries;
+    ASSERT_TRUE(Env::Default()->ListDirectory(dir.path(), &entries));
+    EXPECT_EQ(entries.size(), 1u) << "no temporary file is left beside the settings";
+  }
+}
+
+TEST(SettingsFileTest, WritesNumbersAndFlagsThatReadBack) {
+  TempFolder dir;
+  SettingsFile settings(dir / "ORV_ConsoleBackup.ini");
+  settings.WriteNumber(kSection, "Backup Limit", -3);
+  settings.WriteNumber(kSection, "Backup Number", 2147483647);
+  settings.WriteNumber(kSection, "Smallest", -2147483647 - 1);
+  settings.WriteFlag(kSection, "Backup DocMan", true);
+  settings.WriteFlag(kSection, "Backup Notify Errors Only", false);
+  EXPECT_EQ(ReadAll(settings.Path()),
+            CrLf({"[Console Backup]", "Backup Limit=-3", "Backup Number=2147483647",
+                  "Smallest=-2147483648", "Backup DocMan=1", "Backup Notify Errors Only=0"}));
+  EXPECT_EQ(settings.ReadNumber(kSection, "Smallest", 0), -2147483647 - 1);
+  EXPECT_TRUE(settings.ReadFlag(kSection, "Backup DocMan", false));
+  EXPECT_FALSE(settings.ReadFlag(kSection, "Backup Notify Errors Only", true));
+}
+
+// Expects the exact failure message of an unwritable settings file.
+void ExpectUnwritable(SettingsFile& settings) {
+  try {
+    settings.WriteNumber(kSection, "Backup Number", 9);
+    ADD_FAILURE() << "the write did not fail";
+  } catch (const EIniFileException& e) {
+    EXPECT_STREQ(e.TypeName(), "EIniFileException");
+    EXPECT_EQ(e.Message(), "Unable to write to " + settings.Path());
+  }
+}
+
+TEST(SettingsFileTest, WriteOnReadOnlyMediumFailsAndKeepsTheOldFile) {
+  TempFolder dir;
+  const std::string old_contents = CrLf({"[Console Backup]", "Host=a", "Backup Number=4"});
+  std::string path = dir.Write("ORV_ConsoleBackup.ini", old_contents);
+  std::string reason;
+  auto read_only = TestMount::ReadOnly(dir.path(), &reason);
+  if (!read_only) GTEST_SKIP() << "cannot mount a read-only folder: " << reason;
+  SettingsFile settings(path);
+  ExpectUnwritable(settings);
+  EXPECT_EQ(ReadAll(path), old_contents);
+  EXPECT_EQ(settings.ReadNumber(kSection, "Backup Number", 0), 4);
+}
+
+TEST(SettingsFileTest, WriteOnFullDiskFailsAndKeepsTheOldFile) {
+  TempFolder dir;
+  std::string reason;
+  auto volume = TestMount::Tmpfs(dir.path(), 64 * 1024, &reason);
+  if (!volume) GTEST_SKIP() << "cannot mount a small volume: " << reason;
+  // The old file takes 40 KiB of the 64 KiB volume, so no complete second copy fits.
+  const std::string old_contents =
+      CrLf({"[Console Backup]", "Host=a", "Data Path=" + std::string(40 * 1024, 'p')});
+  std::string path = dir.Write("ORV_ConsoleBackup.ini", old_contents);
+  ASSERT_EQ(ReadAll(path), old_contents);
+  SettingsFile settings(path);
+  ExpectUnwritable(settings);
+  EXPECT_EQ(ReadAll(path), old_contents);
+  std::vector<FileInfo> entries;
+  ASSERT_TRUE(Env::Default()->ListDirectory(dir.path(), &entries));
+  EXPECT_EQ(entries.size(), 1u) << "the failed temporary file is removed";
+}
+
+TEST(SettingsFileTest, WriteBelowARegularFileFails) {
+  TempFolder dir;
+  std::string not_a_folder = dir.Write("plain", "x");
+  SettingsFile settings(not_a_folder + "/ORV_ConsoleBackup.ini");
+  ExpectUnwritable(settings);
+  EXPECT_EQ(ReadAll(not_a_folder), "x");
+}
+
+TEST(SettingsFileTest, TextsThatWouldReadBackAsOtherLinesAreRefused) {
+  TempFolder dir;
+  const std::string old_contents = CrLf({"[Console Backup]", "Backup Manager=ann"});
+  std::string path = dir.Write("ORV_ConsoleBackup.ini", old_contents);
+  SettingsFile settings(path);
+  const std::vector<Write> refused = {
+      {kSection, "Backup Manager", "bob\r\nHost=elsewhere"},
+      {kSection, "Backup Manager", "bob\nHost=elsewhere"},
+      {kSection, "Host=x", "y"},
+      {kSection, "", "y"},
+      {"Console Backup]\r\n[X", "Host", "y"},
+  };
+  for (const auto& w : refused) {
+    SCOPED_TRACE(w.key + " / " + w.value);
+    try {
+      settings.WriteText(w.section, w.key, w.value);
+      ADD_FAILURE() << "the write was not refused";
+    } catch (const EIniFileException& e) {
+      EXPECT_EQ(e.Message().rfind("Unable to write to " + path + ": ", 0), 0u) << e.Message();
+    }
+  }
+  EXPECT_EQ(ReadAll(path), old_contents);
+}
+
+}  // namespace
+}  // namespace orv
