@@ -109,6 +109,16 @@ class Env {
   virtual std::string HostName() = 0;
   // The value of an environment variable; empty when unset.
   virtual std::string GetEnvVar(const std::string& name) = 0;
+  // Whether the process runs with administrator rights (effective user id 0 on POSIX).
+  virtual bool IsElevated() = 0;
+  // Starts a program with the caller's environment and current folder (argv[0] is looked
+  // up on PATH when it holds no separator), waits for it to end and gives its exit code
+  // (128 + the signal number when a signal ended it). False with the reason when the
+  // program cannot be started.
+  virtual bool RunProcess(const std::vector<std::string>& argv, int* exit_code,
+                          std::string* reason = nullptr) = 0;
+  // The home folder of the user with the given numeric id; empty when there is none.
+  virtual std::string HomeFolderOfUser(int64_t uid) = 0;
 
   // --- Time and locale -----------------------------------------------------
   virtual std::chrono::system_clock::time_point Clock() = 0;

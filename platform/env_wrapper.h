@@ -25,6 +25,12 @@ class EnvWrapper : public Env {
   }
   std::string HostName() override { return target_->HostName(); }
   std::string GetEnvVar(const std::string& name) override { return target_->GetEnvVar(name); }
+  bool IsElevated() override { return target_->IsElevated(); }
+  bool RunProcess(const std::vector<std::string>& argv, int* exit_code,
+                  std::string* reason = nullptr) override {
+    return target_->RunProcess(argv, exit_code, reason);
+  }
+  std::string HomeFolderOfUser(int64_t uid) override { return target_->HomeFolderOfUser(uid); }
   std::chrono::system_clock::time_point Clock() override { return target_->Clock(); }
   LocalTime ToLocalTime(std::chrono::system_clock::time_point when) override {
     return target_->ToLocalTime(when);

@@ -8,10 +8,13 @@
 #include <langinfo.h>
 #include <limits.h>
 #include <locale.h>
+#include <pwd.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -215,6 +218,45 @@ std::string PosixEnv::HostName() {
 std::string PosixEnv::GetEnvVar(const std::string& name) {
   const char* value = std::getenv(name.c_str());
   return value ? value : std::string();
+}
+
+bool PosixEnv::IsElevated() { return ::geteuid() == 0; }
+
+bool PosixEnv::RunProcess(const std::vector<std::string>& argv, int* exit_code,
+                          std::string* reason) {
+  if (argv.empty()) {
+    SetReason(reason, EINVAL);
+    return false;
+  }
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  int error = ::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+  if (error != 0) {
+    SetReason(reason, error);
+    return false;
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      SetReason(reason, errno);
+      return false;
+    }
+  }
+  *exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return true;
+}
+
+std::string PosixEnv::HomeFolderOfUser(int64_t uid) {
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (::getpwuid_r(static_cast<uid_t>(uid), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+      !found || !found->pw_dir) {
+    return std::string();
+  }
+  return found->pw_dir;
 }
 
 std::chrono::system_clock::time_point PosixEnv::Clock() { return std::chrono::system_clock::now(); }

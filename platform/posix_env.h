@@ -16,6 +16,10 @@ class PosixEnv : public Env {
   [[noreturn]] void ExitProcess(int code) override;
   std::string HostName() override;
   std::string GetEnvVar(const std::string& name) override;
+  bool IsElevated() override;
+  bool RunProcess(const std::vector<std::string>& argv, int* exit_code,
+                  std::string* reason) override;
+  std::string HomeFolderOfUser(int64_t uid) override;
   std::chrono::system_clock::time_point Clock() override;
   LocalTime ToLocalTime(std::chrono::system_clock::time_point when) override;
   LocaleInfo Locale() override;

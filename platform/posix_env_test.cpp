@@ -145,5 +145,22 @@ TEST(PosixEnvTest, CLocaleFallsBackToEnglish) {
   }
 }
 
+TEST(PosixEnvTest, RunProcessGivesExitCodeAndReportsMissingPrograms) {
+  Env* env = Env::Default();
+  int code = -1;
+  ASSERT_TRUE(env->RunProcess({"sh", "-c", "exit 3"}, &code));
+  EXPECT_EQ(code, 3);
+  ASSERT_TRUE(env->RunProcess({"sh", "-c", "kill -9 $$"}, &code));
+  EXPECT_EQ(code, 128 + 9);
+  std::string reason;
+  EXPECT_FALSE(env->RunProcess({"/nonexistent/orv-no-such-program"}, &code, &reason));
+  EXPECT_FALSE(reason.empty());
+}
+
+TEST(PosixEnvTest, HomeFolderOfUserFromTheUserDatabase) {
+  EXPECT_EQ(Env::Default()->HomeFolderOfUser(0), "/root");
+  EXPECT_EQ(Env::Default()->HomeFolderOfUser(987654321), "");
+}
+
 }  // namespace
 }  // namespace orv

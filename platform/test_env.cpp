@@ -101,6 +101,32 @@ bool TestEnv::AskForMedium(const std::string& caption, const std::string& text) 
   return medium_prompt ? medium_prompt(caption, text) : false;
 }
 
+bool TestEnv::WriteFileAtomic(const std::string& path, std::string_view contents,
+                              std::string* reason) {
+  if (failing_writes.count(path)) {
+    if (reason) *reason = std::strerror(EACCES);
+    return false;
+  }
+  return EnvWrapper::WriteFileAtomic(path, contents, reason);
+}
+
+std::string TestEnv::GetEnvVar(const std::string& name) {
+  auto found = env_vars.find(name);
+  return found != env_vars.end() ? found->second : EnvWrapper::GetEnvVar(name);
+}
+
+bool TestEnv::RunProcess(const std::vector<std::string>& argv, int* exit_code,
+                         std::string* reason) {
+  processes.push_back(argv);
+  if (!process_exit_code) return EnvWrapper::RunProcess(argv, exit_code, reason);
+  if (*process_exit_code < 0) {
+    if (reason) *reason = std::strerror(ENOENT);
+    return false;
+  }
+  *exit_code = *process_exit_code;
+  return true;
+}
+
 TempFolder::TempFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "orvtestXXXXXX").string();
   char* made = ::mkdtemp(pattern.data());

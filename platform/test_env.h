@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -50,6 +51,14 @@ class TestEnv : public EnvWrapper {
   // Answers the blank-medium prompt (true for OK); unset, every prompt is cancelled.
   std::function<bool(const std::string& caption, const std::string& text)> medium_prompt;
   int medium_prompts = 0;
+  std::set<std::string> failing_writes;  // files whose atomic rewrite fails
+  std::optional<bool> elevated;          // answer of IsElevated
+  // Environment variables as GetEnvVar answers them (others come from the real one).
+  std::map<std::string, std::string> env_vars;
+  // When set, RunProcess starts nothing and answers this exit code; a negative value
+  // plays a program that cannot be started.
+  std::optional<int> process_exit_code;
+  std::vector<std::vector<std::string>> processes;  // every RunProcess command line
 
   std::string ExecutablePath() override;
   void SleepMs(int milliseconds) override;
@@ -69,6 +78,12 @@ class TestEnv : public EnvWrapper {
   std::unique_ptr<File> OpenFile(const std::string& path, OpenMode mode,
                                  std::string* reason = nullptr) override;
   bool AskForMedium(const std::string& caption, const std::string& text) override;
+  bool WriteFileAtomic(const std::string& path, std::string_view contents,
+                       std::string* reason = nullptr) override;
+  bool IsElevated() override { return elevated ? *elevated : EnvWrapper::IsElevated(); }
+  std::string GetEnvVar(const std::string& name) override;
+  bool RunProcess(const std::vector<std::string>& argv, int* exit_code,
+                  std::string* reason = nullptr) override;
 };
 
 // A fresh temporary folder for one test, removed with its contents at the end.
