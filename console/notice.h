@@ -1,0 +1,14 @@
+// The completion notice: one row in the application's "BuckSlips" table that tells the
+// chosen administrator how the run went.
+#pragma once
+
+#include "console/run_state.h"
+
+namespace orv {
+
+// Stores the notice through NoticeQuery on the run's Connection and writes the console
+// line "Buckslip Sent."; when it cannot (no connection, a missing table, a refused
+// insert) writes "Buckslip NOT Sent." instead. Always returns.
+void SendBuckslip(RunState& state);
+
+}  // namespace orv

@@ -1,0 +1,88 @@
+// RunState: the state of one unattended backup run, shared by the driver, the stages
+// and FinishRun, together with the run's fixed names and accounts.
+//
+// Every field lives for the whole process: FinishRun ends the process, so nothing is
+// torn down before it except what FinishRun itself releases (the log, the connection
+// and the notice query).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "console/run_log.h"
+
+namespace orv {
+
+class TFBConnection;
+class TFBQuery;
+
+// File names; a name without a folder lies in the process's current directory.
+inline constexpr char SettingsFileName[] = "ORV_ConsoleBackup.ini";  // in ProgramFolder
+inline constexpr char SettingsSection[] = "Console Backup";
+inline constexpr char BackupFileName[] = "ORVBackup.fbk";  // in ProgramFolder
+inline constexpr char ArchiveName[] = "ORV3BAK.ZIP";       // working archive
+inline constexpr char ArchiveBaseName[] = "ORV3BAK";       // destination names start so
+inline constexpr char ArchiveExtension[] = ".ZIP";         // ... and end so
+inline constexpr char LogFileName[] = "ORV_Backup.log";
+inline constexpr char TempArchiveName[] = "ORV3BAK_TEMP.ZIP";  // leftover removed after copy
+inline constexpr int64_t BytesPerMegabyte = 1048576;
+
+// The application's own database account, used for the connection and the notice.
+inline constexpr char DatabaseUserName[] = "ORVAPP";
+inline constexpr char DatabasePassword[] = "R&Tkqz41";
+// The server administrator's account, used for the backup service.
+inline constexpr char BackupServiceUserName[] = "SYSDBA";
+inline constexpr char BackupServicePassword[] = "Kplor38T";
+
+struct RunState {
+  // The run's log, saved by FinishRun.
+  LogLines RunLog;
+  // The run has failed: chooses the failure wording and whether the notice goes out.
+  bool FailureFlag = false;
+
+  // Folder of the running executable, ending with a separator.
+  std::string ProgramFolder;
+  // "Backup Drive" as read.
+  std::string DestinationFolder;
+  std::string Host;
+  std::string Port;
+  std::string ClientLibrary;
+  std::string DataPath;
+  // The data path as seen from this machine; the documents folder is found beside it.
+  std::string HostQualifiedPath;
+  // The application's "DOCMAN" folder beside the database file.
+  std::string DocumentsFolder;
+
+  // The run's one connection to the application database, and the query that writes
+  // the completion notice. Created by the driver before connecting; released by
+  // FinishRun.
+  std::shared_ptr<TFBConnection> Connection;
+  std::shared_ptr<TFBQuery> NoticeQuery;
+
+  // "Backup Manager": the application user who receives the notice.
+  std::string NotifyUser;
+  bool NotifyErrorsOnly = false;
+  bool IncludeDocuments = false;
+  // Number of numbered copies, or age limit in days in the dated scheme.
+  int32_t BackupLimit = 0;
+  // Counter of the numbered scheme; the copy stage advances it before naming.
+  int32_t BackupNumber = 0;
+  bool UseNumberedNames = false;
+  // "Backup Naming Mode": only the exact text "Dated" selects dated names.
+  std::string NamingMode;
+
+  // Name and full path of the archive in the destination folder (set by the copy stage).
+  std::string DestinationFileName;
+  std::string DestinationPath;
+  bool DestinationIsNetwork = false;
+
+  // Text of the completion notice, composed by FinishRun.
+  std::string CompletionMessage;
+
+  // Password the backup service logs in with. Always BackupServicePassword in the
+  // program; tests set a wrong one to see a refused login without touching the server.
+  std::string ServicePassword = BackupServicePassword;
+};
+
+}  // namespace orv
