@@ -1,0 +1,117 @@
+#include "zip/deflate.h"
+
+#include <memory>
+
+#include "zip/deflate_bit_writer.h"
+#include "zip/deflate_block.h"
+#include "zip/deflate_block_writer.h"
+#include "zip/deflate_helper.h"
+#include "zip/deflate_input.h"
+#include "zip/deflate_matcher.h"
+
+namespace orv {
+namespace {
+
+// A short match far back costs more than its three literals would.
+constexpr uint32_t kFarShortMatch = 4096;
+// The input is judged to be text or not once a block covers this many bytes.
+constexpr int64_t kTextProbeBytes = 1024;
+
+// One run of the encoder: the main loop with lazy evaluation over the input, handing
+// each finished block to the block writer.
+class TDeflateEncoder {
+ public:
+  TDeflateEncoder(Stream& source, Stream& target, TDeflateHelper params)
+      : params_(params),
+        origin_(source.Position()),
+        input_(source),
+        out_(target),
+        writer_(out_, source, origin_) {}
+
+  uint32_t Run();
+
+ private:
+  TDeflateHelper params_;
+  int64_t origin_;
+  TDeflateInput input_;
+  TDeflateBitWriter out_;
+  TDeflateBlockWriter writer_;
+  TDeflateBlock block_;
+  TDeflateMatcher matcher_;
+};
+
+uint32_t TDeflateEncoder::Run() {
+  if (input_.Available() >= 2) matcher_.Seed(input_.Data());
+  bool textProbed = !params_.textAdjustment;
+  uint32_t p = 0;
+  uint32_t pendingLength = 0;  // a match at p - 1 waiting for a longer one at p
+  uint32_t pendingDistance = 0;
+  for (;;) {
+    if (uint32_t moved = input_.SlideIfDue(p)) {
+      p -= moved;
+      matcher_.Slide(moved);
+    }
+    const uint8_t* data = input_.Data();
+    const uint32_t available = input_.Available();
+    if (available - p < uint32_t(deflate::kMinMatch)) break;
+
+    if (block_.Ended()) {
+      writer_.Write(block_, false);
+      block_.Reset(block_.Start() + block_.Covered());
+    }
+    if (!textProbed && block_.Covered() == kTextProbeBytes) {
+      textProbed = true;
+      if (block_.LiteralFrequencies()[0] == 0) params_.AdjustForText();
+    }
+
+    uint32_t distance = 0;
+    uint32_t length = matcher_.InsertAndSearch(
+        data, p, available, pendingLength, params_.satisfyLength, params_.chainBudget, &distance);
+    if (length == uint32_t(deflate::kMinMatch) && distance > kFarShortMatch) length = 0;
+
+    if (length != 0) {
+      // The new match beats the pending one, which gives way to a literal.
+      if (pendingLength != 0) block_.AddLiteral(data[p - 1]);
+      pendingLength = length;
+      pendingDistance = distance;
+      ++p;
+      if (pendingLength >= params_.lazyCutoff) {
+        block_.AddMatch(pendingLength, pendingDistance);
+        for (uint32_t end = p + pendingLength - 1; p < end; ++p) matcher_.Insert(data, p);
+        pendingLength = 0;
+      }
+    } else if (pendingLength != 0) {
+      // The search at p inserted p already.
+      block_.AddMatch(pendingLength, pendingDistance);
+      uint32_t end = p + pendingLength - 1;
+      for (++p; p < end; ++p) matcher_.Insert(data, p);
+      pendingLength = 0;
+    } else {
+      block_.AddLiteral(data[p]);
+      ++p;
+    }
+  }
+
+  // Fewer than three bytes are left: a pending match (of three) takes them, or they
+  // become literals.
+  const uint8_t* data = input_.Data();
+  const uint32_t available = input_.Available();
+  if (pendingLength != 0) {
+    block_.AddMatch(pendingLength, pendingDistance);
+    p += pendingLength - 1;
+  }
+  while (p < available) block_.AddLiteral(data[p++]);
+  writer_.Write(block_, true);
+  out_.Finish();
+  return input_.Crc();
+}
+
+}  // namespace
+
+uint32_t Deflate(Stream& source, Stream& target, TDeflationOption option) {
+  auto encoder =
+      std::make_unique<TDeflateEncoder>(source, target, TDeflateHelper::ForOption(option));
+  return encoder->Run();
+}
+
+}  // namespace orv

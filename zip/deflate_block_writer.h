@@ -1,0 +1,48 @@
+// TDeflateBlockWriter: writes a finished block as a stored, fixed or dynamic block,
+// whichever its computed size makes smallest.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "zip/deflate_bit_writer.h"
+#include "zip/deflate_block.h"
+#include "zip/deflate_huffman.h"
+#include "zip/stream.h"
+
+namespace orv {
+
+// The block kinds of the deflate format, with their two-bit type values.
+enum class TDeflateBlockKind { kStored = 0, kFixed = 1, kDynamic = 2 };
+
+class TDeflateBlockWriter {
+ public:
+  // Stored blocks read their bytes again from source, whose position sourceOrigin holds
+  // the first byte of the deflated data; the source is put back afterwards.
+  TDeflateBlockWriter(TDeflateBitWriter& out, Stream& source, int64_t sourceOrigin);
+  ~TDeflateBlockWriter();
+
+  // Writes the block; final marks the last block of the stream. Returns the kind used.
+  TDeflateBlockKind Write(const TDeflateBlock& block, bool final);
+
+ private:
+  // The dynamic codes of one block and the sizes that decide its kind.
+  struct Plan;
+
+  void BuildDynamic(const TDeflateBlock& block, Plan& plan) const;
+  static uint64_t FixedBits(const TDeflateBlock& block);
+  void WriteStored(const TDeflateBlock& block, bool final);
+  void WriteFixed(const TDeflateBlock& block, bool final);
+  void WriteDynamic(const TDeflateBlock& block, const Plan& plan, bool final);
+  void WriteTokens(const TDeflateBlock& block, const uint8_t* literalLengths,
+                   const uint16_t* literalCodes, const uint8_t* distanceLengths,
+                   const uint16_t* distanceCodes);
+
+  TDeflateBitWriter& out_;
+  Stream& source_;
+  int64_t sourceOrigin_;
+  std::unique_ptr<uint8_t[]> storedPiece_;
+  std::unique_ptr<Plan> plan_;
+};
+
+}  // namespace orv

@@ -1,0 +1,36 @@
+#include "zip/deflate_input.h"
+
+#include <cstring>
+
+#include "zip/crc32.h"
+
+namespace orv {
+
+TDeflateInput::TDeflateInput(Stream& source)
+    : source_(source), buffer_(new uint8_t[kBufferSize + kPadding]()) {
+  Fill();
+}
+
+uint32_t TDeflateInput::Slide(uint32_t delta) {
+  std::memmove(buffer_.get(), buffer_.get() + delta, available_ - delta);
+  available_ -= delta;
+  origin_ += delta;
+  Fill();
+  return delta;
+}
+
+void TDeflateInput::Fill() {
+  while (available_ < kBufferSize) {
+    size_t n = source_.Read(buffer_.get() + available_, kBufferSize - available_);
+    if (n == 0) {
+      atEnd_ = true;
+      // Bytes past the end take part in word-wide comparisons; keep them defined.
+      std::memset(buffer_.get() + available_, 0, kBufferSize + kPadding - available_);
+      return;
+    }
+    crc_ = Crc32Update(crc_, buffer_.get() + available_, n);
+    available_ += uint32_t(n);
+  }
+}
+
+}  // namespace orv

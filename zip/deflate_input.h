@@ -1,0 +1,57 @@
+// TDeflateInput: the encoder's sliding input buffer. It holds the 32 KiB window behind
+// the current position, the longest match ahead of it, and 16 KiB to read ahead; it is
+// filled from the source in large reads and keeps the CRC-32 of every byte read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "zip/deflate_tables.h"
+#include "zip/stream.h"
+
+namespace orv {
+
+class TDeflateInput {
+ public:
+  static constexpr uint32_t kReadAhead = 16384;
+  static constexpr uint32_t kBufferSize = deflate::kWindowSize + deflate::kMaxMatch + kReadAhead;
+  // The buffer slides once the window behind the current position starts this far in.
+  static constexpr uint32_t kSlideAt = deflate::kWindowSize + kReadAhead;
+
+  // Reads the first bufferful from source.
+  explicit TDeflateInput(Stream& source);
+
+  // The buffered bytes; a few zero bytes beyond Available() may be read by word-wide
+  // comparisons but never count.
+  const uint8_t* Data() const { return buffer_.get(); }
+  uint32_t Available() const { return available_; }
+  // Whether the source has no more bytes beyond those buffered.
+  bool AtEnd() const { return atEnd_; }
+  uint32_t Crc() const { return crc_; }
+  // Source bytes (from where deflating began) before Data()[0].
+  int64_t Origin() const { return origin_; }
+
+  // Called with the current position p: when the window start p - 32768 lies kReadAhead
+  // or more bytes into the buffer and the source has more, moves the bytes from the
+  // window start on to the front and fills the buffer up again. Returns how far the
+  // bytes moved down (0 when they did not).
+  uint32_t SlideIfDue(uint32_t p) {
+    if (p < kSlideAt || atEnd_) return 0;
+    return Slide(p - deflate::kWindowSize);
+  }
+
+ private:
+  static constexpr uint32_t kPadding = 16;
+
+  uint32_t Slide(uint32_t delta);
+  void Fill();
+
+  Stream& source_;
+  std::unique_ptr<uint8_t[]> buffer_;
+  uint32_t available_ = 0;
+  bool atEnd_ = false;
+  uint32_t crc_ = 0;
+  int64_t origin_ = 0;
+};
+
+}  // namespace orv
