@@ -171,6 +171,10 @@ class Env {
   // returns its full path in *path.
   virtual bool CreateTempFile(const std::string& folder, const std::string& prefix,
                               std::string* path, std::string* reason = nullptr) = 0;
+  // Gives a file or folder to the user with the given numeric id and that user's
+  // primary group.
+  virtual bool ChangeOwner(const std::string& path, int64_t uid,
+                           std::string* reason = nullptr) = 0;
 
   // --- Code pages ----------------------------------------------------------
   // Converts text between character sets by their iconv names ("UTF-8", "CP437",

@@ -89,6 +89,9 @@ class EnvWrapper : public Env {
                       std::string* reason = nullptr) override {
     return target_->CreateTempFile(folder, prefix, path, reason);
   }
+  bool ChangeOwner(const std::string& path, int64_t uid, std::string* reason = nullptr) override {
+    return target_->ChangeOwner(path, uid, reason);
+  }
   bool ConvertText(std::string_view text, const std::string& from_charset,
                    const std::string& to_charset, std::string* result) override {
     return target_->ConvertText(text, from_charset, to_charset, result);

@@ -549,6 +549,20 @@ bool PosixEnv::CreateTempFile(const std::string& folder, const std::string& pref
   return true;
 }
 
+bool PosixEnv::ChangeOwner(const std::string& path, int64_t uid, std::string* reason) {
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (::getpwuid_r(static_cast<uid_t>(uid), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+      !found) {
+    SetReason(reason, ENOENT);
+    return false;
+  }
+  if (::chown(path.c_str(), found->pw_uid, found->pw_gid) == 0) return true;
+  SetReason(reason, errno);
+  return false;
+}
+
 bool PosixEnv::ConvertText(std::string_view text, const std::string& from_charset,
                            const std::string& to_charset, std::string* result) {
   iconv_t cd = ::iconv_open(to_charset.c_str(), from_charset.c_str());

@@ -45,6 +45,7 @@ class PosixEnv : public Env {
   std::string TempFolder() override;
   bool CreateTempFile(const std::string& folder, const std::string& prefix, std::string* path,
                       std::string* reason) override;
+  bool ChangeOwner(const std::string& path, int64_t uid, std::string* reason) override;
   bool ConvertText(std::string_view text, const std::string& from_charset,
                    const std::string& to_charset, std::string* result) override;
   bool ConvertTextBestFit(std::string_view text, const std::string& from_charset,

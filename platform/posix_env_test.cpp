@@ -162,5 +162,20 @@ TEST(PosixEnvTest, HomeFolderOfUserFromTheUserDatabase) {
   EXPECT_EQ(Env::Default()->HomeFolderOfUser(987654321), "");
 }
 
+TEST(PosixEnvTest, ChangeOwnerGivesAFileToAUserAndItsGroup) {
+  TempFolder dir;
+  std::string file = dir.Write("f", "x");
+  // The "nobody" account exists on every Debian system; the tests run as root.
+  ASSERT_TRUE(Env::Default()->ChangeOwner(file, 65534));
+  struct stat st;
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  std::string reason;
+  EXPECT_FALSE(Env::Default()->ChangeOwner(file, 987654321, &reason));
+  EXPECT_FALSE(Env::Default()->ChangeOwner(dir / "missing", 0, &reason));
+  EXPECT_FALSE(reason.empty());
+}
+
 }  // namespace
 }  // namespace orv
