@@ -1,0 +1,412 @@
+#include "zip/archive_writer.h"
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/path.h"
+#include "zip/crc32.h"
+#include "zip/deflate.h"
+#include "zip/dos_time.h"
+#include "zip/virtual_memory_stream.h"
+#include "zip/zip_errors.h"
+
+namespace orv {
+namespace {
+
+// Large sequential pieces for every copy between files and buffers.
+constexpr size_t kCopyChunk = 1 << 20;
+// The stored form is read in pieces of this size, the CRC-32 updated over each.
+constexpr size_t kStoreChunk = 8192;
+
+[[noreturn]] void ThrowWriteError() {
+  throw EWriteError("Stream write error");
+}
+[[noreturn]] void ThrowReadError() {
+  throw EReadError("Stream read error");
+}
+
+void WriteAll(Stream& to, const void* data, size_t count) {
+  if (to.Write(data, count) != count) ThrowWriteError();
+}
+
+void SeekTo(Stream& stream, int64_t position) {
+  if (stream.Seek(position) != position) ThrowReadError();
+}
+
+// Copies count bytes from the position of from to the position of to.
+void CopyBytes(Stream& from, Stream& to, uint64_t count, std::vector<char>& buffer) {
+  while (count > 0) {
+    size_t piece = static_cast<size_t>(std::min<uint64_t>(count, buffer.size()));
+    if (from.Read(buffer.data(), piece) != piece) ThrowReadError();
+    WriteAll(to, buffer.data(), piece);
+    count -= piece;
+  }
+}
+
+std::unique_ptr<TVirtualMemoryStream> NewBuffer(const TZipSettings& settings) {
+  auto buffer = std::make_unique<TVirtualMemoryStream>();
+  buffer->SetSwapFolder(settings.TempDirectory);
+  return buffer;
+}
+
+// Makes a folder the current directory for the life of the object.
+class CurrentDirectoryScope {
+ public:
+  explicit CurrentDirectoryScope(const std::string& folder) {
+    if (folder.empty()) return;
+    saved_ = Env::Current()->CurrentDirectory();
+    std::string reason;
+    if (!Env::Current()->SetCurrentDirectory(folder, &reason)) {
+      saved_.reset();
+      throw EInOutError(reason);
+    }
+  }
+  ~CurrentDirectoryScope() {
+    if (saved_) Env::Current()->SetCurrentDirectory(*saved_);
+  }
+  CurrentDirectoryScope(const CurrentDirectoryScope&) = delete;
+  CurrentDirectoryScope& operator=(const CurrentDirectoryScope&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+// Copies the rest of source into target in pieces of kStoreChunk bytes; returns the
+// CRC-32 of the bytes copied and their number in *copied.
+uint32_t Store(Stream& source, Stream& target, uint64_t* copied) {
+  std::vector<char> buffer(kStoreChunk);
+  uint32_t crc = 0;
+  *copied = 0;
+  for (;;) {
+    size_t n = source.Read(buffer.data(), buffer.size());
+    if (n == 0) break;
+    crc = Crc32Update(crc, buffer.data(), n);
+    WriteAll(target, buffer.data(), n);
+    *copied += n;
+  }
+  return crc;
+}
+
+// Compresses an Add entry from its source: sets its method, flags, attributes, time,
+// CRC-32 and sizes, and returns its file data (nullptr for none).
+std::unique_ptr<TVirtualMemoryStream> CompressEntry(TZipItem& item, const TZipSettings& settings,
+                                                    const std::string& archive_identity) {
+  Env* env = Env::Current();
+  FileInfo info;
+  std::unique_ptr<FileStream> source;
+  {
+    CurrentDirectoryScope in_base(settings.BaseDirectory);
+    if (!env->GetFileInfo(item.SourcePath, &info)) throw ESourceFileNotFound();
+    if (!(info.attributes & kAttrDirectory)) {
+      std::string reason;
+      auto file = env->OpenFile(item.SourcePath, OpenMode::kRead, &reason);
+      if (!file) throw EFOpenError("Cannot open file \"" + item.SourcePath + "\". " + reason);
+      // The archive being written can never be one of its own sources.
+      if (file->Identity() == archive_identity)
+        throw EFOpenError("Cannot open file \"" + item.SourcePath + "\". It is the archive itself");
+      source = std::make_unique<FileStream>(std::move(file));
+    }
+  }
+  TZipDirectoryFileHeader& central = item.central;
+  central.external_attributes = info.attributes;
+  DosDateTime stamp = DosDateTimeOfFileTime(info.modified);
+  central.time = stamp.time;
+  central.date = stamp.date;
+  central.flags &= kFlagUtf8Name;
+  central.internal_attributes = 0;
+  central.crc32 = 0;
+  central.compressed_size = 0;
+  central.uncompressed_size = 0;
+  central.method = kMethodStored;
+  if (!source || source->Size() == 0) return nullptr;
+
+  // The sizes are those of the bytes actually read, so that a file that grows or
+  // shrinks while it is read still gives an entry whose size and CRC-32 agree.
+  std::unique_ptr<TVirtualMemoryStream> data;
+  auto store = [&](uint16_t extra_flags) {
+    data = NewBuffer(settings);
+    uint64_t copied = 0;
+    central.crc32 = Store(*source, *data, &copied);
+    central.uncompressed_size = copied;
+    central.method = kMethodStored;
+    central.flags |= extra_flags;
+  };
+  auto deflate = [&] {
+    data = NewBuffer(settings);
+    central.crc32 = Deflate(*source, *data, settings.DeflationOption);
+    central.uncompressed_size = static_cast<uint64_t>(source->Position());
+    central.method = kMethodDeflated;
+    central.flags |= DeflationFlagBits(settings.DeflationOption);
+  };
+  switch (settings.CompressionMethodToUse) {
+    case smStored:
+      store(0);
+      break;
+    case smDeflated:
+      deflate();
+      break;
+    case smBestMethod:
+      deflate();
+      if (StoreInsteadOfDeflated(central.uncompressed_size, static_cast<uint64_t>(data->Size()))) {
+        SeekTo(*source, 0);
+        // The stored form keeps the deflation option's flag bits.
+        uint16_t option_bits = central.flags & ~kFlagUtf8Name;
+        central.flags &= kFlagUtf8Name;
+        data.reset();
+        store(option_bits);
+      }
+      break;
+  }
+  central.compressed_size = static_cast<uint64_t>(data->Size());
+  SeekTo(*data, 0);
+  return data;
+}
+
+// Where the archive's bytes go: the staging buffer, or the files on removable media.
+class ArchiveTarget {
+ public:
+  virtual ~ArchiveTarget() = default;
+  // Writes a header or record, which must lie whole on one medium. make gives its
+  // bytes for the current Position() and Disk(); it is asked again when the record
+  // has to move to a new medium.
+  virtual void WriteRecord(const std::function<std::string()>& make) = 0;
+  // Writes count bytes of file data from the position of from.
+  virtual void WriteData(Stream& from, uint64_t count) = 0;
+  // The offset on the current medium and the medium's number, counted from 0.
+  virtual uint64_t Position() = 0;
+  virtual uint32_t Disk() = 0;
+};
+
+class BufferTarget : public ArchiveTarget {
+ public:
+  explicit BufferTarget(Stream& buffer) : buffer_(buffer), copy_(kCopyChunk) {}
+  void WriteRecord(const std::function<std::string()>& make) override {
+    std::string bytes = make();
+    WriteAll(buffer_, bytes.data(), bytes.size());
+  }
+  void WriteData(Stream& from, uint64_t count) override { CopyBytes(from, buffer_, count, copy_); }
+  uint64_t Position() override { return static_cast<uint64_t>(buffer_.Position()); }
+  uint32_t Disk() override { return 0; }
+
+ private:
+  Stream& buffer_;
+  std::vector<char> copy_;
+};
+
+// Writes straight into the archive file on a removable medium. When the medium fills
+// up, the operator is asked for a blank one and the archive goes on in a new file of
+// the same name there; a header never straddles two media.
+class RemovableTarget : public ArchiveTarget {
+ public:
+  explicit RemovableTarget(TZipArchive& archive)
+      : archive_(archive),
+        folder_(FolderPartOf(Env::Current()->FullPath(archive.FileName()))),
+        copy_(kCopyChunk) {}
+
+  void WriteRecord(const std::function<std::string()>& make) override {
+    for (bool blank = false;; blank = true) {
+      std::string bytes = make();
+      FileStream& file = *archive_.File();
+      int64_t start = file.Position();
+      if (file.Write(bytes.data(), bytes.size()) == bytes.size()) return;
+      // Take the partial record back off this medium and put it whole on the next.
+      if (!file.file().Truncate(start) || file.Seek(start) != start) ThrowWriteError();
+      if (blank) ThrowWriteError();  // it does not fit even on a blank medium
+      NextMedium();
+    }
+  }
+
+  void WriteData(Stream& from, uint64_t count) override {
+    bool blank = false;
+    while (count > 0) {
+      size_t piece = static_cast<size_t>(std::min<uint64_t>(count, copy_.size()));
+      if (from.Read(copy_.data(), piece) != piece) ThrowReadError();
+      size_t written = archive_.File()->Write(copy_.data(), piece);
+      count -= written;
+      if (written == piece) {
+        blank = false;
+        continue;
+      }
+      if (blank && written == 0) ThrowWriteError();
+      SeekTo(from, from.Position() - static_cast<int64_t>(piece - written));
+      NextMedium();
+      blank = true;
+    }
+  }
+
+  uint64_t Position() override { return static_cast<uint64_t>(archive_.File()->Position()); }
+  uint32_t Disk() override { return disk_; }
+
+ private:
+  void NextMedium() {
+    archive_.CloseFile();
+    Env* env = Env::Current();
+    int64_t free_bytes = 0;
+    // A drive without a medium gives no free space: ask again.
+    do {
+      if (!env->AskForMedium(kMediumPromptCaption, kMediumPromptText)) throw EUserAbort();
+    } while (!env->FreeBytes(folder_, &free_bytes));
+    ++disk_;
+    archive_.CreateFileForWriting();
+  }
+
+  TZipArchive& archive_;
+  std::string folder_;
+  uint32_t disk_ = 0;
+  std::vector<char> copy_;
+};
+
+// Puts the offset and medium of the local header into an entry's central information
+// and gives the local header's bytes: make for ArchiveTarget::WriteRecord.
+std::function<std::string()> LocalHeaderMaker(ArchiveTarget& target,
+                                              TZipDirectoryFileHeader& header,
+                                              const TExtraField& old_local_extra, bool new_entry) {
+  return [&target, &header, &old_local_extra, new_entry] {
+    header.local_header_offset = target.Position();
+    header.disk_number_start = target.Disk();
+    header.ApplyZip64AndVersion();
+    if (new_entry) {
+      uint16_t host = header.version_made_by & 0xFF00;
+      header.version_made_by =
+          static_cast<uint16_t>(host | std::max<uint16_t>(20, header.version_needed));
+    }
+    return TZipLocalFileHeader::Serialize(header, old_local_extra);
+  };
+}
+
+// Copies a carried-over entry (local header rebuilt with its old local extra field,
+// data byte for byte and, where its flags ask, a data descriptor) into the target.
+void CopyKeptEntry(TZipArchive& archive, TZipDirectoryFileHeader& header, ArchiveTarget& target) {
+  FileStream& file = *archive.File();
+  int64_t old_offset = static_cast<int64_t>(header.local_header_offset);
+  char fixed[kLocalHeaderSize];
+  uint16_t name_length = 0, extra_length = 0;
+  if (file.Seek(old_offset) != old_offset || file.Read(fixed, sizeof(fixed)) != sizeof(fixed) ||
+      !TZipLocalFileHeader::ParseLengths(fixed, &name_length, &extra_length))
+    throw EZipInvalid();
+  std::string name_and_extra(name_length + extra_length, '\0');
+  if (file.Read(name_and_extra.data(), name_and_extra.size()) != name_and_extra.size())
+    throw EZipInvalid();
+  TExtraField old_extra(name_and_extra.substr(name_length));
+
+  target.WriteRecord(LocalHeaderMaker(target, header, old_extra, false));
+  target.WriteData(file, header.compressed_size);
+  if (header.method == kMethodDeflated && (header.flags & kFlagDataDescriptor)) {
+    std::string descriptor = TZipDataDescriptor::Serialize(header.crc32, header.compressed_size,
+                                                           header.uncompressed_size);
+    target.WriteRecord([&] { return descriptor; });
+  }
+}
+
+// Lays the entries, the central directory and the end records into target. Returns
+// the central information written for each entry (none for a dropped one).
+std::vector<std::optional<TZipDirectoryFileHeader>> BuildImage(
+    TZipArchive& archive, ArchiveTarget& target, const ItemFailureHandler& on_item_failure) {
+  const auto& items = archive.Items();
+  std::vector<std::optional<TZipDirectoryFileHeader>> written(items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    TZipItem& item = *items[i];
+    if (item.EntryAction == TEntryAction::Drop) continue;
+    if (item.EntryAction == TEntryAction::Keep) {
+      TZipDirectoryFileHeader header = item.central;
+      CopyKeptEntry(archive, header, target);
+      written[i] = std::move(header);
+      continue;
+    }
+    std::unique_ptr<TVirtualMemoryStream> data;
+    try {
+      data = CompressEntry(item, archive.settings, archive.Identity());
+    } catch (const EUserAbort&) {
+      throw;
+    } catch (const std::exception& error) {
+      // The entry is left out; what it wrote went only into its own buffer.
+      item.EntryAction = TEntryAction::Drop;
+      if (on_item_failure) on_item_failure(item, error.what());
+      continue;
+    }
+    TZipDirectoryFileHeader header = item.central;
+    TExtraField no_local_extra;
+    target.WriteRecord(LocalHeaderMaker(target, header, no_local_extra, true));
+    if (data) target.WriteData(*data, static_cast<uint64_t>(data->Size()));
+    written[i] = std::move(header);
+  }
+
+  TZipDirectoryFileFooter footer;
+  footer.directory_offset = target.Position();
+  footer.directory_disk = target.Disk();
+  uint32_t last_header_disk = target.Disk();
+  for (const auto& header : written) {
+    if (!header) continue;
+    std::string bytes = header->Serialize();
+    target.WriteRecord([&] { return bytes; });
+    uint32_t disk = target.Disk();
+    if (footer.entries == 0) {
+      footer.directory_disk = disk;
+      footer.directory_offset = target.Position() - bytes.size();
+    }
+    footer.entries_on_this_disk = disk == last_header_disk ? footer.entries_on_this_disk + 1 : 1;
+    last_header_disk = disk;
+    footer.directory_size += bytes.size();
+    ++footer.entries;
+  }
+  target.WriteRecord([&] {
+    footer.this_disk = target.Disk();
+    if (footer.this_disk != last_header_disk) footer.entries_on_this_disk = 0;
+    return footer.Serialize(target.Position());
+  });
+  return written;
+}
+
+}  // namespace
+
+bool StoreInsteadOfDeflated(uint64_t source_size, uint64_t deflated_size) {
+  return source_size < deflated_size;
+}
+
+void WriteArchive(TZipArchive& archive, const ItemFailureHandler& on_item_failure) {
+  if (archive.Items().empty() || !archive.Changed()) return;
+  if (archive.Spanned()) throw EZipSpanOverwrite();
+  Env* env = Env::Current();
+  if (!archive.File()) archive.ReopenForWriting();
+
+  std::vector<std::optional<TZipDirectoryFileHeader>> written;
+  bool removable = archive.File()->Size() == 0 &&
+                   env->IsRemovableDrive(FolderPartOf(env->FullPath(archive.FileName())));
+  if (removable) {
+    FileStream& file = *archive.File();
+    std::string marker;
+    PutLittle32(marker, kSpanningSignature);
+    if (file.Seek(0) != 0) ThrowWriteError();
+    RemovableTarget target(archive);
+    target.WriteRecord([&] { return marker; });
+    written = BuildImage(archive, target, on_item_failure);
+    if (target.Disk() == 0) {
+      // The whole archive fitted on one medium: it is an ordinary archive.
+      std::string single;
+      PutLittle32(single, kSingleMediumSignature);
+      if (archive.File()->Seek(0) != 0) ThrowWriteError();
+      WriteAll(*archive.File(), single.data(), single.size());
+    } else {
+      archive.MarkSpanned();
+    }
+  } else {
+    auto image = NewBuffer(archive.settings);
+    BufferTarget target(*image);
+    written = BuildImage(archive, target, on_item_failure);
+    archive.ReopenForWriting();
+    FileStream& file = *archive.File();
+    if (!file.file().Truncate(0) || file.Seek(0) != 0) ThrowWriteError();
+    SeekTo(*image, 0);
+    std::vector<char> buffer(kCopyChunk);
+    CopyBytes(*image, file, static_cast<uint64_t>(image->Size()), buffer);
+  }
+
+  const auto& items = archive.Items();
+  for (size_t i = 0; i < items.size(); ++i)
+    if (written[i]) items[i]->central = std::move(*written[i]);
+  archive.CommitWrite();
+}
+
+}  // namespace orv

@@ -1,0 +1,33 @@
+// The settings a zip writer passes on to its archive.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "zip/deflate.h"
+
+namespace orv {
+
+// StoreOptions: a set of these bits.
+using TZipStoreOptions = uint8_t;
+enum TZipStoreOption : uint8_t {
+  soStripDrive = 1,
+  soStripPath = 2,
+  soRemoveDots = 4,
+  soRecurse = 8,
+  soFreshen = 16,
+  soReplace = 32,
+};
+
+enum TZipCompressionMethod { smStored, smDeflated, smBestMethod };
+
+struct TZipSettings {
+  std::string BaseDirectory;
+  TZipStoreOptions StoreOptions = soStripDrive | soRemoveDots;
+  bool AutoSave = false;
+  TZipCompressionMethod CompressionMethodToUse = smBestMethod;
+  TDeflationOption DeflationOption = doNormal;
+  std::string TempDirectory;
+};
+
+}  // namespace orv

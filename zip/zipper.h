@@ -1,0 +1,88 @@
+// TZipper: the zip writer component. Created with defaults, given a FileName (which
+// opens or creates the archive at once), a BaseDirectory and StoreOptions, fed with
+// AddMatchingFiles, told to WriteArchive, and destroyed (which closes the archive file
+// without writing). Everything runs synchronously on the caller's thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "zip/archive_writer.h"
+#include "zip/zip_archive.h"
+#include "zip/zip_errors.h"
+#include "zip/zip_options.h"
+
+namespace orv {
+
+// The attribute mask that lists every entry: read-only, hidden, system, volume label,
+// folder and archive.
+inline constexpr uint32_t kAllAttributes = 63;
+
+class TZipper {
+ public:
+  TZipper() = default;
+  TZipper(const TZipper&) = delete;
+  TZipper& operator=(const TZipper&) = delete;
+
+  // Writes any archive already open (as WriteArchive does) and closes it, then opens
+  // the named archive or creates it empty (resolved against the current directory);
+  // an empty name leaves no archive open. Raises EUnhandledArchiveType (an extension
+  // other than .ZIP/.JAR for a new file, or a file that is no zip file), EZipInvalid,
+  // EFCreateError "Cannot create file \"%s\". %s", EFOpenError, ENoSuchDirectory.
+  void SetFileName(const std::string& file_name);
+  const std::string& FileName() const { return file_name_; }
+
+  // One trailing "/" is dropped (except from "/"). Raises ENoSuchDirectory for a
+  // folder that does not exist, keeping the previous value; empty is accepted.
+  void SetBaseDirectory(const std::string& folder);
+  const std::string& BaseDirectory() const { return settings_.BaseDirectory; }
+
+  // Replaces the whole set (soStripDrive | soRemoveDots by default).
+  void SetStoreOptions(TZipStoreOptions options);
+  TZipStoreOptions StoreOptions() const { return settings_.StoreOptions; }
+
+  // When true, the archive is written after every entry added.
+  void SetAutoSave(bool auto_save);
+  bool AutoSave() const { return settings_.AutoSave; }
+
+  void SetCompressionMethodToUse(TZipCompressionMethod method);
+  TZipCompressionMethod CompressionMethodToUse() const { return settings_.CompressionMethodToUse; }
+
+  void SetDeflationOption(TDeflationOption option);
+  TDeflationOption DeflationOption() const { return settings_.DeflationOption; }
+
+  // Where staging buffers put their swap files; empty (or missing) means the system's
+  // temporary folder.
+  void SetTempDirectory(const std::string& folder);
+  const std::string& TempDirectory() const { return settings_.TempDirectory; }
+
+  // Adds an entry for every file and folder the mask (or ";" list of masks) matches,
+  // searching subfolders with soRecurse. A mask without a leading "/" is searched in
+  // BaseDirectory. attributes: hidden (2), system (4) and folder (16) entries count
+  // only with their bit. A name already in the archive is not added again; the archive
+  // file itself is never added. Raises ENoArchive without an archive, EInOutError when
+  // BaseDirectory cannot be made the current directory.
+  void AddMatchingFiles(const std::string& mask, uint32_t attributes);
+
+  // Writes the archive when something changed (see zip/archive_writer.h); does
+  // nothing without an archive.
+  void WriteArchive();
+
+  // The open archive and its entries; nullptr when none is open.
+  TZipArchive* Archive() { return archive_.get(); }
+
+  // Told about every entry left out of a write because its file could not be read.
+  ItemFailureHandler OnItemFailure;
+  // Told about every match not added because an entry of that name is already listed.
+  std::function<void(const std::string& stored_name, const std::string& source_path)> OnDuplicate;
+
+ private:
+  void PassSettings();
+
+  std::string file_name_;
+  TZipSettings settings_;
+  std::unique_ptr<TZipArchive> archive_;
+};
+
+}  // namespace orv
