@@ -10,6 +10,32 @@
 #include "platform/path.h"
 
 namespace orv {
+namespace {
+
+// A file whose seeks, reads or writes fail as its fault says; the rest is forwarded.
+class FaultyFile : public File {
+ public:
+  FaultyFile(std::unique_ptr<File> file, TestEnv::FileFault fault)
+      : file_(std::move(file)), fault_(std::move(fault)) {}
+  size_t Read(void* buffer, size_t count) override {
+    return fault_.reads ? 0 : file_->Read(buffer, count);
+  }
+  size_t Write(const void* buffer, size_t count) override {
+    return fault_.writes ? 0 : file_->Write(buffer, count);
+  }
+  bool Seek(int64_t position) override { return !fault_.seeks && file_->Seek(position); }
+  int64_t Position() override { return file_->Position(); }
+  int64_t Size() override { return file_->Size(); }
+  bool Truncate(int64_t size) override { return file_->Truncate(size); }
+  bool Sync() override { return file_->Sync(); }
+  std::string Identity() override { return file_->Identity(); }
+
+ private:
+  std::unique_ptr<File> file_;
+  TestEnv::FileFault fault_;
+};
+
+}  // namespace
 
 TestEnv::TestEnv() : EnvWrapper(Env::Default()) { Env::SetCurrent(this); }
 
@@ -93,7 +119,16 @@ std::unique_ptr<File> TestEnv::OpenFile(const std::string& path, OpenMode mode,
     if (reason) *reason = std::strerror(EACCES);
     return nullptr;
   }
-  return EnvWrapper::OpenFile(path, mode, reason);
+  std::unique_ptr<File> file = EnvWrapper::OpenFile(path, mode, reason);
+  for (const FileFault& fault : file_faults) {
+    if (!file || FileNameOf(path).rfind(fault.prefix, 0) != 0) continue;
+    if (fault.opens) {
+      if (reason) *reason = std::strerror(EACCES);
+      return nullptr;
+    }
+    file = std::make_unique<FaultyFile>(std::move(file), fault);
+  }
+  return file;
 }
 
 bool TestEnv::AskForMedium(const std::string& caption, const std::string& text) {

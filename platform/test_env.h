@@ -59,6 +59,17 @@ class TestEnv : public EnvWrapper {
   // plays a program that cannot be started.
   std::optional<int> process_exit_code;
   std::vector<std::vector<std::string>> processes;  // every RunProcess command line
+  // Files whose name (without its folder) begins with prefix cannot be opened, or once
+  // open fail every seek, read or write that the fault names, as on a failing disk.
+  struct FileFault {
+    std::string prefix;
+    bool opens = false;
+    bool seeks = false;
+    bool reads = false;
+    bool writes = false;
+  };
+  std::vector<FileFault> file_faults;
+  std::optional<std::string> temp_folder;  // answer of TempFolder
 
   std::string ExecutablePath() override;
   void SleepMs(int milliseconds) override;
@@ -80,6 +91,9 @@ class TestEnv : public EnvWrapper {
   bool AskForMedium(const std::string& caption, const std::string& text) override;
   bool WriteFileAtomic(const std::string& path, std::string_view contents,
                        std::string* reason = nullptr) override;
+  std::string TempFolder() override {
+    return temp_folder ? *temp_folder : EnvWrapper::TempFolder();
+  }
   bool IsElevated() override { return elevated ? *elevated : EnvWrapper::IsElevated(); }
   std::string GetEnvVar(const std::string& name) override;
   bool RunProcess(const std::vector<std::string>& argv, int* exit_code,

@@ -1,0 +1,296 @@
+#include "zip/virtual_memory_stream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "platform/path.h"
+#include "zip/zip_errors.h"
+
+namespace orv {
+
+struct TVirtualMemoryStream::Page {
+  int64_t offset = 0;
+  bool dirty = false;
+  Page* older = nullptr;  // neighbours in the recency order
+  Page* newer = nullptr;
+  uint8_t data[kPageSize];
+};
+
+namespace {
+
+constexpr int64_t kPageMask = TVirtualMemoryStream::kPageSize - 1;
+constexpr size_t kPageBytes = static_cast<size_t>(TVirtualMemoryStream::kPageSize);
+// The use counter starts again before it would pass the largest signed 32-bit value.
+constexpr uint32_t kLastUseStamp = static_cast<uint32_t>(std::numeric_limits<int32_t>::max());
+
+}  // namespace
+
+TVirtualMemoryStream::TVirtualMemoryStream() {
+  auto first = std::make_unique<Page>();
+  std::memset(first->data, 0, kPageBytes);
+  Page* raw = first.get();
+  pages_.push_back(std::move(first));
+  LinkMostRecent(raw);
+  Stamp(raw);
+  current_ = raw;
+}
+
+TVirtualMemoryStream::~TVirtualMemoryStream() {
+  DeleteSwapFile();
+}
+
+void TVirtualMemoryStream::SetPageLimit(int64_t bytes) {
+  int64_t pages = bytes <= 0 ? 1 : (bytes + kPageSize - 1) / kPageSize;
+  page_limit_ = static_cast<size_t>(std::min<int64_t>(pages, kMaxPages));
+  while (pages_.size() > page_limit_) EvictOne();
+}
+
+size_t TVirtualMemoryStream::Write(const void* buffer, size_t count) {
+  if (count == 0) return 0;
+  if (count > static_cast<uint64_t>(std::numeric_limits<int64_t>::max() - position_)) return 0;
+  const uint8_t* in = static_cast<const uint8_t*>(buffer);
+  size_t left = count;
+  while (left > 0) {
+    int64_t page_offset = position_ & ~kPageMask;
+    size_t within = static_cast<size_t>(position_ - page_offset);
+    size_t n = std::min(left, kPageBytes - within);
+    Page* page = PageAt(page_offset);
+    std::memcpy(page->data + within, in, n);
+    page->dirty = true;
+    in += n;
+    left -= n;
+    position_ += static_cast<int64_t>(n);
+    if (position_ > size_) size_ = position_;
+  }
+  return count;
+}
+
+size_t TVirtualMemoryStream::Read(void* buffer, size_t count) {
+  if (position_ >= size_ || count == 0) return 0;
+  size_t total = static_cast<size_t>(std::min<uint64_t>(count, size_ - position_));
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  size_t left = total;
+  while (left > 0) {
+    int64_t page_offset = position_ & ~kPageMask;
+    size_t within = static_cast<size_t>(position_ - page_offset);
+    size_t n = std::min(left, kPageBytes - within);
+    const Page* page = PageAt(page_offset);
+    std::memcpy(out, page->data + within, n);
+    out += n;
+    left -= n;
+    position_ += static_cast<int64_t>(n);
+  }
+  return total;
+}
+
+int64_t TVirtualMemoryStream::Seek(int64_t offset, int origin) {
+  int64_t base;
+  switch (origin) {
+    case 0:
+      base = 0;
+      break;
+    case 1:
+      base = position_;
+      break;
+    case 2:
+      base = size_;
+      break;
+    default:
+      throw EVMSInvalidOrigin("VMS: invalid origin " + std::to_string(origin) +
+                              ", should be 0, 1, 2");
+  }
+  int64_t target;
+  if (__builtin_add_overflow(base, offset, &target) || target < 0) return position_;
+  position_ = target;
+  return position_;
+}
+
+void TVirtualMemoryStream::SetSize(int64_t size) {
+  if (size < 0) return;
+  if (size >= size_) {
+    size_ = size;
+    return;
+  }
+  // The bytes of the last page beyond the new size become zeros, so that a later
+  // growth reads as zeros there rather than as what was cut off.
+  if ((size & kPageMask) != 0) {
+    Page* boundary = PageAt(size & ~kPageMask);
+    std::memset(boundary->data + (size & kPageMask), 0, kPageBytes - (size & kPageMask));
+    boundary->dirty = true;
+  }
+  // Pages wholly beyond the new size leave memory; the first page of the list always
+  // stays, emptied.
+  for (size_t i = pages_.size(); i-- > 1;) {
+    Page* page = pages_[i].get();
+    if (page->offset < size) break;
+    Unlink(page);
+    if (current_ == page) current_ = nullptr;
+    pages_.erase(pages_.begin() + static_cast<ptrdiff_t>(i));
+  }
+  if (pages_.front()->offset >= size) {
+    std::memset(pages_.front()->data, 0, kPageBytes);
+    pages_.front()->dirty = false;
+  }
+  // The swap file is cut too: a page evicted later beyond the cut must not make the
+  // stale pages between reappear.
+  int64_t covered = (size + kPageMask) & ~kPageMask;
+  if (swap_ && covered < swap_covered_) {
+    if (!swap_->Truncate(covered)) {
+      throw EVMSSeekFail("VMS: Failed to seek in swap file " + swap_name_);
+    }
+    swap_covered_ = covered;
+  }
+  size_ = size;
+  position_ = std::min(position_, size);
+}
+
+std::vector<int64_t> TVirtualMemoryStream::PagesInMemory() const {
+  std::vector<int64_t> offsets;
+  offsets.reserve(pages_.size());
+  for (const auto& page : pages_) offsets.push_back(page->offset);
+  return offsets;
+}
+
+TVirtualMemoryStream::Page* TVirtualMemoryStream::PageAt(int64_t offset) {
+  if (current_ && current_->offset == offset) return current_;
+  if (Page* found = FindInList(offset)) {
+    Stamp(found);
+    current_ = found;
+    return found;
+  }
+  std::unique_ptr<Page> page = pages_.size() < page_limit_ ? std::make_unique<Page>() : EvictOne();
+  page->offset = offset;
+  page->dirty = false;
+  if (swap_ && swap_covered_ > offset) {
+    ReadPageFromSwap(page.get());
+  } else {
+    std::memset(page->data, 0, kPageBytes);
+  }
+  Page* raw = page.get();
+  InsertSorted(std::move(page));
+  LinkMostRecent(raw);
+  Stamp(raw);
+  current_ = raw;
+  return raw;
+}
+
+TVirtualMemoryStream::Page* TVirtualMemoryStream::FindInList(int64_t offset) {
+  if (pages_.size() < 4) {
+    for (const auto& page : pages_) {
+      if (page->offset == offset) return page.get();
+    }
+    return nullptr;
+  }
+  auto it =
+      std::lower_bound(pages_.begin(), pages_.end(), offset,
+                       [](const std::unique_ptr<Page>& p, int64_t o) { return p->offset < o; });
+  return (it != pages_.end() && (*it)->offset == offset) ? it->get() : nullptr;
+}
+
+void TVirtualMemoryStream::Stamp(Page* page) {
+  if (use_counter_ == kLastUseStamp) {
+    // Every stamp drops to 0 and ties go to the first page in offset order: the
+    // recency order becomes the offset order, with this page as the newest.
+    use_counter_ = 0;
+    oldest_ = newest_ = nullptr;
+    for (const auto& each : pages_) {
+      if (each.get() != page) LinkMostRecent(each.get());
+    }
+    LinkMostRecent(page);
+  }
+  ++use_counter_;
+  if (page != newest_) {
+    Unlink(page);
+    LinkMostRecent(page);
+  }
+}
+
+std::unique_ptr<TVirtualMemoryStream::Page> TVirtualMemoryStream::EvictOne() {
+  Page* victim = oldest_;
+  if (victim->dirty) WritePageToSwap(*victim);
+  Unlink(victim);
+  if (current_ == victim) current_ = nullptr;
+  auto it =
+      std::lower_bound(pages_.begin(), pages_.end(), victim->offset,
+                       [](const std::unique_ptr<Page>& p, int64_t o) { return p->offset < o; });
+  std::unique_ptr<Page> taken = std::move(*it);
+  pages_.erase(it);
+  return taken;
+}
+
+void TVirtualMemoryStream::InsertSorted(std::unique_ptr<Page> page) {
+  // Streams are mostly written and read front to back: the new page usually goes last.
+  if (pages_.empty() || pages_.back()->offset < page->offset) {
+    pages_.push_back(std::move(page));
+    return;
+  }
+  auto it =
+      std::lower_bound(pages_.begin(), pages_.end(), page->offset,
+                       [](const std::unique_ptr<Page>& p, int64_t o) { return p->offset < o; });
+  pages_.insert(it, std::move(page));
+}
+
+void TVirtualMemoryStream::LinkMostRecent(Page* page) {
+  page->older = newest_;
+  page->newer = nullptr;
+  if (newest_) newest_->newer = page;
+  newest_ = page;
+  if (!oldest_) oldest_ = page;
+}
+
+void TVirtualMemoryStream::Unlink(Page* page) {
+  (page->older ? page->older->newer : oldest_) = page->newer;
+  (page->newer ? page->newer->older : newest_) = page->older;
+  page->older = page->newer = nullptr;
+}
+
+void TVirtualMemoryStream::OpenSwapFile() {
+  Env* env = Env::Current();
+  std::string folder = !swap_folder_.empty() && env->DirectoryExists(swap_folder_)
+                           ? swap_folder_
+                           : env->TempFolder();
+  std::string name;
+  if (!env->CreateTempFile(folder, "VMS", &name)) {
+    throw EVMSErrorOpenSwap("VMS: Cannot open swap file " + JoinPath(folder, "VMS*.tmp"));
+  }
+  swap_ = env->OpenFile(name, OpenMode::kCreate);
+  if (!swap_) {
+    env->DeleteFile(name);
+    throw EVMSErrorOpenSwap("VMS: Cannot open swap file " + name);
+  }
+  swap_name_ = name;
+  swap_covered_ = 0;
+}
+
+void TVirtualMemoryStream::WritePageToSwap(const Page& page) {
+  if (!swap_) OpenSwapFile();
+  SeekSwap(page.offset);
+  if (swap_->Write(page.data, kPageBytes) != kPageBytes) {
+    throw EVMSWriteFail("VMS: Failed to write " + std::to_string(kPageSize) +
+                        " bytes to swap file " + swap_name_);
+  }
+  swap_covered_ = std::max(swap_covered_, page.offset + kPageSize);
+}
+
+void TVirtualMemoryStream::ReadPageFromSwap(Page* page) {
+  SeekSwap(page->offset);
+  if (swap_->Read(page->data, kPageBytes) != kPageBytes) {
+    throw EVMSReadFail("VMS: Failed to read " + std::to_string(kPageSize) +
+                       " bytes from swap file " + swap_name_);
+  }
+}
+
+void TVirtualMemoryStream::SeekSwap(int64_t offset) {
+  if (!swap_->Seek(offset)) {
+    throw EVMSSeekFail("VMS: Failed to seek in swap file " + swap_name_);
+  }
+}
+
+void TVirtualMemoryStream::DeleteSwapFile() {
+  swap_.reset();
+  if (!swap_name_.empty()) Env::Current()->DeleteFile(swap_name_);
+  swap_name_.clear();
+}
+
+}  // namespace orv

@@ -1,0 +1,98 @@
+// TVirtualMemoryStream: the zip writer's staging buffer. A seekable byte stream of any
+// size whose contents live in 4096-byte pages; at most the page limit (8 MiB by
+// default) of them stay in memory, the least recently used others go to one swap file
+// "VMS*.tmp" in the swap folder (or the system's temporary folder when that folder
+// does not exist). The swap file is created at the first eviction of a changed page
+// and deleted when the buffer is destroyed, also after an error.
+//
+// Failures of the swap file raise the EVMS* errors of zip/zip_errors.h; after one the
+// contents are unreliable and the owner only destroys the buffer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/env.h"
+#include "zip/stream.h"
+
+namespace orv {
+
+class TVirtualMemoryStream : public Stream {
+ public:
+  static constexpr int64_t kPageSize = 4096;
+  // The default page limit, which is also its upper bound.
+  static constexpr size_t kMaxPages = 2048;
+
+  // An empty buffer: size 0, position 0, one zero-filled page for offset 0 in memory.
+  TVirtualMemoryStream();
+  // Closes and deletes the swap file and frees every page.
+  ~TVirtualMemoryStream() override;
+  TVirtualMemoryStream(const TVirtualMemoryStream&) = delete;
+  TVirtualMemoryStream& operator=(const TVirtualMemoryStream&) = delete;
+
+  // Where the swap file will be created; it takes effect at the swap file's creation.
+  void SetSwapFolder(std::string folder) { swap_folder_ = std::move(folder); }
+  // Sets the page limit from a byte count, rounded up to whole pages, from 1 page to
+  // kMaxPages. Lowering it evicts least recently used pages until they fit.
+  void SetPageLimit(int64_t bytes);
+
+  // Copies count bytes at the position, growing the size when the position passes it.
+  size_t Write(const void* buffer, size_t count) override;
+  // Copies at most up to the size from the position; beyond the size nothing.
+  size_t Read(void* buffer, size_t count) override;
+  // Moves to an absolute position; one beyond the size is allowed and a later write
+  // there grows the size, the gap reading as zeros. A position before the start is
+  // refused: the position stays where it was and is returned.
+  int64_t Seek(int64_t position) override { return Seek(position, 0); }
+  // Moves by offset from the start (origin 0), the position (1) or the end (2) and
+  // returns the new position. Raises EVMSInvalidOrigin for any other origin.
+  int64_t Seek(int64_t offset, int origin);
+  int64_t Position() override { return position_; }
+  int64_t Size() override { return size_; }
+  // Shrinking forgets everything beyond the new size (a later growth reads as zeros
+  // there) and pulls the position back to the size; growing only changes the size.
+  void SetSize(int64_t size);
+
+  // The swap file's full path; empty while there is none.
+  const std::string& SwapFileName() const { return swap_name_; }
+  // The stream offsets of the pages in memory, in ascending order.
+  std::vector<int64_t> PagesInMemory() const;
+
+ private:
+  struct Page;
+
+  // The page holding offset (a multiple of kPageSize), brought into memory.
+  Page* PageAt(int64_t offset);
+  Page* FindInList(int64_t offset);
+  Page* TakePage();
+  void Stamp(Page* page);
+  // Moves the least recently used page out of memory, into the swap file when dirty.
+  std::unique_ptr<Page> EvictOne();
+  void InsertSorted(std::unique_ptr<Page> page);
+  void LinkMostRecent(Page* page);
+  void Unlink(Page* page);
+  void OpenSwapFile();
+  void WritePageToSwap(const Page& page);
+  void ReadPageFromSwap(Page* page);
+  void SeekSwap(int64_t offset);
+  void DeleteSwapFile();
+
+  std::vector<std::unique_ptr<Page>> pages_;  // in memory, sorted by offset
+  size_t page_limit_ = kMaxPages;
+  Page* current_ = nullptr;  // the page touched last, tried first
+  // Recency order of the pages in memory, least recently used first. It gives the page
+  // with the lowest use stamp without searching for it.
+  Page* oldest_ = nullptr;
+  Page* newest_ = nullptr;
+  uint32_t use_counter_ = 0;
+  int64_t size_ = 0;
+  int64_t position_ = 0;
+  std::string swap_folder_;
+  std::string swap_name_;
+  std::unique_ptr<File> swap_;
+  int64_t swap_covered_ = 0;  // the end of the swap file's highest page written
+};
+
+}  // namespace orv
