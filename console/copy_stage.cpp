@@ -1,0 +1,120 @@
+#include "console/copy_stage.h"
+
+#include "console/finish_run.h"
+#include "console/format_stamp.h"
+#include "console/prune_stage.h"
+#include "platform/env.h"
+#include "platform/path.h"
+
+namespace orv {
+namespace {
+
+constexpr char kDatedMode[] = "Dated";
+
+void ChooseDestinationName(RunState& state) {
+  if (state.NamingMode == kDatedMode) {
+    state.RunLog.Stamped("Building dated zip file name.");
+    state.DestinationFileName =
+        std::string(ArchiveBaseName) + "_" + FormatStamp("yyyymmdd_hhnn") + ArchiveExtension;
+    state.RunLog.Stamped("Dated backup file name is: " + state.DestinationFileName + ".");
+  } else if (state.UseNumberedNames) {
+    state.RunLog.Stamped("Incrementing zip file name.");
+    ++state.BackupNumber;
+    state.DestinationFileName =
+        std::string(ArchiveBaseName) + std::to_string(state.BackupNumber) + ArchiveExtension;
+    state.RunLog.Stamped("Incremented backup file name is: " + state.DestinationFileName + ".");
+  } else {
+    state.DestinationFileName = std::string(ArchiveBaseName) + ArchiveExtension;
+  }
+}
+
+// The destination folder without its trailing separators.
+std::string FolderWithoutSeparators(std::string folder) {
+  while (!folder.empty() && folder.back() == kPathSeparator) folder.pop_back();
+  return folder;
+}
+
+[[noreturn]] void Stop(RunState& state, const std::string& message) {
+  state.FailureFlag = true;
+  FinishRun(state, message);
+}
+
+void CheckFreeSpace(RunState& state, int64_t archive_size, int64_t free_bytes) {
+  ConsoleLine();
+  ConsoleLine("Backup file Size = \t" + std::to_string(archive_size));
+  ConsoleLine("Disk Free Space = \t" + std::to_string(free_bytes));
+  ConsoleLine();
+  // A network file system's figure says little about the share: its check is skipped.
+  if (free_bytes > archive_size || state.DestinationIsNetwork) return;
+  state.RunLog.Stamped("Insufficient destination drive space.");
+  state.FailureFlag = true;
+  const std::string rule(55, '*');
+  ConsoleLine(rule);
+  ConsoleLine("*** Destination drive does not have enough free space. ");
+  ConsoleLine("*** Backup size: " + FormatMegabytes(archive_size) + " MB");
+  ConsoleLine("*** Drive Space: " + FormatMegabytes(free_bytes) + " MB");
+  ConsoleLine(rule);
+  ConsoleLine();
+  FinishRun(state, "### Abnormal Termination. Insufficient target drive space.");
+}
+
+// Copies the archive into the partial name beside the target, flushed to disk, and
+// renames it over the target. On failure the partial file is removed and the target is
+// left as it was.
+bool CopyArchive(const std::string& partial, const std::string& target) {
+  Env* env = Env::Current();
+  if (env->FileExists(partial)) env->DeleteFile(partial);
+  if (env->CopyFile(ArchiveName, partial) && env->RenameFile(partial, target)) return true;
+  if (env->FileExists(partial)) env->DeleteFile(partial);
+  return false;
+}
+
+}  // namespace
+
+int64_t GetFileSize64(const std::string& path) {
+  FileInfo info;
+  if (!Env::Current()->GetFileInfo(path, &info)) return 0;
+  return info.size;
+}
+
+void CopyToDestination(RunState& state) {
+  Env* env = Env::Current();
+  state.RunLog.Stamped(std::string("Starting copy process: ") + ArchiveName + " to " +
+                       state.DestinationFolder + ".");
+  state.DestinationIsNetwork = env->IsNetworkPath(env->FullPath(state.DestinationFolder));
+  ConsoleLine(" ");
+  ConsoleLine("Backup file naming mode is: " + state.NamingMode);
+  ChooseDestinationName(state);
+
+  const std::string folder = FolderWithoutSeparators(state.DestinationFolder);
+  state.DestinationPath = folder + kPathSeparator + state.DestinationFileName;
+
+  int64_t free_bytes = 0;
+  if (!env->FreeBytes(state.DestinationFolder, &free_bytes)) free_bytes = 0;
+  CheckFreeSpace(state, GetFileSize64(ArchiveName), free_bytes);
+
+  env->SleepMs(500);
+  const std::string copying =
+      std::string("Copying ") + ArchiveName + " to " + state.DestinationPath + ".";
+  state.RunLog.Stamped(copying);
+  ConsoleLine(copying);
+  ConsoleLine();
+
+  if (!CopyArchive(folder + kPathSeparator + PartialCopyName, state.DestinationPath)) {
+    env->SleepMs(500);
+    const std::string failed =
+        std::string("### Could not copy ") + ArchiveName + " to " + state.DestinationPath + ". ";
+    ConsoleLine(failed);
+    state.RunLog.Stamped(failed);
+    Stop(state, "### Abnormal Termination. Copy to " + state.DestinationPath + " failed.");
+  }
+
+  const std::string located = "Success. -- Backup file located at: " + state.DestinationPath + ".";
+  ConsoleLine(located);
+  state.RunLog.Stamped(located);
+  if (state.NamingMode == kDatedMode) PruneDatedBackups(state);
+
+  if (env->FileExists(TempArchiveName)) env->DeleteFile(TempArchiveName);
+}
+
+}  // namespace orv

@@ -1,0 +1,29 @@
+// The destination copy: names the working archive for the destination folder by the
+// naming mode, checks the destination's free space and copies the archive there.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "console/run_state.h"
+
+namespace orv {
+
+// The name under which the destination copy is kept, in the folder itself, while it is
+// written. The pruning mask never matches it, and a failed copy never leaves it behind.
+inline constexpr char PartialCopyName[] = ".ORV3BAK-copy.tmp";
+
+// Chooses DestinationFileName and DestinationPath (the numbered scheme advances
+// BackupNumber first), checks that the destination has more free bytes than the
+// archive (skipped on a network file system), copies ArchiveName there and, in the
+// dated scheme, prunes old archives. The copy goes into PartialCopyName, is flushed to
+// disk and then renamed over DestinationPath, so an archive of the same name stays as it
+// was until a complete copy replaces it. Ends the run through FinishRun when the space
+// is short or the copy fails.
+void CopyToDestination(RunState& state);
+
+// Size in bytes of a file (relative names lie in the current directory); 0 when there
+// is no such file.
+int64_t GetFileSize64(const std::string& path);
+
+}  // namespace orv

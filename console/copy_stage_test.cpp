@@ -1,0 +1,365 @@
+#include "console/copy_stage.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "console/format_stamp.h"
+#include "console/test_support.h"
+#include "platform/env.h"
+#include "platform/test_mount.h"
+
+namespace orv {
+namespace {
+
+using Days = std::chrono::duration<int64_t, std::ratio<86400>>;
+
+const std::string kClosing = "\r\n\r\nThis window closes automatically." + std::string(30, '>');
+
+// The text of each line after its stamp; a line without a stamp fails the test.
+std::vector<std::string> Unstamped(const std::vector<std::string>& lines) {
+  static const std::regex kStamp(R"(\[\d{1,2}:\d\d:\d\d\.\d\d\d [ap]m\]: )");
+  std::vector<std::string> texts;
+  for (const std::string& line : lines) {
+    std::smatch match;
+    EXPECT_TRUE(std::regex_search(line, match, kStamp, std::regex_constants::match_continuous))
+        << "no stamp: " << line;
+    texts.push_back(match.empty() ? line : match.suffix().str());
+  }
+  return texts;
+}
+
+std::string Contents(const std::string& path) {
+  std::string contents;
+  EXPECT_TRUE(Env::Default()->ReadFile(path, &contents)) << path;
+  return contents;
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<FileInfo> entries;
+  Env::Default()->ListDirectory(folder, &entries);
+  std::vector<std::string> names;
+  for (const FileInfo& entry : entries) names.push_back(entry.name);
+  return names;
+}
+
+int Shell(const std::string& command) {
+  int code = -1;
+  std::string reason;
+  EXPECT_TRUE(Env::Default()->RunProcess({"/bin/sh", "-c", command}, &code, &reason)) << reason;
+  return code;
+}
+
+class CopyStageTest : public ::testing::Test {
+ protected:
+  CopyStageTest() {
+    env_.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
+    env_.locale = EnglishLocale();
+    env_.network = false;
+    archive_ = std::string(3000, 'n') + "today's archive";
+    cwd_.folder().Write(ArchiveName, archive_);
+    state_.DestinationFolder = destination_.path();
+    state_.NamingMode = "Numbered";
+    state_.BackupLimit = 3;
+    state_.UseNumberedNames = true;
+  }
+
+  // Runs the stage to its end; false (and the process's exit) when it ended the run.
+  bool RunStage() {
+    try {
+      CopyToDestination(state_);
+      return true;
+    } catch (const ProcessExit& exit) {
+      EXPECT_EQ(exit.Code(), 0);
+      return false;
+    }
+  }
+
+  // The saved log of a run that ended, less its stamps (the last line is plain).
+  std::vector<std::string> SavedLog() {
+    std::vector<std::string> lines = ReadCrLfLines(cwd_ / LogFileName);
+    if (lines.empty()) return lines;
+    std::string last = lines.back();
+    lines.pop_back();
+    std::vector<std::string> texts = Unstamped(lines);
+    texts.push_back(last);
+    return texts;
+  }
+
+  TestEnv env_;
+  CurrentFolder cwd_;
+  TempFolder destination_;
+  RunState state_;
+  std::string archive_;
+};
+
+TEST_F(CopyStageTest, NamesTheCopyByTheNamingMode) {
+  struct Case {
+    const char* mode;
+    int limit;
+    int number;
+    const char* name;
+    int number_after;
+    std::vector<std::string> naming_lines;
+  } cases[] = {
+      {"Numbered",
+       3,
+       0,
+       "ORV3BAK1.ZIP",
+       1,
+       {"Incrementing zip file name.", "Incremented backup file name is: ORV3BAK1.ZIP."}},
+      {"Numbered",
+       3,
+       2,
+       "ORV3BAK3.ZIP",
+       3,
+       {"Incrementing zip file name.", "Incremented backup file name is: ORV3BAK3.ZIP."}},
+      {"Numbered",
+       1,
+       0,
+       "ORV3BAK1.ZIP",
+       1,
+       {"Incrementing zip file name.", "Incremented backup file name is: ORV3BAK1.ZIP."}},
+      {"dated",
+       2,
+       1,
+       "ORV3BAK2.ZIP",
+       2,
+       {"Incrementing zip file name.", "Incremented backup file name is: ORV3BAK2.ZIP."}},
+      {"Numbered", 0, 0, "ORV3BAK.ZIP", 0, {}},
+      {"Numbered", -4, 0, "ORV3BAK.ZIP", 0, {}},
+      {"Dated",
+       0,
+       0,
+       "ORV3BAK_20240305_1405.ZIP",
+       0,
+       {"Building dated zip file name.", "Dated backup file name is: ORV3BAK_20240305_1405.ZIP."}},
+      {"Dated",
+       7,
+       2,
+       "ORV3BAK_20240305_1405.ZIP",
+       2,
+       {"Building dated zip file name.", "Dated backup file name is: ORV3BAK_20240305_1405.ZIP."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.limit));
+    TempFolder destination;
+    env_.console.clear();
+    env_.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
+    state_ = RunState();
+    state_.DestinationFolder = destination.path();
+    state_.NamingMode = c.mode;
+    state_.BackupLimit = c.limit;
+    state_.UseNumberedNames = c.limit > 0;
+    state_.BackupNumber = c.number;
+    env_.free_bytes = 987654321;
+
+    ASSERT_TRUE(RunStage());
+
+    const std::string path = destination.path() + "/" + c.name;
+    EXPECT_EQ(state_.DestinationFileName, c.name);
+    EXPECT_EQ(state_.DestinationPath, path);
+    EXPECT_EQ(state_.BackupNumber, c.number_after);
+    EXPECT_FALSE(state_.FailureFlag);
+    EXPECT_EQ(Names(destination.path()), std::vector<std::string>{c.name});
+    EXPECT_EQ(Contents(path), archive_);
+    EXPECT_EQ(Contents(cwd_ / ArchiveName), archive_) << "the working archive stays";
+
+    std::vector<std::string> log = {"Starting copy process: ORV3BAK.ZIP to " + destination.path() +
+                                    "."};
+    log.insert(log.end(), c.naming_lines.begin(), c.naming_lines.end());
+    log.push_back("Copying ORV3BAK.ZIP to " + path + ".");
+    log.push_back("Success. -- Backup file located at: " + path + ".");
+    if (std::string(c.mode) == "Dated") {
+      log.push_back("Pruning dated backups older than " + std::to_string(c.limit) + " days.");
+      log.push_back("Pruning complete. 0 file(s) removed.");
+    }
+    EXPECT_EQ(Unstamped(state_.RunLog.Lines()), log);
+
+    EXPECT_EQ(env_.console, std::string(" \r\nBackup file naming mode is: ") + c.mode +
+                                "\r\n\r\nBackup file Size = \t" + std::to_string(archive_.size()) +
+                                "\r\nDisk Free Space = \t987654321\r\n\r\nCopying ORV3BAK.ZIP to " +
+                                path + ".\r\n\r\nSuccess. -- Backup file located at: " + path +
+                                ".\r\n");
+  }
+}
+
+TEST_F(CopyStageTest, TrailingSeparatorsGiveOneBeforeTheName) {
+  state_.DestinationFolder = destination_.path() + "///";
+  ASSERT_TRUE(RunStage());
+  EXPECT_EQ(state_.DestinationPath, destination_.path() + "/ORV3BAK1.ZIP");
+  EXPECT_EQ(Contents(destination_ / "ORV3BAK1.ZIP"), archive_);
+}
+
+TEST_F(CopyStageTest, ReplacesTheArchiveOfTheSameNameAndRemovesTheTempArchive) {
+  destination_.Write("ORV3BAK1.ZIP", "last cycle's archive");
+  cwd_.folder().Write(TempArchiveName, "left over");
+  ASSERT_TRUE(RunStage());
+  EXPECT_EQ(Contents(destination_ / "ORV3BAK1.ZIP"), archive_);
+  EXPECT_EQ(Names(destination_.path()), std::vector<std::string>{"ORV3BAK1.ZIP"});
+  EXPECT_FALSE(Env::Default()->FileExists(cwd_ / TempArchiveName));
+}
+
+TEST_F(CopyStageTest, DatedModePrunesAndOtherModesDoNot) {
+  for (const char* mode : {"Dated", "Numbered"}) {
+    SCOPED_TRACE(mode);
+    TempFolder destination;
+    std::string old = destination.Write("ORV3BAK_20240101_0100.ZIP", "old");
+    std::filesystem::last_write_time(
+        old, std::chrono::file_clock::from_sys(*env_.fixed_clock - Days(30)));
+    state_ = RunState();
+    state_.DestinationFolder = destination.path();
+    state_.NamingMode = mode;
+    state_.BackupLimit = 7;
+    state_.UseNumberedNames = true;
+    ASSERT_TRUE(RunStage());
+    EXPECT_EQ(Env::Default()->FileExists(old), std::string(mode) != "Dated");
+  }
+}
+
+// The space check: free bytes must exceed the archive's size, except on a network
+// file system, where the figure is not looked at.
+TEST_F(CopyStageTest, TooLittleFreeSpaceEndsTheRunUnlessTheDestinationIsOnTheNetwork) {
+  archive_ = std::string(1572864, 'a');  // 1.5 MB
+  cwd_.folder().Write(ArchiveName, archive_);
+  struct Case {
+    int64_t free_bytes;
+    bool network;
+    bool copied;
+  } cases[] = {
+      {1572864, false, false}, {1572865, false, true}, {0, false, false},
+      {1572864, true, true},   {0, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.free_bytes) + (c.network ? " network" : " local"));
+    TempFolder destination;
+    env_.console.clear();
+    env_.free_bytes = c.free_bytes;
+    env_.network = c.network;
+    state_ = RunState();
+    state_.DestinationFolder = destination.path();
+    state_.NamingMode = "Numbered";
+
+    EXPECT_EQ(RunStage(), c.copied);
+
+    EXPECT_EQ(state_.DestinationIsNetwork, c.network);
+    EXPECT_EQ(Env::Default()->FileExists(destination / "ORV3BAK.ZIP"), c.copied);
+    if (c.copied) continue;
+    EXPECT_TRUE(state_.FailureFlag);
+    EXPECT_EQ(Names(destination.path()), std::vector<std::string>{});
+    const std::string stars(55, '*');
+    const std::string free_mb = c.free_bytes ? "     1.5" : "     0.0";
+    EXPECT_EQ(env_.console,
+              " \r\nBackup file naming mode is: Numbered\r\n\r\n"
+              "Backup file Size = \t1572864\r\nDisk Free Space = \t" +
+                  std::to_string(c.free_bytes) + "\r\n\r\n" + stars +
+                  "\r\n*** Destination drive does not have enough free space. \r\n"
+                  "*** Backup size:      1.5 MB\r\n*** Drive Space: " +
+                  free_mb + " MB\r\n" + stars +
+                  "\r\n\r\n### Read ORV_Backup.log.\r\nBuckslip NOT Sent.\r\n" + kClosing);
+    EXPECT_EQ(SavedLog(), (std::vector<std::string>{
+                              "Starting copy process: ORV3BAK.ZIP to " + destination.path() + ".",
+                              "Insufficient destination drive space.",
+                              "### Abnormal Termination. Insufficient target drive space."}));
+  }
+}
+
+// A real small volume: the free-space figure comes from the file system itself.
+TEST_F(CopyStageTest, ADestinationOnASmallVolumeIsShortOfSpace) {
+  std::string reason;
+  std::unique_ptr<TestMount> mount = TestMount::Tmpfs(destination_.path(), 1 << 20, &reason);
+  if (!mount) GTEST_SKIP() << "cannot mount a tmpfs: " << reason;
+  archive_ = std::string(2 << 20, 'z');
+  cwd_.folder().Write(ArchiveName, archive_);
+  env_.network.reset();
+  int64_t free_bytes = 0;
+  ASSERT_TRUE(Env::Default()->FreeBytes(destination_.path(), &free_bytes));
+  ASSERT_GT(free_bytes, 0);
+
+  EXPECT_FALSE(RunStage());
+
+  EXPECT_FALSE(state_.DestinationIsNetwork);
+  EXPECT_NE(env_.console.find("Disk Free Space = \t" + std::to_string(free_bytes) + "\r\n"),
+            std::string::npos);
+  EXPECT_NE(env_.console.find("*** Backup size:      2.0 MB\r\n*** Drive Space: " +
+                              FormatMegabytes(free_bytes) + " MB\r\n"),
+            std::string::npos)
+      << env_.console;
+  EXPECT_EQ(SavedLog().back(), "### Abnormal Termination. Insufficient target drive space.");
+  EXPECT_EQ(Names(destination_.path()), std::vector<std::string>{});
+}
+
+// A copy that breaks off part-way leaves the earlier archive of the same name as it was
+// and no partial file.
+TEST_F(CopyStageTest, AFailedCopyKeepsTheEarlierArchiveAndLeavesNoPartialFile) {
+  ASSERT_EQ(Shell("cd '" + destination_.path() +
+                  "' && printf 'earlier backup' > doc.txt && zip -q ORV3BAK1.ZIP doc.txt && "
+                  "rm doc.txt"),
+            0);
+  const std::string earlier = Contents(destination_ / "ORV3BAK1.ZIP");
+  env_.copy_fails_after = 1000;
+
+  EXPECT_FALSE(RunStage());
+
+  const std::string path = destination_ / "ORV3BAK1.ZIP";
+  EXPECT_TRUE(state_.FailureFlag);
+  EXPECT_EQ(Names(destination_.path()), std::vector<std::string>{"ORV3BAK1.ZIP"});
+  EXPECT_EQ(Contents(path), earlier);
+  EXPECT_EQ(Shell("unzip -tq '" + path + "' >/dev/null"), 0);
+  EXPECT_TRUE(env_.console.ends_with(
+      "Copying ORV3BAK.ZIP to " + path + ".\r\n\r\n" + "### Could not copy ORV3BAK.ZIP to " + path +
+      ". \r\n" + "### Read ORV_Backup.log.\r\nBuckslip NOT Sent.\r\n" + kClosing))
+      << env_.console;
+  EXPECT_EQ(SavedLog(),
+            (std::vector<std::string>{
+                "Starting copy process: ORV3BAK.ZIP to " + destination_.path() + ".",
+                "Incrementing zip file name.", "Incremented backup file name is: ORV3BAK1.ZIP.",
+                "Copying ORV3BAK.ZIP to " + path + ".",
+                "### Could not copy ORV3BAK.ZIP to " + path + ". ",
+                "### Abnormal Termination. Copy to " + path + " failed."}));
+}
+
+// A read-only file of the destination name can be neither deleted nor replaced; an
+// injected refusal to replace the target behaves the same.
+TEST_F(CopyStageTest, ADestinationFileThatCannotBeReplacedFailsTheCopy) {
+  for (bool read_only : {true, false}) {
+    SCOPED_TRACE(read_only ? "read-only" : "replacement refused");
+    TempFolder destination;
+    const std::string path = destination.Write("ORV3BAK.ZIP", "kept");
+    if (read_only) {
+      ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    } else {
+      env_.failing_renames.insert(path);
+    }
+    env_.console.clear();
+    state_ = RunState();
+    state_.DestinationFolder = destination.path();
+    state_.NamingMode = "Numbered";
+
+    EXPECT_FALSE(RunStage());
+
+    EXPECT_EQ(Contents(path), "kept");
+    EXPECT_EQ(Names(destination.path()), std::vector<std::string>{"ORV3BAK.ZIP"});
+    EXPECT_NE(env_.console.find("### Could not copy ORV3BAK.ZIP to " + path + ". \r\n"),
+              std::string::npos);
+    EXPECT_EQ(SavedLog(), (std::vector<std::string>{
+                              "Starting copy process: ORV3BAK.ZIP to " + destination.path() + ".",
+                              "Copying ORV3BAK.ZIP to " + path + ".",
+                              "### Could not copy ORV3BAK.ZIP to " + path + ". ",
+                              "### Abnormal Termination. Copy to " + path + " failed."}));
+  }
+}
+
+TEST_F(CopyStageTest, AMissingWorkingArchivePassesTheSpaceCheckAndFailsTheCopy) {
+  ASSERT_TRUE(Env::Default()->DeleteFile(cwd_ / ArchiveName));
+  EXPECT_FALSE(RunStage());
+  EXPECT_NE(env_.console.find("Backup file Size = \t0\r\n"), std::string::npos);
+  EXPECT_EQ(SavedLog().back(),
+            "### Abnormal Termination. Copy to " + destination_.path() + "/ORV3BAK1.ZIP failed.");
+  EXPECT_EQ(Names(destination_.path()), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace orv

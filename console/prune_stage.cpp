@@ -1,0 +1,89 @@
+#include "console/prune_stage.h"
+
+#include <vector>
+
+#include "platform/env.h"
+#include "platform/path.h"
+
+namespace orv {
+namespace {
+
+std::string UpperAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
+  year -= month <= 2;
+  const int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const int64_t year_of_era = year - era * 400;
+  const int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + day_of_era - 719468;
+}
+
+// A local date and time as milliseconds on a clock without time-zone shifts, so that
+// two of them subtract as the wall clock shows them.
+int64_t WallClockMs(const LocalTime& t) {
+  int64_t days = DaysFromCivil(t.year, t.month, t.day);
+  return (((days * 24 + t.hour) * 60 + t.minute) * 60 + t.second) * 1000 + t.millisecond;
+}
+
+}  // namespace
+
+std::string TrimSystemReason(std::string reason) {
+  while (!reason.empty()) {
+    char c = reason.back();
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '.') break;
+    reason.pop_back();
+  }
+  return reason;
+}
+
+int64_t AgeInWholeDays(std::chrono::system_clock::time_point now, int64_t modified) {
+  Env* env = Env::Current();
+  LocalTime file_time = env->ToLocalTime(std::chrono::system_clock::from_time_t(modified));
+  file_time.second -= file_time.second % 2;
+  file_time.millisecond = 0;
+  int64_t distance = WallClockMs(env->ToLocalTime(now)) - WallClockMs(file_time);
+  if (distance < 0) distance = -distance;
+  return distance / (24LL * 60 * 60 * 1000);
+}
+
+bool IsDatedArchiveName(const std::string& name) {
+  const std::string prefix = std::string(ArchiveBaseName) + "_";
+  const std::string suffix = ArchiveExtension;
+  std::string upper = UpperAscii(name);
+  return upper.size() >= prefix.size() + suffix.size() && upper.rfind(prefix, 0) == 0 &&
+         upper.compare(upper.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+void PruneDatedBackups(RunState& state) {
+  Env* env = Env::Current();
+  state.RunLog.Stamped("Pruning dated backups older than " + std::to_string(state.BackupLimit) +
+                       " days.");
+  const std::string folder = WithTrailingSeparator(state.DestinationFolder);
+  std::vector<FileInfo> entries;
+  env->ListDirectory(folder, &entries);
+  int removed = 0;
+  for (const FileInfo& entry : entries) {
+    if (!IsDatedArchiveName(entry.name)) continue;
+    int64_t age = AgeInWholeDays(env->Clock(), entry.modified);
+    if (age <= state.BackupLimit || entry.name == state.DestinationFileName) continue;
+    std::string reason;
+    if (env->DeleteFile(folder + entry.name, &reason)) {
+      state.RunLog.Stamped("  Deleted old backup: " + entry.name + " (" + std::to_string(age) +
+                           " days old).");
+      ++removed;
+    } else {
+      state.RunLog.Stamped("  WARNING: Could not delete " + entry.name + " -- " +
+                           TrimSystemReason(reason));
+    }
+  }
+  state.RunLog.Stamped("Pruning complete. " + std::to_string(removed) + " file(s) removed.");
+}
+
+}  // namespace orv

@@ -1,0 +1,33 @@
+// Pruning of dated archives: in the dated naming scheme every run adds an archive to the
+// destination folder and "Backup Limit" is a retention in days.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "console/run_state.h"
+
+namespace orv {
+
+// Deletes every entry of DestinationFolder named ArchiveBaseName + "_*" +
+// ArchiveExtension (letter case aside) that is more than BackupLimit whole days old,
+// except the archive this run has just written (DestinationFileName). Each deletion
+// and each file that cannot be deleted gets a log line; the closing line counts the
+// deletions. Never stops the run.
+void PruneDatedBackups(RunState& state);
+
+// The age of a file in whole days: the distance, without sign, between now and the
+// file's last-write time, both as local dates and times (the file's at the two-second
+// precision of the zip date format), truncated toward zero.
+int64_t AgeInWholeDays(std::chrono::system_clock::time_point now, int64_t modified);
+
+// True when name matches the mask ArchiveBaseName + "_*" + ArchiveExtension, letter
+// case aside.
+bool IsDatedArchiveName(const std::string& name);
+
+// The system's reason text of a failed operation without its trailing blanks, line
+// breaks and periods, to stand inside a log line.
+std::string TrimSystemReason(std::string reason);
+
+}  // namespace orv

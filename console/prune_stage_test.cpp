@@ -1,0 +1,189 @@
+#include "console/prune_stage.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "console/test_support.h"
+#include "platform/env.h"
+
+namespace orv {
+namespace {
+
+using std::chrono::hours;
+using std::chrono::seconds;
+using Days = std::chrono::duration<int64_t, std::ratio<86400>>;
+
+// The text of each log line after its stamp; a line without a stamp fails the test.
+std::vector<std::string> Unstamped(const LogLines& log) {
+  static const std::regex kStamp(R"(\[\d{1,2}:\d\d:\d\d\.\d\d\d [ap]m\]: )");
+  std::vector<std::string> texts;
+  for (const std::string& line : log.Lines()) {
+    std::smatch match;
+    EXPECT_TRUE(std::regex_search(line, match, kStamp, std::regex_constants::match_continuous))
+        << "no stamp: " << line;
+    texts.push_back(match.empty() ? line : match.suffix().str());
+  }
+  return texts;
+}
+
+class PruneTest : public ::testing::Test {
+ protected:
+  PruneTest() {
+    env_.SetLocalTime(2024, 3, 15, 14, 5, 10);
+    env_.locale = EnglishLocale();
+    state_.DestinationFolder = destination_.path();
+    state_.DestinationFileName = "ORV3BAK_20240315_1405.ZIP";
+  }
+
+  // Writes a file into folder, last written `age` before the test's clock.
+  std::string Archive(const TempFolder& folder, const std::string& name,
+                      std::chrono::system_clock::duration age) {
+    std::string path = folder.Write(name, "archive " + name);
+    std::filesystem::last_write_time(path,
+                                     std::chrono::file_clock::from_sys(*env_.fixed_clock - age));
+    return path;
+  }
+  std::string Archive(const std::string& name, std::chrono::system_clock::duration age) {
+    return Archive(destination_, name, age);
+  }
+
+  bool Exists(const std::string& name) { return Env::Default()->FileExists(destination_ / name); }
+
+  TestEnv env_;
+  TempFolder destination_;
+  RunState state_;
+};
+
+TEST_F(PruneTest, DeletesDatedArchivesOlderThanTheLimitAndNothingElse) {
+  state_.BackupLimit = 7;
+  Archive("ORV3BAK_20240307_1505.ZIP", Days(7) + hours(23));  // 7 days old: stays
+  Archive("ORV3BAK_20240307_1405.ZIP", Days(8));              // 8 days old: goes
+  Archive("orv3bak_manual copy.zip", Days(30));               // any name of the mask goes
+  Archive("ORV3BAK_20240324_1405.ZIP", Days(-9));             // dated in the future: 9 days
+  Archive("ORV3BAK_20240315_1405.ZIP", Days(30));             // this run's own archive
+  Archive("ORV3BAK1.ZIP", Days(30));
+  Archive("ORV3BAK.ZIP", Days(30));
+  Archive("ORV3BAK_20240101_0000.ZIP.bak", Days(30));
+  Archive("XORV3BAK_20240101_0000.ZIP", Days(30));
+
+  PruneDatedBackups(state_);
+
+  EXPECT_EQ(Unstamped(state_.RunLog),
+            (std::vector<std::string>{
+                "Pruning dated backups older than 7 days.",
+                "  Deleted old backup: ORV3BAK_20240307_1405.ZIP (8 days old).",
+                "  Deleted old backup: ORV3BAK_20240324_1405.ZIP (9 days old).",
+                "  Deleted old backup: orv3bak_manual copy.zip (30 days old).",
+                "Pruning complete. 3 file(s) removed.",
+            }));
+  EXPECT_TRUE(Exists("ORV3BAK_20240307_1505.ZIP"));
+  EXPECT_FALSE(Exists("ORV3BAK_20240307_1405.ZIP"));
+  EXPECT_FALSE(Exists("orv3bak_manual copy.zip"));
+  EXPECT_FALSE(Exists("ORV3BAK_20240324_1405.ZIP"));
+  for (const char* kept : {"ORV3BAK_20240315_1405.ZIP", "ORV3BAK1.ZIP", "ORV3BAK.ZIP",
+                           "ORV3BAK_20240101_0000.ZIP.bak", "XORV3BAK_20240101_0000.ZIP"}) {
+    EXPECT_TRUE(Exists(kept)) << kept;
+  }
+}
+
+TEST_F(PruneTest, ALimitOfZeroOrLessKeepsThisRunsArchive) {
+  for (int limit : {0, -5}) {
+    TempFolder destination;
+    RunState state;
+    state.DestinationFolder = destination.path() + "/";
+    state.DestinationFileName = "ORV3BAK_20240315_1405.ZIP";
+    state.BackupLimit = limit;
+    Archive(destination, "ORV3BAK_20240315_1405.ZIP", Days(3));
+    Archive(destination, "ORV3BAK_20240314_1404.ZIP", Days(1));
+    Archive(destination, "ORV3BAK_20240315_0505.ZIP", hours(9));  // 0 days old
+
+    PruneDatedBackups(state);
+
+    auto exists = [&](const char* name) { return Env::Default()->FileExists(destination / name); };
+    EXPECT_TRUE(exists("ORV3BAK_20240315_1405.ZIP")) << limit;
+    EXPECT_FALSE(exists("ORV3BAK_20240314_1404.ZIP")) << limit;
+    EXPECT_EQ(exists("ORV3BAK_20240315_0505.ZIP"), limit == 0) << limit;
+    EXPECT_EQ(Unstamped(state.RunLog).back(),
+              std::string("Pruning complete. ") + (limit < 0 ? "2" : "1") + " file(s) removed.");
+  }
+}
+
+TEST_F(PruneTest, AnArchiveThatCannotBeDeletedGivesTheReasonAndIsNotCounted) {
+  state_.BackupLimit = 7;
+  std::string read_only = Archive("ORV3BAK_20240101_0100.ZIP", Days(74));
+  ASSERT_EQ(::chmod(read_only.c_str(), 0444), 0);
+  std::string held = Archive("ORV3BAK_20240102_0100.ZIP", Days(73));
+  env_.failing_deletes.insert(held);
+  Archive("ORV3BAK_20240103_0100.ZIP", Days(72));
+
+  PruneDatedBackups(state_);
+
+  EXPECT_EQ(Unstamped(state_.RunLog),
+            (std::vector<std::string>{
+                "Pruning dated backups older than 7 days.",
+                "  WARNING: Could not delete ORV3BAK_20240101_0100.ZIP -- Permission denied",
+                "  WARNING: Could not delete ORV3BAK_20240102_0100.ZIP -- Permission denied",
+                "  Deleted old backup: ORV3BAK_20240103_0100.ZIP (72 days old).",
+                "Pruning complete. 1 file(s) removed.",
+            }));
+  EXPECT_TRUE(Exists("ORV3BAK_20240101_0100.ZIP"));
+  EXPECT_TRUE(Exists("ORV3BAK_20240102_0100.ZIP"));
+}
+
+TEST_F(PruneTest, AMissingFolderPrunesNothing) {
+  state_.DestinationFolder = destination_ / "gone";
+  state_.BackupLimit = 7;
+  PruneDatedBackups(state_);
+  EXPECT_EQ(Unstamped(state_.RunLog),
+            (std::vector<std::string>{"Pruning dated backups older than 7 days.",
+                                      "Pruning complete. 0 file(s) removed."}));
+}
+
+TEST(AgeInWholeDaysTest, CountsWholeDaysOfTheDistanceAtTwoSecondPrecision) {
+  TestEnv env;
+  env.SetLocalTime(2024, 3, 15, 14, 5, 10);
+  const auto now = *env.fixed_clock;
+  auto modified = [&](std::chrono::system_clock::duration age) {
+    return std::chrono::system_clock::to_time_t(now - age);
+  };
+  struct Case {
+    std::chrono::system_clock::duration age;
+    int64_t days;
+  } cases[] = {
+      {seconds(0), 0},
+      {Days(6) + hours(23), 6},
+      {Days(7), 7},
+      {Days(8) - seconds(2), 7},
+      // Last written at an odd second, 14:05:11: the file date keeps 14:05:10, exactly
+      // eight days before now.
+      {Days(8) - seconds(1), 8},
+      {-(Days(2) + hours(12)), 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AgeInWholeDays(now, modified(c.age)), c.days)
+        << std::chrono::duration_cast<seconds>(c.age).count();
+  }
+}
+
+TEST(SystemReasonTextTest, LosesTrailingBlanksLineBreaksAndPeriods) {
+  EXPECT_EQ(TrimSystemReason("Access is denied.\r\n"), "Access is denied");
+  EXPECT_EQ(TrimSystemReason("Permission denied"), "Permission denied");
+  EXPECT_EQ(TrimSystemReason("Read-only file system. . \n"), "Read-only file system");
+  EXPECT_EQ(TrimSystemReason("v1.2 is in use"), "v1.2 is in use");
+}
+
+TEST(DatedArchiveNameTest, MatchesTheMaskWithoutRegardToCase) {
+  for (const char* name : {"ORV3BAK_20240305_1405.ZIP", "orv3bak_.zip", "ORV3BAK_x.Zip"}) {
+    EXPECT_TRUE(IsDatedArchiveName(name)) << name;
+  }
+  for (const char* name : {"ORV3BAK1.ZIP", "ORV3BAK.ZIP", "ORV3BAK_TEMP.ZIP.tmp",
+                           ".ORV3BAK-copy.tmp", "ORV3BAK_.ZI", "ORV3BAK.ZIP_"}) {
+    EXPECT_FALSE(IsDatedArchiveName(name)) << name;
+  }
+}
+
+}  // namespace
+}  // namespace orv
