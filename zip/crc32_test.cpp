@@ -1,0 +1,67 @@
+#include "zip/crc32.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace orv {
+namespace {
+
+// The definition of the zip format's CRC-32, one bit at a time.
+uint32_t BitwiseCrc(const std::string& s) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (unsigned char byte : s) {
+    c ^= byte;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+  }
+  return ~c;
+}
+
+TEST(Crc32Test, KnownValues) {
+  struct Case {
+    std::string text;
+    uint32_t crc;
+  };
+  const Case cases[] = {
+      {"", 0x00000000u},
+      {"a", 0xE8B7BE43u},
+      {"123456789", 0xCBF43926u},
+      {"The quick brown fox jumps over the lazy dog", 0x414FA339u},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Crc32(c.text.data(), c.text.size()), c.crc) << c.text;
+  }
+}
+
+TEST(Crc32Test, MatchesTheBitwiseDefinitionAtEveryLengthAndAlignment) {
+  std::mt19937 random(5);
+  std::string data(300, '\0');
+  for (char& ch : data) ch = char(random());
+  for (size_t start = 0; start < 9; ++start) {
+    for (size_t length = 0; start + length <= data.size(); length += 7) {
+      std::string piece = data.substr(start, length);
+      ASSERT_EQ(Crc32(data.data() + start, length), BitwiseCrc(piece))
+          << "start " << start << " length " << length;
+    }
+  }
+}
+
+TEST(Crc32Test, UpdatesInPiecesGiveTheWholeValue) {
+  std::mt19937 random(9);
+  std::string data(100000, '\0');
+  for (char& ch : data) ch = char(random());
+  uint32_t whole = Crc32(data.data(), data.size());
+  EXPECT_EQ(whole, BitwiseCrc(data));
+  uint32_t crc = 0;
+  size_t at = 0;
+  while (at < data.size()) {
+    size_t n = std::min<size_t>(random() % 5000, data.size() - at);
+    crc = Crc32Update(crc, data.data() + at, n);
+    at += n;
+  }
+  EXPECT_EQ(crc, whole);
+}
+
+}  // namespace
+}  // namespace orv

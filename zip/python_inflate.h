@@ -1,0 +1,29 @@
+// Test support: decodes raw deflate streams with Python's zlib, a decoder written by
+// nobody here, so that the tests check the encoder against an independent reader.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace orv {
+
+// What the independent decoder found in a deflated file.
+struct InflateResult {
+  bool ok = false;
+  std::string error;  // why decoding failed, when it did
+  int64_t size = 0;   // bytes decoded
+  uint32_t crc = 0;   // their CRC-32, as Python computes it
+};
+
+// Decodes the raw deflate stream in deflatedPath (one complete stream, nothing after it).
+// When inflatedPath is not empty the decoded bytes are written there. Runs python3 with
+// a script placed in folder.
+InflateResult InflateFile(const std::string& folder, const std::string& deflatedPath,
+                          const std::string& inflatedPath = "");
+
+// Decodes a deflated byte string through files in folder; sets *inflated.
+InflateResult InflateBytes(const std::string& folder, std::string_view deflated,
+                           std::string* inflated);
+
+}  // namespace orv
