@@ -1,0 +1,122 @@
+#include "zip/file_matcher.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/test_env.h"
+
+namespace orv {
+namespace {
+
+TEST(FileMatcherTest, NameMatching) {
+  struct Case {
+    const char* name;
+    const char* pattern;
+    bool matches;
+  } cases[] = {
+      {"ORVBACKUP.FBK", "ORVBACKUP.FBK", true},
+      {"ORVBACKUP.FBK", "*.FBK", true},
+      {"ORVBACKUP.FBK", "ORV?ACKUP.FBK", true},
+      {"ORVBACKUP.FBK", "ORV?.FBK", false},
+      {"README", "*.*", true},
+      {"README", "*", true},
+      {"A.B.C", "*.C", true},
+      {"A.B.C", "*.B", false},
+      {"AB", "A*B*", true},
+      {"ABAB", "*AB", true},
+      {"", "", true},
+      {"", "?", false},
+      {"X", "", false},
+      {"ABC", "A**C", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MatchesPattern(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;
+}
+
+TEST(FileMatcherTest, MaskKindsAndLists) {
+  EXPECT_EQ(KindOfMask("ORVBackup.fbk"), MaskKind::kPlain);
+  EXPECT_EQ(KindOfMask("Sub/*.*"), MaskKind::kRelative);
+  EXPECT_EQ(KindOfMask("/data/DOCMAN/*.*"), MaskKind::kQualified);
+  EXPECT_TRUE(IsWildMask("a?.txt"));
+  EXPECT_FALSE(IsWildMask("a.txt"));
+  EXPECT_EQ(SplitMaskList(" a.txt ;\tb/*.*\r; ;c"),
+            (std::vector<std::string>{"a.txt", "b/*.*", "c"}));
+}
+
+TEST(FileMatcherTest, StoredNames) {
+  struct Case {
+    const char* match;
+    TZipStoreOptions options;
+    const char* stored;
+  } cases[] = {
+      {"ORVBackup.fbk", soRecurse, "ORVBackup.fbk"},
+      {"Sub/ORVBackup.fbk", soRecurse, "Sub/ORVBackup.fbk"},
+      {"/data/DOCMAN/Letters/a.pdf", soRecurse, "data/DOCMAN/Letters/a.pdf"},
+      {"/data/DOCMAN/Letters/", soRecurse, "data/DOCMAN/Letters/"},
+      {"//data/x", soRecurse, "data/x"},
+      {"../../up/a.txt", soRecurse, "../../up/a.txt"},
+      {"../../up/a.txt", soRemoveDots, "up/a.txt"},
+      {"/data/DOCMAN/a.pdf", soStripPath, "a.pdf"},
+      {"/data/DOCMAN/Letters/", soStripPath, "Letters/"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StoredNameOf(c.match, c.options), c.stored) << c.match;
+}
+
+class FindMatchesTest : public ::testing::Test {
+ protected:
+  std::vector<std::string> Find(const std::string& mask, uint32_t attributes, bool recurse) {
+    std::vector<std::string> matches;
+    FindMatches(mask, attributes, recurse, &matches);
+    return matches;
+  }
+  TestEnv env;
+  TempFolder dir;
+};
+
+TEST_F(FindMatchesTest, OwnMatchesFirstThenSubfoldersDepthFirstInUpperCaseOrder) {
+  dir.Write("DOCMAN/b.doc", "b");
+  dir.Write("DOCMAN/Letters/a.pdf", "a");
+  dir.Write("DOCMAN/Letters/Deep/z.txt", "z");
+  dir.Write("DOCMAN/.hidden", "h");
+  dir.Write("DOCMAN/about.txt", "x");
+  std::filesystem::create_directories(dir / "DOCMAN/Empty");
+  std::string root = dir / "DOCMAN/";
+  EXPECT_EQ(Find(root + "*.*", 63, true),
+            (std::vector<std::string>{root + ".hidden", root + "about.txt", root + "b.doc",
+                                      root + "Empty/", root + "Letters/", root + "Letters/a.pdf",
+                                      root + "Letters/Deep/", root + "Letters/Deep/z.txt"}));
+  // Without the hidden and folder bits those entries are not listed, but subfolders are
+  // still searched.
+  EXPECT_EQ(Find(root + "*.*", 0x21, true),
+            (std::vector<std::string>{root + "about.txt", root + "b.doc", root + "Letters/a.pdf",
+                                      root + "Letters/Deep/z.txt"}));
+  EXPECT_EQ(Find(root + "*.*", 63, false),
+            (std::vector<std::string>{root + ".hidden", root + "about.txt", root + "b.doc",
+                                      root + "Empty/", root + "Letters/"}));
+}
+
+TEST_F(FindMatchesTest, PlainNameIsFoundInEverySubfolderIgnoringCase) {
+  dir.Write("ORVBackup.fbk", "1");
+  dir.Write("Old/orvbackup.FBK", "2");
+  dir.Write("Old/other.fbk", "3");
+  ASSERT_TRUE(env.SetCurrentDirectory(dir.path()));
+  EXPECT_EQ(Find("ORVBackup.fbk", 63, true),
+            (std::vector<std::string>{"ORVBackup.fbk", "Old/orvbackup.FBK"}));
+  EXPECT_EQ(Find("Old/*.fbk", 63, true),
+            (std::vector<std::string>{"Old/orvbackup.FBK", "Old/other.fbk"}));
+  EXPECT_TRUE(Find("missing/*.*", 63, true).empty());
+  EXPECT_TRUE(Find("nothing.txt", 63, true).empty());
+}
+
+TEST_F(FindMatchesTest, LinksToFoldersAreEntriesButNeverSearched) {
+  dir.Write("tree/a.txt", "a");
+  dir.Write("tree/A.TXT", "A");  // differs only in case: both are files of their own
+  std::filesystem::create_directory_symlink(dir / "tree", dir / "tree/loop");
+  std::string root = dir / "tree/";
+  EXPECT_EQ(Find(root + "*", 63, true),
+            (std::vector<std::string>{root + "A.TXT", root + "a.txt", root + "loop/"}));
+}
+
+}  // namespace
+}  // namespace orv

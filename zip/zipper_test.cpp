@@ -1,0 +1,373 @@
+#include "zip/zipper.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "platform/path.h"
+#include "platform/test_env.h"
+#include "zip/archive_readers.h"
+#include "zip/crc32.h"
+#include "zip/virtual_memory_stream.h"
+#include "zip/zip_test_support.h"
+
+namespace orv {
+namespace {
+
+std::string Text(size_t size) {
+  std::string text;
+  while (text.size() < size) text += "The quick brown fox jumps over the lazy dog. 0123456789\r\n";
+  return text.substr(0, size);
+}
+
+std::string RandomBytes(size_t size, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(rng());
+  return bytes;
+}
+
+// An archive folder as the console uses it: the program's folder holds the sources,
+// the archive is made in another current directory.
+class ZipperTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program = dir / "prog";
+    work = dir / "work";
+    std::filesystem::create_directories(program);
+    std::filesystem::create_directories(work);
+    saved_cwd = env.CurrentDirectory();
+    ASSERT_TRUE(env.SetCurrentDirectory(work));
+    archive = JoinPath(work, "ORV3BAK.ZIP");
+  }
+  void TearDown() override { env.SetCurrentDirectory(saved_cwd); }
+
+  // A zipper set up as the compression stage sets it up.
+  void Open(TZipper& zipper) {
+    zipper.SetAutoSave(false);
+    zipper.SetFileName("ORV3BAK.ZIP");
+    zipper.SetBaseDirectory(program + "/");
+    zipper.SetStoreOptions(soRecurse);
+  }
+
+  TestEnv env;
+  TempFolder dir;
+  std::string program, work, archive, saved_cwd;
+};
+
+TEST_F(ZipperTest, DefaultsAreThoseOfTheComponent) {
+  TZipper zipper;
+  EXPECT_EQ(zipper.StoreOptions(), soStripDrive | soRemoveDots);
+  EXPECT_FALSE(zipper.AutoSave());
+  EXPECT_EQ(zipper.CompressionMethodToUse(), smBestMethod);
+  EXPECT_EQ(zipper.DeflationOption(), doNormal);
+  EXPECT_EQ(zipper.FileName(), "");
+  EXPECT_EQ(zipper.Archive(), nullptr);
+  zipper.WriteArchive();  // no archive: nothing
+  EXPECT_THROW(zipper.AddMatchingFiles("*.*", kAllAttributes), ENoArchive);
+}
+
+TEST_F(ZipperTest, ConsoleRunPacksBackupAndDocumentTree) {
+  std::string backup = dir.Write("prog/ORVBackup.fbk", Text(1000));
+  std::string old_backup = dir.Write("prog/Old/ORVBackup.fbk", Text(5000));
+  std::string docs = dir / "data/DOCMAN";
+  std::string b = dir.Write("data/DOCMAN/b.doc", Text(3000));
+  std::string a = dir.Write("data/DOCMAN/Letters/a.pdf", RandomBytes(20000, 1));
+  std::string hidden = dir.Write("data/DOCMAN/.hidden", "secret");
+  std::filesystem::create_directories(docs + "/Empty");
+
+  TZipper zipper;
+  Open(zipper);
+  EXPECT_EQ(std::filesystem::file_size(archive), 0u);  // created at once
+  zipper.AddMatchingFiles("ORVBackup.fbk", kAllAttributes);
+  zipper.AddMatchingFiles(docs + "/*.*", kAllAttributes);
+  EXPECT_EQ(std::filesystem::file_size(archive), 0u);  // nothing written yet
+  zipper.WriteArchive();
+  EXPECT_EQ(env.CurrentDirectory(), work);
+
+  std::string stored_docs = docs.substr(1) + "/";  // without the leading "/"
+  EXPECT_EQ(CheckWithReaders(archive, {{"ORVBackup.fbk", backup},
+                                       {"Old/ORVBackup.fbk", old_backup},
+                                       {stored_docs + ".hidden", hidden},
+                                       {stored_docs + "b.doc", b},
+                                       {stored_docs + "Empty/", ""},
+                                       {stored_docs + "Letters/", ""},
+                                       {stored_docs + "Letters/a.pdf", a}}),
+            "");
+
+  std::vector<WrittenEntry> entries = ReadEntries(archive);
+  ASSERT_EQ(entries.size(), 7u);
+  const TZipDirectoryFileHeader& first = entries[0].central;
+  EXPECT_EQ(GetLittle16(entries[0].local.data() + 4), 20);  // version needed
+  EXPECT_EQ(GetLittle16(entries[0].local.data() + 6), 0);   // flags
+  EXPECT_EQ(GetLittle16(entries[0].local.data() + 8), 8);   // deflated
+  EXPECT_EQ(first.version_made_by, 0x0014);
+  EXPECT_TRUE(first.extra.empty());
+  EXPECT_EQ(entries[0].local.size(), 30u + 13u);  // no local extra field either
+  EXPECT_EQ(first.external_attributes, 0x20u);
+  EXPECT_LT(first.compressed_size, 1000u);
+  EXPECT_EQ(first.crc32, Crc32(Text(1000).data(), 1000));
+  // The hidden file keeps its attribute word.
+  EXPECT_EQ(entries[2].central.external_attributes, 0x22u);
+}
+
+TEST_F(ZipperTest, IncompressibleFileFallsBackToStored) {
+  std::string source = dir.Write("prog/random.bin", RandomBytes(200000, 2));
+  TZipper zipper;
+  Open(zipper);
+  zipper.AddMatchingFiles("random.bin", kAllAttributes);
+  zipper.WriteArchive();
+  EXPECT_EQ(CheckWithReaders(archive, {{"random.bin", source}}), "");
+  std::vector<WrittenEntry> entries = ReadEntries(archive);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].central.method, 0);
+  EXPECT_EQ(entries[0].central.version_needed, 10);
+  EXPECT_EQ(entries[0].central.version_made_by, 0x0014);
+  EXPECT_EQ(entries[0].central.compressed_size, 200000u);
+  EXPECT_EQ(entries[0].central.uncompressed_size, 200000u);
+  EXPECT_EQ(entries[0].data, ReadAll(source));
+}
+
+// A source whose deflated form is exactly as long as the source: literals below 144
+// cost 8 bits each in a fixed block, and one short match saves the two bytes of block
+// overhead. Searched among a few candidates so that it holds for this encoder.
+std::string EqualSizeSource() {
+  std::mt19937 rng(11);
+  for (int attempt = 0; attempt < 2000; ++attempt) {
+    size_t length = 150 + attempt % 250;
+    std::string data(length, '\0');
+    for (char& c : data) c = static_cast<char>(rng() % 144);
+    size_t at = rng() % (length - 8);
+    data.replace(at + 3, 3, data.substr(at, 3 + attempt % 3));
+    data.resize(length);
+    TVirtualMemoryStream source, target;
+    source.Write(data.data(), data.size());
+    source.Seek(0);
+    Deflate(source, target, doNormal);
+    if (target.Size() == static_cast<int64_t>(length)) return data;
+  }
+  return std::string();
+}
+
+TEST_F(ZipperTest, EqualSizesKeepTheDeflatedForm) {
+  EXPECT_FALSE(StoreInsteadOfDeflated(100, 100));
+  EXPECT_FALSE(StoreInsteadOfDeflated(100, 99));
+  EXPECT_TRUE(StoreInsteadOfDeflated(100, 101));
+
+  std::string data = EqualSizeSource();
+  ASSERT_FALSE(data.empty()) << "no source deflates to its own size";
+  std::string source = dir.Write("prog/tie.bin", data);
+  TZipper zipper;
+  Open(zipper);
+  zipper.AddMatchingFiles("tie.bin", kAllAttributes);
+  zipper.WriteArchive();
+  EXPECT_EQ(CheckWithReaders(archive, {{"tie.bin", source}}), "");
+  std::vector<WrittenEntry> entries = ReadEntries(archive);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].central.method, 8);
+  EXPECT_EQ(entries[0].central.compressed_size, data.size());
+  EXPECT_EQ(entries[0].central.uncompressed_size, data.size());
+}
+
+TEST_F(ZipperTest, EmptyFileAndFolderHaveNoData) {
+  std::string empty = dir.Write("prog/empty.txt", "");
+  std::filesystem::create_directories(program + "/Sub");
+  TZipper zipper;
+  Open(zipper);
+  zipper.AddMatchingFiles("empty.txt;Sub", kAllAttributes);
+  zipper.WriteArchive();
+  EXPECT_EQ(CheckWithReaders(archive, {{"empty.txt", empty}, {"Sub/", ""}}), "");
+  std::vector<WrittenEntry> entries = ReadEntries(archive);
+  ASSERT_EQ(entries.size(), 2u);
+  for (const WrittenEntry& e : entries) {
+    EXPECT_EQ(e.central.method, 0) << e.central.name;
+    EXPECT_EQ(e.central.crc32, 0u) << e.central.name;
+    EXPECT_EQ(e.central.compressed_size, 0u) << e.central.name;
+    EXPECT_EQ(e.central.uncompressed_size, 0u) << e.central.name;
+  }
+  EXPECT_EQ(entries[0].central.version_needed, 10);
+  EXPECT_EQ(entries[1].central.name, "Sub/");
+  EXPECT_EQ(entries[1].central.version_needed, 20);
+  EXPECT_EQ(entries[1].central.external_attributes & 0x10, 0x10u);
+}
+
+TEST_F(ZipperTest, NameWithAccentIsWrittenInTheOemCodePageWithUnicodePath) {
+  std::string name = "caf\xC3\xA9.txt";
+  std::string source = dir.Write("prog/" + name, Text(300));
+  TZipper zipper;
+  Open(zipper);
+  zipper.AddMatchingFiles("*.txt", kAllAttributes);
+  zipper.WriteArchive();
+  EXPECT_EQ(CheckWithReaders(archive, {{name, source}}), "");
+  std::vector<WrittenEntry> entries = ReadEntries(archive);
+  ASSERT_EQ(entries.size(), 1u);
+  const TZipDirectoryFileHeader& h = entries[0].central;
+  EXPECT_EQ(h.name, "caf\x82.txt");
+  EXPECT_EQ(h.version_made_by >> 8, 0);
+  EXPECT_EQ(h.flags & 0x0800, 0);
+  std::string subfield(1, '\x01');
+  PutLittle32(subfield, Crc32("caf\x82.txt", 8));
+  subfield += name;
+  ASSERT_TRUE(h.extra.Find(0x7075));
+  EXPECT_EQ(*h.extra.Find(0x7075), subfield);
+  TExtraField local(entries[0].local.substr(30 + 8));
+  ASSERT_TRUE(local.Find(0x7075));
+  EXPECT_EQ(*local.Find(0x7075), subfield);
+}
+
+TEST_F(ZipperTest, NothingAddedLeavesAnEmptyFile) {
+  TZipper zipper;
+  Open(zipper);
+  zipper.AddMatchingFiles("nothing-here.*", kAllAttributes);
+  zipper.WriteArchive();
+  EXPECT_EQ(std::filesystem::file_size(archive), 0u);
+}
+
+TEST_F(ZipperTest, UnreadableFilesAreLeftOutAndReported) {
+  std::string one = dir.Write("prog/one.txt", Text(100));
+  std::string two = dir.Write("prog/two.txt", Text(200));
+  env.failing_opens = {one, two};
+  TZipper zipper;
+  std::vector<std::string> failed;
+  zipper.OnItemFailure = [&](const TZipItem& item, const std::string& reason) {
+    failed.push_back(item.StoredName + ": " + reason);
+  };
+  Open(zipper);
+  zipper.AddMatchingFiles("*.txt", kAllAttributes);
+  zipper.WriteArchive();
+  EXPECT_EQ(failed, (std::vector<std::string>{
+                        "one.txt: Cannot open file \"" + one + "\". Permission denied",
+                        "two.txt: Cannot open file \"" + two + "\". Permission denied"}));
+  // The end record alone: no entries, size 0, offset 0.
+  std::string bytes = ReadAll(archive);
+  std::string expected;
+  PutLittle32(expected, kEndRecordSignature);
+  expected.append(18, '\0');
+  EXPECT_EQ(bytes, expected);
+  EXPECT_EQ(CheckWithReaders(archive, {}), "");
+  EXPECT_TRUE(zipper.Archive()->Items().empty());
+}
+
+TEST_F(ZipperTest, FileThatVanishedBeforeTheWriteIsLeftOut) {
+  std::string keep = dir.Write("prog/keep.txt", Text(100));
+  std::string gone = dir.Write("prog/gone.txt", Text(100));
+  TZipper zipper;
+  Open(zipper);
+  zipper.AddMatchingFiles("*.txt", kAllAttributes);
+  std::filesystem::remove(gone);
+  zipper.WriteArchive();
+  EXPECT_EQ(CheckWithReaders(archive, {{"keep.txt", keep}}), "");
+}
+
+TEST_F(ZipperTest, SecondWriteWithNothingNewLeavesTheFileUntouched) {
+  dir.Write("prog/a.txt", Text(100));
+  TZipper zipper;
+  Open(zipper);
+  zipper.AddMatchingFiles("a.txt", kAllAttributes);
+  zipper.WriteArchive();
+  std::string bytes = ReadAll(archive);
+  auto stamp = std::filesystem::last_write_time(archive);
+  ASSERT_FALSE(bytes.empty());
+  zipper.WriteArchive();
+  zipper.AddMatchingFiles("a.txt", kAllAttributes);  // a duplicate changes nothing
+  zipper.WriteArchive();
+  zipper.SetFileName("");  // closing writes only a changed archive
+  EXPECT_EQ(ReadAll(archive), bytes);
+  EXPECT_EQ(std::filesystem::last_write_time(archive), stamp);
+}
+
+TEST_F(ZipperTest, SecondWriteAddsNewEntriesAfterTheWrittenOnes) {
+  std::string a = dir.Write("prog/a.txt", Text(100));
+  std::string b = dir.Write("prog/b.txt", Text(200));
+  TZipper zipper;
+  Open(zipper);
+  zipper.AddMatchingFiles("a.txt", kAllAttributes);
+  zipper.WriteArchive();
+  std::string first_data = ReadEntries(archive).at(0).data;
+  zipper.AddMatchingFiles("b.txt", kAllAttributes);
+  zipper.WriteArchive();
+  EXPECT_EQ(CheckWithReaders(archive, {{"a.txt", a}, {"b.txt", b}}), "");
+  EXPECT_EQ(ReadEntries(archive).at(0).data, first_data);
+}
+
+TEST_F(ZipperTest, AssigningAnotherFileNameWritesTheOpenArchive) {
+  std::string a = dir.Write("prog/a.txt", Text(100));
+  TZipper zipper;
+  Open(zipper);
+  zipper.AddMatchingFiles("a.txt", kAllAttributes);
+  zipper.SetFileName("second.zip");
+  EXPECT_EQ(CheckWithReaders(archive, {{"a.txt", a}}), "");
+  EXPECT_TRUE(std::filesystem::exists(work + "/second.zip"));
+}
+
+TEST_F(ZipperTest, LeftoverArchiveKeepsItsEntriesFirstByteForByte) {
+  // An archive of the same name left by an earlier run, made by another writer.
+  std::string old_a = dir.Write("old/a.txt", Text(4000));
+  std::string old_b = dir.Write("old/B.txt", RandomBytes(3000, 3));
+  int code = -1;
+  ASSERT_TRUE(env.RunProcess(
+      {"sh", "-c", "cd '" + dir / "old" + "' && zip -q -X '" + archive + "' a.txt B.txt"}, &code));
+  ASSERT_EQ(code, 0);
+  std::vector<WrittenEntry> before = ReadEntries(archive);
+  ASSERT_EQ(before.size(), 2u);
+
+  dir.Write("prog/a.txt", Text(10));  // the same stored name: not added, the old data stays
+  std::string b = dir.Write("prog/b.txt", Text(20));  // differs in case only: an entry of its own
+  std::string c = dir.Write("prog/c.txt", Text(700));
+  TZipper zipper;
+  std::vector<std::string> duplicates;
+  zipper.OnDuplicate = [&](const std::string& name, const std::string&) {
+    duplicates.push_back(name);
+  };
+  Open(zipper);
+  ASSERT_EQ(zipper.Archive()->Items().size(), 2u);
+  zipper.AddMatchingFiles("a.txt;b.txt;c.txt", kAllAttributes);
+  EXPECT_EQ(duplicates, std::vector<std::string>{"a.txt"});
+  zipper.WriteArchive();
+
+  EXPECT_EQ(
+      CheckWithReaders(archive, {{"a.txt", old_a}, {"B.txt", old_b}, {"b.txt", b}, {"c.txt", c}}),
+      "");
+  std::vector<WrittenEntry> after = ReadEntries(archive);
+  ASSERT_EQ(after.size(), 4u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(after[i].data, before[i].data) << i;
+    EXPECT_EQ(after[i].central.crc32, before[i].central.crc32) << i;
+    EXPECT_EQ(after[i].central.external_attributes, before[i].central.external_attributes) << i;
+    EXPECT_EQ(after[i].central.version_made_by, before[i].central.version_made_by) << i;
+  }
+}
+
+TEST_F(ZipperTest, CarriedOverEntryWithDataDescriptorKeepsIt) {
+  std::string old_b = dir.Write("old/b.txt", Text(5000));
+  int code = -1;
+  // Written to a pipe, the other writer cannot go back and uses a data descriptor.
+  ASSERT_TRUE(env.RunProcess(
+      {"sh", "-c",
+       "cd '" + dir / "old" + "' && cat b.txt | zip -q -X - - | cat > '" + archive + "'"},
+      &code));
+  ASSERT_EQ(code, 0);
+  std::vector<WrittenEntry> before = ReadEntries(archive);
+  ASSERT_EQ(before.size(), 1u);
+  ASSERT_EQ(before[0].central.flags & 0x0008, 0x0008);
+  std::string c = dir.Write("prog/c.txt", Text(700));
+  TZipper zipper;
+  Open(zipper);
+  zipper.AddMatchingFiles("c.txt", kAllAttributes);
+  zipper.WriteArchive();
+  EXPECT_EQ(CheckWithReaders(archive, {{"-", old_b}, {"c.txt", c}}), "");
+  std::vector<WrittenEntry> after = ReadEntries(archive);
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[0].data, before[0].data);
+  // The descriptor follows the data: signature, CRC-32 and both sizes in 4 bytes each.
+  std::string bytes = ReadAll(archive);
+  size_t descriptor =
+      after[0].central.local_header_offset + after[0].local.size() + after[0].data.size();
+  EXPECT_EQ(GetLittle32(bytes.data() + descriptor), kDataDescriptorSignature);
+  EXPECT_EQ(GetLittle32(bytes.data() + descriptor + 4), before[0].central.crc32);
+  EXPECT_EQ(after[1].central.local_header_offset, descriptor + 16);
+}
+
+}  // namespace
+}  // namespace orv
