@@ -1,0 +1,109 @@
+// TFBBackupService: asks a Firebird server's service manager for a backup and lets the
+// caller poll it.
+//
+// Use: set the properties, AttachServiceManager(), StartServiceAction(), then poll
+// ServiceStillRunning() and ReadServiceLine(). The server turns its running flag off as
+// soon as its backup work returns, while its last output lines - and the failure of a
+// failed backup - may still wait; so keep calling ReadServiceLine() after the flag is
+// off until it returns the empty text that ends the output. A backup that failed (for
+// example "free disk space exhausted") surfaces as an EFBError raised by one of those
+// calls: the server reports it as the failed status of the next query, not as a line.
+// ReadServiceLine() returns "" for an empty answer while the service still runs, and
+// "" for good once the output has ended (EndOfOutput() tells which).
+//
+// Errors: plain Error "Cann't perform operation - service is attached" / "... is not
+// attached", "Server name missing", "Start parameters missing or incorrect", "Query
+// parameters missing or incorrect", "Unexpected Output buffer value"; EConvertError for
+// a backup file line whose length after "=" is not a number; EFBError (message begins
+// with CR) when the server refuses a call; the loader's errors ("Cannot load client
+// DLL: " + name). After an EFBError the client is detached.
+#pragma once
+
+#include <ibase.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fbaccess/client_library.h"
+#include "fbaccess/connection_string.h"
+#include "fbaccess/parameter_blocks.h"
+
+namespace orv {
+
+class TFBBackupService {
+ public:
+  TFBBackupService() = default;
+  // Detaches when still attached (errors swallowed).
+  ~TFBBackupService();
+  TFBBackupService(const TFBBackupService&) = delete;
+  TFBBackupService& operator=(const TFBBackupService&) = delete;
+
+  // --- Settings --------------------------------------------------------------
+  // Server, protocol, user name and password cannot change while attached.
+  void SetServer(const std::string& server);
+  void SetProtocol(TFBProtocol protocol);
+  void SetUsername(const std::string& name);
+  void SetPassword(const std::string& password);
+  void SetClientLibrary(const std::string& name) { client_library_ = name; }
+  // There is no login dialog: the flag is kept but never prompts.
+  void SetLoginPrompt(bool prompt) { login_prompt_ = prompt; }
+  // The database as the server names it (path or alias), sent unchanged.
+  void SetDatabase(const std::string& database) { database_ = database; }
+  // Backup files as paths on the server; "file=length" splits a backup into parts.
+  void SetBackupFile(const std::vector<std::string>& files) { backup_files_ = files; }
+  void SetVerbose(bool verbose) { verbose_ = verbose; }
+  // OR of TFBBackupOption bits.
+  void SetOptions(uint32_t options) { options_ = options; }
+  void SetBlockingFactor(int32_t factor) { blocking_factor_ = factor; }
+  void SetBufferSize(int size) { buffer_size_ = size < 16 ? 16 : (size > 65535 ? 65535 : size); }
+
+  const std::string& Server() const { return server_; }
+  bool LoginPrompt() const { return login_prompt_; }
+  bool Active() const { return handle_ != 0; }
+  // The service manager name the client attaches to ("host/port:service_mgr").
+  std::string ServiceManager() const { return ServiceManagerName(server_, protocol_); }
+
+  // --- Operations --------------------------------------------------------------
+  void AttachServiceManager();
+  // Builds the backup request and sends it.
+  void StartServiceAction();
+  bool ServiceStillRunning();
+  // The next output line, byte for byte; "" when the server had none ready or the
+  // output has ended. Once ended, no more queries are sent until the next request.
+  std::string ReadServiceLine();
+  bool EndOfOutput() const { return end_of_output_; }
+  void DetachServiceManager();
+
+  // The request StartServiceAction sends for the current settings.
+  std::string BuildServiceRequest();
+
+ private:
+  void CheckDetached() const;
+  std::string Query(char item);
+  [[noreturn]] void FailAndDetach();
+
+  std::string server_;
+  TFBProtocol protocol_ = TFBProtocol::TCP;
+  std::string username_;
+  std::string password_;
+  std::string client_library_;
+  bool login_prompt_ = true;
+  std::string database_;
+  std::vector<std::string> backup_files_;
+  bool verbose_ = false;
+  uint32_t options_ = 0;
+  int32_t blocking_factor_ = 0;
+  int buffer_size_ = 32000;
+
+  TFBClientLibrary* library_ = nullptr;
+  isc_svc_handle handle_ = 0;
+  ISC_STATUS_ARRAY status_{};
+  std::string spb_;
+  bool rebuild_spb_ = true;
+  int action_ = 0;
+  bool end_of_output_ = false;
+  std::vector<char> answer_;
+};
+
+}  // namespace orv

@@ -1,0 +1,110 @@
+#include "fbaccess/client_library.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/env_wrapper.h"
+#include "platform/error.h"
+
+namespace orv {
+namespace {
+
+// Records every load and refuses the names it is told to.
+class LoadRecorder : public EnvWrapper {
+ public:
+  LoadRecorder() : EnvWrapper(Env::Default()) { Env::SetCurrent(this); }
+  ~LoadRecorder() override { Env::SetCurrent(nullptr); }
+  void* LoadLibrary(const std::string& name, std::string* reason = nullptr) override {
+    loads.push_back(name);
+    if (refused.count(name)) return nullptr;
+    return EnvWrapper::LoadLibrary(name, reason);
+  }
+  std::vector<std::string> loads;
+  std::set<std::string> refused;
+};
+
+TEST(ClientLibraryTest, EmptyNameFallsBackToTheFirebirdName) {
+  LoadRecorder env;
+  env.refused = {kDefaultClientLibrary};
+  TFBClientLibraryList list;
+  TFBClientLibrary& library = list.Acquire("  ");
+  EXPECT_EQ(library.Name(), "libfbclient.so.2");
+  EXPECT_EQ(env.loads, (std::vector<std::string>{"libgds.so.0", "libfbclient.so.2"}));
+  EXPECT_EQ(list.Names(), std::vector<std::string>{"libfbclient.so.2"});
+}
+
+TEST(ClientLibraryTest, NeitherDefaultLoadsNamesTheFirst) {
+  LoadRecorder env;
+  env.refused = {kDefaultClientLibrary, kFirebirdClientLibrary};
+  TFBClientLibraryList list;
+  try {
+    list.Acquire("");
+    FAIL() << "loaded without a library";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.TypeName(), "Exception");
+    EXPECT_EQ(e.Message(), "Cannot load client DLL: libgds.so.0");
+  }
+  EXPECT_TRUE(list.Names().empty());
+  // Nothing was listed, so the next attempt loads again.
+  env.refused.clear();
+  env.loads.clear();
+  list.Acquire("libfbclient.so.2");
+  EXPECT_EQ(env.loads, std::vector<std::string>{"libfbclient.so.2"});
+}
+
+TEST(ClientLibraryTest, OneLoadPerNameIgnoringCaseAndBlanks) {
+  LoadRecorder env;
+  TFBClientLibraryList list;
+  const std::string path = "/usr/lib/x86_64-linux-gnu/libfbclient.so.2";
+  TFBClientLibrary& first = list.Acquire("  " + path + " ");
+  TFBClientLibrary& second = list.Acquire("/USR/LIB/X86_64-LINUX-GNU/LIBFBCLIENT.SO.2");
+  // An empty name takes whatever was loaded first.
+  TFBClientLibrary& any = list.Acquire("");
+  EXPECT_EQ(&first, &second);
+  EXPECT_EQ(&first, &any);
+  EXPECT_EQ(first.Name(), path);
+  EXPECT_EQ(env.loads.size(), 1u);
+}
+
+TEST(ClientLibraryTest, MissingLibraryNamesIt) {
+  TFBClientLibraryList list;
+  try {
+    list.Acquire(" /nonexistent/libfbclient.so.2 ");
+    FAIL() << "loaded a missing library";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Message(), "Cannot load client DLL: /nonexistent/libfbclient.so.2");
+  }
+  EXPECT_TRUE(list.Names().empty());
+}
+
+TEST(ClientLibraryTest, MissingEntryPointRaisesWhenCalled) {
+  // The C library loads but exports no client function: loading succeeds, calls fail.
+  TFBClientLibraryList list;
+  TFBClientLibrary& library = list.Acquire("libc.so.6");
+  ISC_STATUS_ARRAY status{};
+  isc_db_handle handle = 0;
+  try {
+    library.isc_attach_database(status, 1, "x", &handle, 0, nullptr);
+    FAIL() << "called a missing entry point";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.TypeName(), "Exception");
+    EXPECT_EQ(e.Message(), "GDS function is not linked");
+  }
+  EXPECT_EQ(library.fb_interpret, nullptr);
+  EXPECT_THROW(library.isc_sqlcode(status), Error);
+}
+
+TEST(ClientLibraryTest, FirebirdLibraryBindsEveryEntryPoint) {
+  TFBClientLibraryList list;
+  TFBClientLibrary& library = list.Acquire(kFirebirdClientLibrary);
+  ISC_STATUS_ARRAY status{};
+  status[0] = 1;
+  status[1] = 335544344;  // isc_io_error: a real client library answers with its sqlcode
+  status[2] = 0;
+  EXPECT_NO_THROW(library.isc_sqlcode(status));
+  EXPECT_NE(library.fb_interpret, nullptr);
+}
+
+}  // namespace
+}  // namespace orv

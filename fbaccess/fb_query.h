@@ -1,0 +1,157 @@
+// TFBQuery: a SELECT over a connection whose rows are read by column name, and, on a
+// SELECT of one table, a new row stored with an INSERT the query writes itself, taking
+// the row's key from a server generator.
+//
+// Use: set the connection (none: the default connection), SQL and the key settings on
+// the closed query; ExecuteSelect(); then read rows (First, Eof, FieldByName(...)
+// .AsString(), Next) or AppendRow(), set columns by name, StoreRow(); finally Close().
+//
+// Rows come from the server in blocks of FetchRows (25), only as far as the caller
+// moves; IndexFieldNames orders the rows held, on the client only. All statements run in
+// the connection's default transaction; StoreRow commits with commit retaining, so the
+// transaction stays active and a later close of the connection loses no stored row.
+//
+// StoreRow writes, on a Firebird 2 or later server, one INSERT whose key item is
+// "NEXT VALUE FOR <generator>" and which returns the key ("RETURNING"); on an older
+// server it first runs "SELECT GEN_ID(<generator>, <step>) FROM RDB$DATABASE" and then
+// an INSERT with a "?" for every listed column. Columns left NULL are not listed.
+//
+// Errors: EDatabaseError "Connection is not defined", "Field 'X' not found" (prefixed by
+// the query's name and ": " when it has one), "Field 'X' must have a value",
+// "Update failed. Found N records"; EFBError when the server refuses a statement. After
+// an error nothing is committed or rolled back by the query; a failed StoreRow leaves
+// the begun row on the client, not in the database.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fbaccess/fb_statement.h"
+#include "fbaccess/fb_value.h"
+#include "platform/env.h"
+
+namespace orv {
+
+class TFBConnection;
+class TFBQuery;
+
+enum class TFBGeneratorMode { gmInsert, gmPost };
+
+// One column of an open query, giving access to its value in the current row.
+class TFBField {
+ public:
+  const std::string& FieldName() const { return column_.name; }
+  const TFBColumn& Column() const { return column_; }
+  bool Required() const { return required_; }
+  bool IsNull() const;
+  // The value as text: NULL reads as empty; fixed-length text without its trailing
+  // blanks; variable-length text as stored; numbers in decimal; date-times as
+  // "yyyy-mm-dd hh:nn:ss".
+  std::string AsString() const;
+  // Sets the value in the current row; text longer than a text column's declared length
+  // is cut to that length.
+  void SetAsString(const std::string& value);
+  // Sets the local date and time, stored unchanged.
+  void SetAsDateTime(const LocalTime& value);
+  void Clear();
+  const TFBValue& Value() const;
+
+ private:
+  friend class TFBQuery;
+  TFBField(TFBQuery& query, TFBColumn column, size_t index)
+      : query_(query), column_(std::move(column)), index_(index) {}
+  TFBValue& MutableValue();
+  TFBQuery& query_;
+  TFBColumn column_;
+  size_t index_;
+  bool required_ = false;
+};
+
+class TFBQuery {
+ public:
+  TFBQuery();
+  ~TFBQuery();
+  TFBQuery(const TFBQuery&) = delete;
+  TFBQuery& operator=(const TFBQuery&) = delete;
+
+  // --- Settings (change them while the query is closed) ----------------------
+  TFBConnection* Connection() const { return connection_; }
+  void SetConnection(TFBConnection* connection);
+  const std::string& SQL() const { return sql_; }
+  void SetSQL(const std::string& sql);
+  // A name that prefixes "field not found" messages ("qGetUsers: ...").
+  void SetName(const std::string& name) { name_ = name; }
+  const std::string& Name() const { return name_; }
+  void SetFetchRows(int rows) { fetch_rows_ = rows < 1 ? 1 : rows; }
+  void SetAutoCommit(bool auto_commit) { auto_commit_ = auto_commit; }
+  void SetKeyFields(const std::string& names) { key_fields_ = names; }
+  void SetKeyGenerator(const std::string& name);
+  void SetGeneratorStep(int step) { generator_step_ = step; }
+  void SetGeneratorMode(TFBGeneratorMode mode) { generator_mode_ = mode; }
+  void SetIndexFieldNames(const std::string& names);
+
+  // --- Reading ---------------------------------------------------------------
+  void ExecuteSelect();
+  bool Active() const { return active_; }
+  void First();
+  void Next();
+  // True when there is no row or the query moved past the last one.
+  bool Eof() const { return eof_; }
+  // Ends the result and drops the held rows (a begun row too).
+  void Close();
+  // Rows held on the client so far.
+  size_t RowsHeld() const { return rows_.size(); }
+  // Column of the result by name, ignoring letter case.
+  TFBField& FieldByName(const std::string& name);
+  TFBField* FindField(const std::string& name);
+  const std::vector<std::unique_ptr<TFBField>>& Fields() const { return fields_; }
+
+  // --- Storing a row ----------------------------------------------------------
+  void AppendRow();
+  void StoreRow();
+  bool Inserting() const { return inserting_; }
+  // The INSERT text of the last StoreRow (for the log and the tests).
+  const std::string& LastInsertText() const { return last_insert_; }
+  // The generator query of the last StoreRow; empty when none was run.
+  const std::string& LastGeneratorQuery() const { return last_generator_query_; }
+
+ private:
+  friend class TFBField;
+  friend class TFBConnection;
+  TFBConnection& ResolveConnection();
+  void ConnectionReleased(TFBConnection* connection);
+  bool FetchBlock();
+  void SortRows();
+  TFBField* KeyGeneratorField();
+  TFBValue& CurrentValue(size_t index);
+  const TFBValue* CurrentValueOrNull(size_t index) const;
+  void MoveTo(size_t position);
+
+  TFBConnection* connection_ = nullptr;       // as set
+  TFBConnection* open_connection_ = nullptr;  // the one the open query runs on
+  std::string sql_;
+  std::string name_;
+  int fetch_rows_ = 25;
+  bool auto_commit_ = true;
+  std::string key_fields_;
+  std::string key_generator_;
+  int generator_step_ = 1;
+  TFBGeneratorMode generator_mode_ = TFBGeneratorMode::gmPost;
+  std::vector<std::string> index_fields_;
+
+  std::unique_ptr<TFBStatement> statement_;
+  std::vector<std::unique_ptr<TFBField>> fields_;
+  std::vector<std::vector<TFBValue>> rows_;  // held rows, in arrival order
+  std::vector<size_t> order_;                // rows_ indexes in presentation order
+  size_t position_ = 0;                      // index into order_
+  bool active_ = false;
+  bool server_done_ = false;
+  bool eof_ = true;
+  bool inserting_ = false;
+  std::vector<TFBValue> new_row_;
+  std::string last_insert_;
+  std::string last_generator_query_;
+};
+
+}  // namespace orv

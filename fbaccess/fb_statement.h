@@ -1,0 +1,75 @@
+// TFBStatement: one DSQL statement on a connection, run in the connection's default
+// transaction with the connection's effective SQL dialect. Used by the connection
+// (character set query) and by TFBQuery; not meant for the programs themselves.
+#pragma once
+
+#include <ibase.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fbaccess/fb_value.h"
+
+namespace orv {
+
+class TFBConnection;
+
+// A result column or a parameter as the server describes it.
+struct TFBColumn {
+  std::string name;      // alias (the column name when the SELECT gives none)
+  std::string sql_name;  // the table column it comes from
+  std::string relation;  // the table it comes from; empty for expressions
+  int type = 0;          // SQL_TEXT, SQL_VARYING, ... without the nullable bit
+  int subtype = 0;
+  int scale = 0;
+  int length = 0;  // bytes of the data area (declared length of text columns)
+  bool nullable = true;
+};
+
+class TFBStatement {
+ public:
+  explicit TFBStatement(TFBConnection& connection);
+  ~TFBStatement();
+  TFBStatement(const TFBStatement&) = delete;
+  TFBStatement& operator=(const TFBStatement&) = delete;
+
+  // Allocates and prepares, then describes result columns and parameters. The default
+  // transaction must be active.
+  void Prepare(const std::string& sql);
+  const std::vector<TFBColumn>& Columns() const { return columns_; }
+  const std::vector<TFBColumn>& Parameters() const { return parameters_; }
+  // isc_info_sql_stmt_type of the prepared statement (isc_info_sql_stmt_select, ...).
+  int StatementType() const { return statement_type_; }
+
+  // Executes with one value per parameter; a SELECT then has an open cursor.
+  void Execute(const std::vector<TFBValue>& parameters);
+  // Reads the next row of the cursor; false when the result has ended.
+  bool Fetch(std::vector<TFBValue>* row);
+  // Executes a statement that returns one row (INSERT ... RETURNING) and gives that row.
+  std::vector<TFBValue> ExecuteReturning(const std::vector<TFBValue>& parameters);
+  // Rows the last execution inserted, as the server counts them.
+  int64_t InsertedRows();
+  // Ends the cursor; the statement stays prepared.
+  void CloseCursor();
+
+ private:
+  struct Area;  // an XSQLDA with its data buffers
+  void Release();
+  void Check(ISC_STATUS result);
+  std::unique_ptr<Area> BindParameters(const std::vector<TFBValue>& parameters);
+  TFBValue ReadColumn(const XSQLVAR& var);
+  std::string ReadBlob(ISC_QUAD id);
+  ISC_QUAD WriteBlob(const std::string& text);
+
+  TFBConnection& connection_;
+  isc_stmt_handle handle_ = 0;
+  ISC_STATUS_ARRAY status_{};
+  std::unique_ptr<Area> output_;
+  std::vector<TFBColumn> columns_;
+  std::vector<TFBColumn> parameters_;
+  int statement_type_ = 0;
+  bool cursor_open_ = false;
+};
+
+}  // namespace orv

@@ -1,0 +1,142 @@
+#include "fbaccess/fb_value.h"
+
+#include <cstdio>
+
+namespace orv {
+namespace {
+
+// Days from 1 March of year 0 (proleptic Gregorian) to the given date.
+int64_t DaysFromCivil(int64_t y, int m, int d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe;
+}
+
+void CivilFromDays(int64_t z, int* year, int* month, int* day) {
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  *day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  *month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  *year = static_cast<int>(yoe + era * 400 + (*month <= 2));
+}
+
+const int64_t kEpochDays = DaysFromCivil(1858, 11, 17);
+constexpr int64_t kTicksPerDay = 864000000;
+
+}  // namespace
+
+TFBValue TFBValue::Text(std::string text) {
+  TFBValue value;
+  value.kind = Kind::kText;
+  value.text = std::move(text);
+  return value;
+}
+
+TFBValue TFBValue::Integer(int64_t integer, int scale) {
+  TFBValue value;
+  value.kind = Kind::kInteger;
+  value.integer = integer;
+  value.scale = scale;
+  return value;
+}
+
+TFBValue TFBValue::Timestamp(ISC_TIMESTAMP timestamp) {
+  TFBValue value;
+  value.kind = Kind::kTimestamp;
+  value.timestamp = timestamp;
+  return value;
+}
+
+std::string ValueAsText(const TFBValue& value, bool trim_blanks) {
+  switch (value.kind) {
+    case TFBValue::Kind::kNull:
+      return "";
+    case TFBValue::Kind::kText: {
+      if (!trim_blanks) return value.text;
+      size_t end = value.text.size();
+      while (end > 0 && value.text[end - 1] == ' ') --end;
+      return value.text.substr(0, end);
+    }
+    case TFBValue::Kind::kInteger: {
+      const bool negative = value.integer < 0;
+      uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value.integer)
+                                    : static_cast<uint64_t>(value.integer);
+      std::string digits = std::to_string(magnitude);
+      const size_t places = value.scale < 0 ? static_cast<size_t>(-value.scale) : 0;
+      if (places > 0) {
+        if (digits.size() <= places) digits.insert(0, places + 1 - digits.size(), '0');
+        const size_t whole = digits.size() - places;
+        std::string with_point(digits, 0, whole);
+        with_point.push_back('.');
+        with_point.append(digits, whole, std::string::npos);
+        digits = std::move(with_point);
+      } else if (value.scale > 0) {
+        digits.append(static_cast<size_t>(value.scale), '0');
+      }
+      if (negative) digits.insert(digits.begin(), '-');
+      return digits;
+    }
+    case TFBValue::Kind::kTimestamp: {
+      const LocalTime t = DecodeTimestamp(value.timestamp);
+      char buffer[40];
+      if (t.millisecond != 0) {
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%03d", t.year, t.month,
+                      t.day, t.hour, t.minute, t.second, t.millisecond);
+      } else {
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month,
+                      t.day, t.hour, t.minute, t.second);
+      }
+      return buffer;
+    }
+  }
+  return "";
+}
+
+int CompareValues(const TFBValue& a, const TFBValue& b) {
+  if (a.IsNull() || b.IsNull())
+    return static_cast<int>(!a.IsNull()) - static_cast<int>(!b.IsNull());
+  if (a.kind == TFBValue::Kind::kInteger && b.kind == TFBValue::Kind::kInteger &&
+      a.scale == b.scale) {
+    return a.integer < b.integer ? -1 : a.integer > b.integer ? 1 : 0;
+  }
+  if (a.kind == TFBValue::Kind::kTimestamp && b.kind == TFBValue::Kind::kTimestamp) {
+    const int64_t x =
+        int64_t{a.timestamp.timestamp_date} * kTicksPerDay + a.timestamp.timestamp_time;
+    const int64_t y =
+        int64_t{b.timestamp.timestamp_date} * kTicksPerDay + b.timestamp.timestamp_time;
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
+  return ValueAsText(a, true).compare(ValueAsText(b, true));
+}
+
+ISC_TIMESTAMP EncodeTimestamp(const LocalTime& time) {
+  ISC_TIMESTAMP result;
+  result.timestamp_date =
+      static_cast<ISC_DATE>(DaysFromCivil(time.year, time.month, time.day) - kEpochDays);
+  // Milliseconds are exact in ten-thousandths, so the nearest whole tick is exact.
+  const int64_t ms =
+      ((int64_t{time.hour} * 60 + time.minute) * 60 + time.second) * 1000 + time.millisecond;
+  result.timestamp_time = static_cast<ISC_TIME>(ms * 10);
+  return result;
+}
+
+LocalTime DecodeTimestamp(const ISC_TIMESTAMP& timestamp) {
+  LocalTime t;
+  CivilFromDays(timestamp.timestamp_date + kEpochDays, &t.year, &t.month, &t.day);
+  const int64_t ticks = timestamp.timestamp_time;
+  const int64_t ms = ticks / 10;
+  t.millisecond = static_cast<int>(ms % 1000);
+  const int64_t seconds = ms / 1000;
+  t.second = static_cast<int>(seconds % 60);
+  t.minute = static_cast<int>(seconds / 60 % 60);
+  t.hour = static_cast<int>(seconds / 3600);
+  return t;
+}
+
+}  // namespace orv
