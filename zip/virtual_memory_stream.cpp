@@ -27,23 +27,23 @@ constexpr uint32_t kLastUseStamp = static_cast<uint32_t>(std::numeric_limits<int
 }  // namespace
 
 TVirtualMemoryStream::TVirtualMemoryStream() {
-  auto first = std::make_unique<Page>();
+  Page* first = new Page;
   std::memset(first->data, 0, kPageBytes);
-  Page* raw = first.get();
-  pages_.push_back(std::move(first));
-  LinkMostRecent(raw);
-  Stamp(raw);
-  current_ = raw;
+  pages_.push_back({0, first});
+  LinkMostRecent(first);
+  Stamp(first);
+  current_ = first;
 }
 
 TVirtualMemoryStream::~TVirtualMemoryStream() {
   DeleteSwapFile();
+  for (const Slot& slot : pages_) delete slot.page;
 }
 
 void TVirtualMemoryStream::SetPageLimit(int64_t bytes) {
   int64_t pages = bytes <= 0 ? 1 : (bytes + kPageSize - 1) / kPageSize;
   page_limit_ = static_cast<size_t>(std::min<int64_t>(pages, kMaxPages));
-  while (pages_.size() > page_limit_) EvictOne();
+  while (pages_.size() > page_limit_) delete EvictOne();
 }
 
 size_t TVirtualMemoryStream::Write(const void* buffer, size_t count) {
@@ -121,16 +121,16 @@ void TVirtualMemoryStream::SetSize(int64_t size) {
   }
   // Pages wholly beyond the new size leave memory; the first page of the list always
   // stays, emptied.
-  for (size_t i = pages_.size(); i-- > 1;) {
-    Page* page = pages_[i].get();
-    if (page->offset < size) break;
+  while (pages_.size() > 1 && pages_.back().offset >= size) {
+    Page* page = pages_.back().page;
     Unlink(page);
     if (current_ == page) current_ = nullptr;
-    pages_.erase(pages_.begin() + static_cast<ptrdiff_t>(i));
+    pages_.pop_back();
+    delete page;
   }
-  if (pages_.front()->offset >= size) {
-    std::memset(pages_.front()->data, 0, kPageBytes);
-    pages_.front()->dirty = false;
+  if (pages_.front().offset >= size) {
+    std::memset(pages_.front().page->data, 0, kPageBytes);
+    pages_.front().page->dirty = false;
   }
   // The swap file is cut too: a page evicted later beyond the cut must not make the
   // stale pages between reappear.
@@ -148,7 +148,7 @@ void TVirtualMemoryStream::SetSize(int64_t size) {
 std::vector<int64_t> TVirtualMemoryStream::PagesInMemory() const {
   std::vector<int64_t> offsets;
   offsets.reserve(pages_.size());
-  for (const auto& page : pages_) offsets.push_back(page->offset);
+  for (const Slot& slot : pages_) offsets.push_back(slot.offset);
   return offsets;
 }
 
@@ -159,33 +159,40 @@ TVirtualMemoryStream::Page* TVirtualMemoryStream::PageAt(int64_t offset) {
     current_ = found;
     return found;
   }
-  std::unique_ptr<Page> page = pages_.size() < page_limit_ ? std::make_unique<Page>() : EvictOne();
+  Page* page = pages_.size() < page_limit_ ? new Page : EvictOne();
   page->offset = offset;
   page->dirty = false;
   if (swap_ && swap_covered_ > offset) {
-    ReadPageFromSwap(page.get());
+    try {
+      ReadPageFromSwap(page);
+    } catch (...) {
+      delete page;
+      throw;
+    }
   } else {
     std::memset(page->data, 0, kPageBytes);
   }
-  Page* raw = page.get();
-  InsertSorted(std::move(page));
-  LinkMostRecent(raw);
-  Stamp(raw);
-  current_ = raw;
-  return raw;
+  InsertSorted(page);
+  LinkMostRecent(page);
+  Stamp(page);
+  current_ = page;
+  return page;
+}
+
+std::deque<TVirtualMemoryStream::Slot>::iterator TVirtualMemoryStream::SlotAt(int64_t offset) {
+  return std::lower_bound(pages_.begin(), pages_.end(), offset,
+                          [](const Slot& slot, int64_t o) { return slot.offset < o; });
 }
 
 TVirtualMemoryStream::Page* TVirtualMemoryStream::FindInList(int64_t offset) {
   if (pages_.size() < 4) {
-    for (const auto& page : pages_) {
-      if (page->offset == offset) return page.get();
+    for (const Slot& slot : pages_) {
+      if (slot.offset == offset) return slot.page;
     }
     return nullptr;
   }
-  auto it =
-      std::lower_bound(pages_.begin(), pages_.end(), offset,
-                       [](const std::unique_ptr<Page>& p, int64_t o) { return p->offset < o; });
-  return (it != pages_.end() && (*it)->offset == offset) ? it->get() : nullptr;
+  auto it = SlotAt(offset);
+  return (it != pages_.end() && it->offset == offset) ? it->page : nullptr;
 }
 
 void TVirtualMemoryStream::Stamp(Page* page) {
@@ -194,8 +201,8 @@ void TVirtualMemoryStream::Stamp(Page* page) {
     // recency order becomes the offset order, with this page as the newest.
     use_counter_ = 0;
     oldest_ = newest_ = nullptr;
-    for (const auto& each : pages_) {
-      if (each.get() != page) LinkMostRecent(each.get());
+    for (const Slot& slot : pages_) {
+      if (slot.page != page) LinkMostRecent(slot.page);
     }
     LinkMostRecent(page);
   }
@@ -206,29 +213,23 @@ void TVirtualMemoryStream::Stamp(Page* page) {
   }
 }
 
-std::unique_ptr<TVirtualMemoryStream::Page> TVirtualMemoryStream::EvictOne() {
+TVirtualMemoryStream::Page* TVirtualMemoryStream::EvictOne() {
   Page* victim = oldest_;
   if (victim->dirty) WritePageToSwap(*victim);
   Unlink(victim);
   if (current_ == victim) current_ = nullptr;
-  auto it =
-      std::lower_bound(pages_.begin(), pages_.end(), victim->offset,
-                       [](const std::unique_ptr<Page>& p, int64_t o) { return p->offset < o; });
-  std::unique_ptr<Page> taken = std::move(*it);
-  pages_.erase(it);
-  return taken;
+  pages_.erase(SlotAt(victim->offset));
+  return victim;
 }
 
-void TVirtualMemoryStream::InsertSorted(std::unique_ptr<Page> page) {
+void TVirtualMemoryStream::InsertSorted(Page* page) {
   // Streams are mostly written and read front to back: the new page usually goes last.
-  if (pages_.empty() || pages_.back()->offset < page->offset) {
-    pages_.push_back(std::move(page));
-    return;
+  Slot slot{page->offset, page};
+  if (pages_.empty() || pages_.back().offset < slot.offset) {
+    pages_.push_back(slot);
+  } else {
+    pages_.insert(SlotAt(slot.offset), slot);
   }
-  auto it =
-      std::lower_bound(pages_.begin(), pages_.end(), page->offset,
-                       [](const std::unique_ptr<Page>& p, int64_t o) { return p->offset < o; });
-  pages_.insert(it, std::move(page));
 }
 
 void TVirtualMemoryStream::LinkMostRecent(Page* page) {
@@ -261,30 +262,37 @@ void TVirtualMemoryStream::OpenSwapFile() {
   }
   swap_name_ = name;
   swap_covered_ = 0;
+  swap_position_ = -1;
 }
 
 void TVirtualMemoryStream::WritePageToSwap(const Page& page) {
   if (!swap_) OpenSwapFile();
   SeekSwap(page.offset);
+  swap_position_ = -1;
   if (swap_->Write(page.data, kPageBytes) != kPageBytes) {
     throw EVMSWriteFail("VMS: Failed to write " + std::to_string(kPageSize) +
                         " bytes to swap file " + swap_name_);
   }
-  swap_covered_ = std::max(swap_covered_, page.offset + kPageSize);
+  swap_position_ = page.offset + kPageSize;
+  swap_covered_ = std::max(swap_covered_, swap_position_);
 }
 
 void TVirtualMemoryStream::ReadPageFromSwap(Page* page) {
   SeekSwap(page->offset);
+  swap_position_ = -1;
   if (swap_->Read(page->data, kPageBytes) != kPageBytes) {
     throw EVMSReadFail("VMS: Failed to read " + std::to_string(kPageSize) +
                        " bytes from swap file " + swap_name_);
   }
+  swap_position_ = page->offset + kPageSize;
 }
 
 void TVirtualMemoryStream::SeekSwap(int64_t offset) {
+  if (offset == swap_position_) return;
   if (!swap_->Seek(offset)) {
     throw EVMSSeekFail("VMS: Failed to seek in swap file " + swap_name_);
   }
+  swap_position_ = offset;
 }
 
 void TVirtualMemoryStream::DeleteSwapFile() {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,11 +67,11 @@ class TVirtualMemoryStream : public Stream {
   // The page holding offset (a multiple of kPageSize), brought into memory.
   Page* PageAt(int64_t offset);
   Page* FindInList(int64_t offset);
-  Page* TakePage();
   void Stamp(Page* page);
-  // Moves the least recently used page out of memory, into the swap file when dirty.
-  std::unique_ptr<Page> EvictOne();
-  void InsertSorted(std::unique_ptr<Page> page);
+  // Moves the least recently used page out of memory, into the swap file when dirty,
+  // and hands it to the caller.
+  Page* EvictOne();
+  void InsertSorted(Page* page);
   void LinkMostRecent(Page* page);
   void Unlink(Page* page);
   void OpenSwapFile();
@@ -79,7 +80,16 @@ class TVirtualMemoryStream : public Stream {
   void SeekSwap(int64_t offset);
   void DeleteSwapFile();
 
-  std::vector<std::unique_ptr<Page>> pages_;  // in memory, sorted by offset
+  // The pages in memory, sorted by offset. The offset is kept beside the pointer so
+  // that a search touches no page; a double-ended queue lets the oldest page of a
+  // stream written front to back leave from the front at no cost.
+  struct Slot {
+    int64_t offset;
+    Page* page;  // owned
+  };
+  std::deque<Slot>::iterator SlotAt(int64_t offset);
+
+  std::deque<Slot> pages_;
   size_t page_limit_ = kMaxPages;
   Page* current_ = nullptr;  // the page touched last, tried first
   // Recency order of the pages in memory, least recently used first. It gives the page
@@ -93,6 +103,9 @@ class TVirtualMemoryStream : public Stream {
   std::string swap_name_;
   std::unique_ptr<File> swap_;
   int64_t swap_covered_ = 0;  // the end of the swap file's highest page written
+  // Where the swap file's own position stands, -1 when unknown; a page that follows
+  // the last one moved needs no seek.
+  int64_t swap_position_ = -1;
 };
 
 }  // namespace orv
