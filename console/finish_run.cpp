@@ -6,6 +6,8 @@
 #include "console/format_stamp.h"
 #include "console/notice.h"
 #include "console/run_log.h"
+#include "fbaccess/fb_connection.h"
+#include "fbaccess/fb_query.h"
 #include "platform/env.h"
 #include "platform/error.h"
 
@@ -103,7 +105,14 @@ void FinishRun(RunState& state, const std::string& message) {
     ConsoleLine(std::string("### Exception: ") + error.what());
   }
   state.NoticeQuery.reset();
-  state.Connection.reset();
+  if (state.Connection) {
+    try {
+      state.Connection->CloseConnection();
+    } catch (const std::exception&) {
+      // The process ends in a moment; a connection that cannot close cleanly is dropped.
+    }
+    state.Connection.reset();
+  }
   CountDownAndExit();
 }
 

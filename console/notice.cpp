@@ -1,12 +1,41 @@
 #include "console/notice.h"
 
 #include "console/run_log.h"
+#include "fbaccess/fb_connection.h"
+#include "fbaccess/fb_query.h"
+#include "platform/env.h"
+#include "platform/error.h"
 
 namespace orv {
 
 void SendBuckslip(RunState& state) {
-  (void)state;
-  ConsoleLine("Buckslip NOT Sent.");
+  try {
+    // A run that stopped before connecting has nothing to send with.
+    if (!state.Connection || !state.NoticeQuery) throw Error("Connection is not defined");
+    TFBQuery& query = *state.NoticeQuery;
+    query.Close();
+    query.SetConnection(state.Connection.get());
+    query.SetKeyGenerator("GEN_BUCKSLIPS_ID");
+    query.SetIndexFieldNames("PK_ID");
+    query.SetKeyFields("PK_ID");
+    query.SetGeneratorStep(1);
+    query.SetSQL("Select * from BuckSlips");
+    query.ExecuteSelect();
+    query.AppendRow();
+    query.FieldByName("ToCol").SetAsString(state.NotifyUser);
+    query.FieldByName("FromCol").SetAsString("Scheduled ORV Backup");
+    query.FieldByName("Subject").SetAsString(state.FailureFlag ? "Scheduled Backup FAILED"
+                                                               : "Scheduled Backup SUCCESS.");
+    query.FieldByName("Urgent").SetAsString("Y");
+    query.FieldByName("MsgRead").SetAsString("N");
+    query.FieldByName("MsgDate").SetAsDateTime(Env::Current()->Now());
+    query.FieldByName("Remarks").SetAsString(state.CompletionMessage);
+    query.StoreRow();
+    query.Close();
+    ConsoleLine("Buckslip Sent.");
+  } catch (const std::exception&) {
+    ConsoleLine("Buckslip NOT Sent.");
+  }
 }
 
 }  // namespace orv

@@ -7,6 +7,15 @@
 
 namespace orv {
 
+LocaleInfo EnglishLocale() {
+  LocaleInfo locale;
+  locale.short_months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  locale.long_months = {"January", "February", "March",     "April",   "May",      "June",
+                        "July",    "August",   "September", "October", "November", "December"};
+  return locale;
+}
+
 int RunToExit(const std::function<void()>& code) {
   try {
     code();

@@ -10,6 +10,9 @@
 
 namespace orv {
 
+// The English conventions of a locale that defines none.
+LocaleInfo EnglishLocale();
+
 // Runs code that should end the process and returns the exit code it ended with; -1
 // (and a test failure) when it returned instead.
 int RunToExit(const std::function<void()>& code);

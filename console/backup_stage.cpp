@@ -1,0 +1,77 @@
+#include "console/backup_stage.h"
+
+#include "console/finish_run.h"
+#include "console/run_log.h"
+#include "fbaccess/backup_service.h"
+#include "platform/env.h"
+#include "platform/error.h"
+
+namespace orv {
+namespace {
+
+// In service mode the server writes no error text into its lines; should one carry an
+// error all the same, the backup has failed.
+bool ReportsError(const std::string& line) {
+  return line.find("ERROR:") != std::string::npos;
+}
+
+// Logs a server line, stamped and indented; remembers the first that reports an error.
+void LogServerLine(RunState& state, const std::string& line, std::string& error_line) {
+  state.RunLog.Stamped("  " + line);
+  if (error_line.empty() && ReportsError(line)) error_line = line;
+}
+
+}  // namespace
+
+void RunDatabaseBackup(RunState& state) {
+  Env* env = Env::Current();
+  ConsoleLine();
+  ConsoleLine(state.IncludeDocuments ? "Preparing Database including Document Manager files."
+                                     : "Preparing Database NOT including Document Manager files.");
+  state.RunLog.Stamped("Running Firebird database backup.");
+  const std::string backup_path = state.ProgramFolder + BackupFileName;
+  try {
+    TFBBackupService service;
+    service.SetDatabase(state.DataPath);
+    service.SetUsername(BackupServiceUserName);
+    service.SetPassword(state.ServicePassword);
+    service.SetBackupFile({backup_path});
+    service.SetVerbose(true);
+    service.SetClientLibrary(state.ClientLibrary);
+    service.SetProtocol(TFBProtocol::TCP);
+    service.SetLoginPrompt(false);
+    service.SetServer(state.Host + "/" + state.Port);
+    service.AttachServiceManager();
+    service.StartServiceAction();
+
+    std::string error_line;
+    while (service.ServiceStillRunning()) {
+      std::string line = service.ReadServiceLine();
+      if (line.empty()) {
+        env->SleepMs(100);
+      } else {
+        LogServerLine(state, line, error_line);
+      }
+    }
+    // The flag turns off as soon as the server's work returns; its last lines, and the
+    // failure of a failed backup, may still be waiting. Read to the end of the output.
+    for (std::string line; !(line = service.ReadServiceLine()).empty();) {
+      LogServerLine(state, line, error_line);
+    }
+    // One more query collects a failure the server has not delivered yet.
+    service.ServiceStillRunning();
+    if (!error_line.empty()) throw Error(error_line);
+  } catch (const Error& error) {
+    state.RunLog.Stamped(std::string("### Backup service error: ") + error.TypeName() + ": " +
+                         error.Message());
+    FinishRun(state, "### Abnormal Termination. Backup service failed.");
+  } catch (const std::exception& error) {
+    state.RunLog.Stamped(std::string("### Backup service error: Exception: ") + error.what());
+    FinishRun(state, "### Abnormal Termination. Backup service failed.");
+  }
+  if (!env->FileExists(backup_path)) {
+    FinishRun(state, "### Abnormal Termination. Can't create new .FBK file.");
+  }
+}
+
+}  // namespace orv

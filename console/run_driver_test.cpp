@@ -1,0 +1,199 @@
+#include "console/run_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+
+#include "console/test_support.h"
+#include "platform/env.h"
+
+namespace orv {
+namespace {
+
+// Settings of a complete file; a case removes keys (nullopt) or changes them.
+using Settings = std::map<std::string, std::optional<std::string>>;
+
+class RunDriverTest : public ::testing::Test {
+ protected:
+  RunDriverTest() {
+    env_.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
+    env_.locale = EnglishLocale();
+    env_.executable_path = program_ / "ORV_RoveRurare_Console";
+  }
+
+  Settings Complete() const {
+    return {{"Backup Drive", destination_.path()},
+            {"Host", "localhost"},
+            {"Port", "3050"},
+            {"ClientLibrary", "/nonexistent/libfbclient.so.2"},
+            {"Data Path", "/var/lib/firebird/3.0/data/orvapp.fdb"},
+            {"Backup Manager", "ADMIN"}};
+  }
+
+  void WriteSettings(const Settings& settings) {
+    std::string text = "[Console Backup]\r\n";
+    for (const auto& [key, value] : settings) {
+      if (value) text += key + "=" + *value + "\r\n";
+    }
+    program_.Write("ORV_ConsoleBackup.ini", text);
+  }
+
+  int Run() {
+    return RunToExit([&] { RunUnattendedBackup(state_); });
+  }
+
+  std::vector<std::string> Log() { return ReadCrLfLines(cwd_ / "ORV_Backup.log"); }
+
+  TestEnv env_;
+  TempFolder program_;
+  TempFolder destination_;
+  CurrentFolder cwd_;
+  RunState state_;
+};
+
+const std::vector<std::string> kLogStart = {
+    "ORV Backup log for Mar 5, 2024 2:05:09 PM.",
+    "-----------------------------------------------------------------",
+    "[2:05:09.042 pm]: Unattended Backup started.",
+    "[2:05:09.042 pm]: Reading setup values from ORV_ConsoleBackup.ini.",
+};
+
+TEST_F(RunDriverTest, EverySettingsFailureStopsWithItsLines) {
+  const std::string kIncomplete =
+      "2:05:09.042 pm: ### Config file incomplete. Run ORV3 Scheduled Backup Setup to fix.";
+  const std::string kNoConnectionInfo =
+      "2:05:09.042 pm: ### Connection info missing or incomplete. Run ORV3 Scheduled Backup "
+      "Setup to fix.";
+  const std::string kNoFolder = "2:05:09.042 pm: ### Backup destination directory does not exist.";
+  const std::string kStop = "### Abnormal Termination.";
+  const std::string kStopConnection = "### Abnormal Termination. Missing database connection info.";
+  struct Case {
+    const char* name;
+    std::optional<Settings> changes;  // nullopt: no settings file at all
+    std::string failure_line;
+    std::string message;
+    std::string console_first;  // the console's output before the closing part
+  };
+  const Case cases[] = {
+      {"settings file missing", std::nullopt,
+       "2:05:09.042 pm: ### ORV_ConsoleBackup.ini not found. Run ORV3 Scheduled Backup Setup "
+       "to create it.",
+       kStop, ""},
+      {"Backup Drive missing", Settings{{"Backup Drive", std::nullopt}}, kIncomplete, kStop, ""},
+      {"Backup Drive INVALID", Settings{{"Backup Drive", "INVALID"}}, kIncomplete, kStop, ""},
+      {"Backup Drive quoted INVALID", Settings{{"Backup Drive", " \"INVALID\" "}}, kIncomplete,
+       kStop, ""},
+      {"destination folder missing", Settings{{"Backup Drive", "/nonexistent/backups"}}, kNoFolder,
+       kStop, "*** Invalid backup destination. Can't continue.\r\n"},
+      {"destination is a file", Settings{{"Backup Drive", program_ / "ORV_ConsoleBackup.ini"}},
+       kNoFolder, kStop, "*** Invalid backup destination. Can't continue.\r\n"},
+      {"Host missing", Settings{{"Host", std::nullopt}}, kNoConnectionInfo, kStopConnection, ""},
+      {"Host INVALID", Settings{{"Host", "INVALID"}}, kNoConnectionInfo, kStopConnection, ""},
+      {"Data Path missing", Settings{{"Data Path", std::nullopt}}, kNoConnectionInfo,
+       kStopConnection, ""},
+      {"Data Path empty", Settings{{"Data Path", ""}}, kNoConnectionInfo, kStopConnection, ""},
+      {"Data Path blank", Settings{{"Data Path", "   "}}, kNoConnectionInfo, kStopConnection, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestEnv env;
+    env.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
+    env.locale = EnglishLocale();
+    env.executable_path = program_ / "ORV_RoveRurare_Console";
+    Env::Default()->DeleteFile(program_ / "ORV_ConsoleBackup.ini");
+    if (c.changes) {
+      Settings settings = Complete();
+      for (const auto& [key, value] : *c.changes) settings[key] = value;
+      WriteSettings(settings);
+    }
+    RunState state;
+    EXPECT_EQ(RunToExit([&] { RunUnattendedBackup(state); }), 0);
+
+    std::vector<std::string> expected = kLogStart;
+    expected.push_back(c.failure_line);
+    expected.push_back(c.message);
+    EXPECT_EQ(Log(), expected);
+    EXPECT_TRUE(state.FailureFlag);
+    EXPECT_EQ(env.beeps, 1);
+    EXPECT_EQ(env.console, c.console_first +
+                               "### Read ORV_Backup.log.\r\nBuckslip NOT Sent.\r\n\r\n\r\n"
+                               "This window closes automatically." +
+                               std::string(30, '>'));
+  }
+}
+
+TEST_F(RunDriverTest, AnEmptyHostPassesTheCheckAndTheRunGoesOnToConnect) {
+  Settings settings = Complete();
+  settings["Host"] = "";
+  WriteSettings(settings);
+  EXPECT_EQ(Run(), 0);
+  std::vector<std::string> expected = kLogStart;
+  expected.push_back("[2:05:09.042 pm]: Connecting to database.");
+  expected.push_back(
+      "[2:05:09.042 pm]: ### Could not connect to database: Exception: Cannot load client DLL: "
+      "/nonexistent/libfbclient.so.2");
+  expected.push_back("### Abnormal Termination. Database connection failed.");
+  EXPECT_EQ(Log(), expected);
+  EXPECT_EQ(state_.Host, "");
+  EXPECT_EQ(state_.Port, "3050");
+  EXPECT_TRUE(state_.FailureFlag);
+  EXPECT_NE(env_.console.find("Buckslip NOT Sent.\r\n"), std::string::npos);
+}
+
+TEST_F(RunDriverTest, SettingsAreReadAsWrittenWithTheirDefaults) {
+  // Only the keys the checks need: Port falls back to 3050, ClientLibrary to empty.
+  program_.Write("ORV_ConsoleBackup.ini",
+                 "[console backup]\r\n"
+                 "backup drive = \"" +
+                     destination_.path() +
+                     "\"\r\n"
+                     "HOST=LocalHost\r\n"
+                     "Data Path=/nowhere/data/APP.FDB\r\n");
+  // Any client library will do for this test: the connection fails either way.
+  Run();
+  EXPECT_EQ(state_.DestinationFolder, destination_.path());
+  EXPECT_EQ(state_.Host, "LocalHost");
+  EXPECT_EQ(state_.Port, "3050");
+  EXPECT_EQ(state_.ClientLibrary, "");
+  EXPECT_EQ(state_.DataPath, "/nowhere/data/APP.FDB");
+  EXPECT_EQ(state_.ProgramFolder, program_.path() + "/");
+  EXPECT_EQ(state_.DocumentsFolder, "/nowhere/data/DOCMAN");
+}
+
+TEST(DocumentsFolderTest, LocalHostsFindTheFolderBesideTheDatabase) {
+  const std::string own = Env::Default()->HostName();
+  ASSERT_FALSE(own.empty());
+  std::string own_upper = own;
+  for (char& c : own_upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const struct {
+    std::string host;
+    std::string data_path;
+    std::string qualified;
+    std::string documents;
+  } cases[] = {
+      {"LOCALHOST", "/srv/data/APP.FDB", "/srv/data/APP.FDB", "/srv/data/DOCMAN"},
+      {"localhost", "/srv/data/APP.FDB", "/srv/data/APP.FDB", "/srv/data/DOCMAN"},
+      {"LocalHost", "/APP.FDB", "/APP.FDB", "/DOCMAN"},
+      {"127.0.0.1", "/srv/data/APP.FDB", "/srv/data/APP.FDB", "/srv/data/DOCMAN"},
+      {"::1", "/srv/data/APP.FDB", "/srv/data/APP.FDB", "/srv/data/DOCMAN"},
+      {own, "/srv/data/APP.FDB", "/srv/data/APP.FDB", "/srv/data/DOCMAN"},
+      {own_upper, "/srv/data/APP.FDB", "/srv/data/APP.FDB", "/srv/data/DOCMAN"},
+      // An alias has no folder part: the folder is looked for in the current directory.
+      {"localhost", "ORVAPP", "ORVAPP", "DOCMAN"},
+      // Another machine: the host-qualified path names no folder here.
+      {"SERVER1", "/srv/data/APP.FDB", "SERVER1//srv/data/APP.FDB", "SERVER1//srv/data/DOCMAN"},
+      {"10.0.0.7", "/srv/data/APP.FDB", "10.0.0.7//srv/data/APP.FDB", "10.0.0.7//srv/data/DOCMAN"},
+  };
+  for (const auto& c : cases) {
+    RunState state;
+    state.Host = c.host;
+    state.DataPath = c.data_path;
+    DeriveDocumentsFolder(state);
+    EXPECT_EQ(state.HostQualifiedPath, c.qualified) << c.host;
+    EXPECT_EQ(state.DocumentsFolder, c.documents) << c.host;
+  }
+}
+
+}  // namespace
+}  // namespace orv

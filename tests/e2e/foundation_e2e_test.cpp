@@ -1,0 +1,101 @@
+// Runs of the real console program: copied into a fresh program folder and started from
+// another folder, as the scheduler starts it. Each run lasts its 14-second countdown.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/env.h"
+#include "platform/test_env.h"
+
+namespace orv {
+namespace {
+
+struct RealRun {
+  int exit_code = -1;
+  std::string output;            // standard output
+  std::vector<std::string> log;  // lines of ORV_Backup.log in the current directory
+  bool log_ends_with_crlf = false;
+};
+
+// Copies the program into `program` and runs it from `current` in the C locale that a
+// scheduled job gets.
+RealRun RunConsole(const TempFolder& program, const TempFolder& current) {
+  namespace fs = std::filesystem;
+  const std::string binary = program / "ORV_RoveRurare_Console";
+  fs::copy_file(ORV_CONSOLE_BINARY, binary, fs::copy_options::overwrite_existing);
+  RealRun run;
+  std::string reason;
+  const std::string command = "cd '" + current.path() + "' && LC_ALL=C LANG= exec '" + binary +
+                              "' >'" + current.path() + "/stdout.txt' </dev/null";
+  EXPECT_TRUE(Env::Default()->RunProcess({"/bin/sh", "-c", command}, &run.exit_code, &reason))
+      << reason;
+  Env::Default()->ReadFile(current / "stdout.txt", &run.output);
+  std::string contents;
+  if (Env::Default()->ReadFile(current / "ORV_Backup.log", &contents)) {
+    run.log_ends_with_crlf = contents.size() >= 2 && contents.ends_with("\r\n");
+    size_t start = 0;
+    for (size_t end; (end = contents.find("\r\n", start)) != std::string::npos; start = end + 2) {
+      run.log.push_back(contents.substr(start, end - start));
+    }
+  }
+  return run;
+}
+
+const char kStamp[] = R"(\[\d{1,2}:\d\d:\d\d\.\d\d\d [ap]m\]: )";
+const char kBareStamp[] = R"(\d{1,2}:\d\d:\d\d\.\d\d\d [ap]m: )";
+const std::string kClosing = "This window closes automatically." + std::string(30, '>');
+
+void ExpectLine(const std::string& line, const std::string& pattern) {
+  EXPECT_TRUE(std::regex_match(line, std::regex(pattern))) << line << "\n  !~ " << pattern;
+}
+
+TEST(ConsoleEndToEndTest, WithoutSettingsTheRunStopsWithTheSixLineLog) {
+  TempFolder program;
+  TempFolder current;
+  RealRun run = RunConsole(program, current);
+
+  EXPECT_EQ(run.exit_code, 0);
+  ASSERT_EQ(run.log.size(), 6u);
+  EXPECT_TRUE(run.log_ends_with_crlf);
+  ExpectLine(run.log[0],
+             R"(ORV Backup log for [A-Z][a-z][a-z] \d{1,2}, \d{4} \d{1,2}:\d\d:\d\d [AP]M\.)");
+  EXPECT_EQ(run.log[1], std::string(65, '-'));
+  ExpectLine(run.log[2], std::string(kStamp) + R"(Unattended Backup started\.)");
+  ExpectLine(run.log[3],
+             std::string(kStamp) + R"(Reading setup values from ORV_ConsoleBackup\.ini\.)");
+  ExpectLine(run.log[4], std::string(kBareStamp) +
+                             R"(### ORV_ConsoleBackup\.ini not found\. Run ORV3 Scheduled Backup )"
+                             R"(Setup to create it\.)");
+  EXPECT_EQ(run.log[5], "### Abnormal Termination.");
+
+  EXPECT_EQ(run.output, "### Read ORV_Backup.log.\r\nBuckslip NOT Sent.\r\n\r\n\r\n" + kClosing);
+  EXPECT_FALSE(Env::Default()->FileExists(program / "ORV_Backup.log"))
+      << "the log belongs in the current directory, not beside the program";
+}
+
+TEST(ConsoleEndToEndTest, AnUnreachableServerEndsTheRunWithTheConnectionFailure) {
+  TempFolder program;
+  TempFolder current;
+  TempFolder destination;
+  // Port 1 on the loopback address: nothing listens there.
+  program.Write("ORV_ConsoleBackup.ini",
+                "[Console Backup]\r\nHost=127.0.0.1\r\nPort=1\r\n"
+                "ClientLibrary=libfbclient.so.2\r\nData Path=ORVAPP\r\n"
+                "Backup Drive=" +
+                    destination.path() + "\r\nBackup Manager=ADMIN\r\n");
+  RealRun run = RunConsole(program, current);
+
+  EXPECT_EQ(run.exit_code, 0);
+  ASSERT_EQ(run.log.size(), 7u);
+  ExpectLine(run.log[4], std::string(kStamp) + R"(Connecting to database\.)");
+  ExpectLine(run.log[5], std::string(kStamp) +
+                             "### Could not connect to database: EFBError: \r[^\r]+(\r[^\r]+)*");
+  EXPECT_EQ(run.log[6], "### Abnormal Termination. Database connection failed.");
+  EXPECT_TRUE(run.output.ends_with("Buckslip NOT Sent.\r\n\r\n\r\n" + kClosing)) << run.output;
+}
+
+}  // namespace
+}  // namespace orv
