@@ -37,10 +37,10 @@ class TFBClientLibrary {
   void* Module() const { return module_; }
 
   // Entry points (signatures as the client library declares them).
-  ISC_STATUS (*isc_attach_database)
+  ISC_STATUS(*isc_attach_database)
   (ISC_STATUS*, short, const ISC_SCHAR*, isc_db_handle*, short, const ISC_SCHAR*);
   ISC_STATUS (*isc_detach_database)(ISC_STATUS*, isc_db_handle*);
-  ISC_STATUS (*isc_database_info)
+  ISC_STATUS(*isc_database_info)
   (ISC_STATUS*, isc_db_handle*, short, const ISC_SCHAR*, short, ISC_SCHAR*);
   ISC_STATUS (*isc_start_multiple)(ISC_STATUS*, isc_tr_handle*, short, void*);
   ISC_STATUS (*isc_commit_transaction)(ISC_STATUS*, isc_tr_handle*);
@@ -52,36 +52,36 @@ class TFBClientLibrary {
   ISC_LONG (*isc_interprete)(ISC_SCHAR*, ISC_STATUS**);
   // The bounded form of isc_interprete; nullptr when the library lacks it.
   ISC_LONG (*fb_interpret)(ISC_SCHAR*, unsigned int, const ISC_STATUS**);
-  ISC_STATUS (*isc_service_attach)
+  ISC_STATUS(*isc_service_attach)
   (ISC_STATUS*, unsigned short, const ISC_SCHAR*, isc_svc_handle*, unsigned short,
    const ISC_SCHAR*);
   ISC_STATUS (*isc_service_detach)(ISC_STATUS*, isc_svc_handle*);
-  ISC_STATUS (*isc_service_query)
+  ISC_STATUS(*isc_service_query)
   (ISC_STATUS*, isc_svc_handle*, isc_resv_handle*, unsigned short, const ISC_SCHAR*, unsigned short,
    const ISC_SCHAR*, unsigned short, ISC_SCHAR*);
-  ISC_STATUS (*isc_service_start)
+  ISC_STATUS(*isc_service_start)
   (ISC_STATUS*, isc_svc_handle*, isc_resv_handle*, unsigned short, const ISC_SCHAR*);
   ISC_STATUS (*isc_dsql_alloc_statement2)(ISC_STATUS*, isc_db_handle*, isc_stmt_handle*);
-  ISC_STATUS (*isc_dsql_prepare)
+  ISC_STATUS(*isc_dsql_prepare)
   (ISC_STATUS*, isc_tr_handle*, isc_stmt_handle*, unsigned short, const ISC_SCHAR*, unsigned short,
    XSQLDA*);
   ISC_STATUS (*isc_dsql_describe)(ISC_STATUS*, isc_stmt_handle*, unsigned short, XSQLDA*);
   ISC_STATUS (*isc_dsql_describe_bind)(ISC_STATUS*, isc_stmt_handle*, unsigned short, XSQLDA*);
-  ISC_STATUS (*isc_dsql_execute)
+  ISC_STATUS(*isc_dsql_execute)
   (ISC_STATUS*, isc_tr_handle*, isc_stmt_handle*, unsigned short, const XSQLDA*);
-  ISC_STATUS (*isc_dsql_execute2)
+  ISC_STATUS(*isc_dsql_execute2)
   (ISC_STATUS*, isc_tr_handle*, isc_stmt_handle*, unsigned short, const XSQLDA*, const XSQLDA*);
   ISC_STATUS (*isc_dsql_fetch)(ISC_STATUS*, isc_stmt_handle*, unsigned short, const XSQLDA*);
   ISC_STATUS (*isc_dsql_free_statement)(ISC_STATUS*, isc_stmt_handle*, unsigned short);
-  ISC_STATUS (*isc_dsql_sql_info)
+  ISC_STATUS(*isc_dsql_sql_info)
   (ISC_STATUS*, isc_stmt_handle*, short, const ISC_SCHAR*, short, ISC_SCHAR*);
-  ISC_STATUS (*isc_create_blob2)
+  ISC_STATUS(*isc_create_blob2)
   (ISC_STATUS*, isc_db_handle*, isc_tr_handle*, isc_blob_handle*, ISC_QUAD*, short,
    const ISC_SCHAR*);
-  ISC_STATUS (*isc_open_blob2)
+  ISC_STATUS(*isc_open_blob2)
   (ISC_STATUS*, isc_db_handle*, isc_tr_handle*, isc_blob_handle*, ISC_QUAD*, ISC_USHORT,
    const ISC_UCHAR*);
-  ISC_STATUS (*isc_get_segment)
+  ISC_STATUS(*isc_get_segment)
   (ISC_STATUS*, isc_blob_handle*, unsigned short*, unsigned short, ISC_SCHAR*);
   ISC_STATUS (*isc_put_segment)(ISC_STATUS*, isc_blob_handle*, unsigned short, const ISC_SCHAR*);
   ISC_STATUS (*isc_close_blob)(ISC_STATUS*, isc_blob_handle*);
