@@ -30,10 +30,18 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The UTF-8 byte order mark that some editors put before the first line. It is not
+// part of the first line's text, so a section line after it is still found.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool StartsWithByteOrderMark(const std::string& contents) {
+  return contents.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0;
+}
+
 // The file's lines without their line ends; a CR before the LF belongs to the line end.
 std::vector<std::string> SplitLines(const std::string& contents) {
   std::vector<std::string> lines;
-  size_t start = 0;
+  size_t start = StartsWithByteOrderMark(contents) ? kByteOrderMark.size() : 0;
   while (start < contents.size()) {
     size_t end = contents.find('\n', start);
     if (end == std::string::npos) end = contents.size();
@@ -208,7 +216,7 @@ void SettingsFile::WriteText(std::string_view section, std::string_view key,
     lines.insert(lines.begin() + static_cast<ptrdiff_t>(insert_at), entry_line);
   }
 
-  std::string output;
+  std::string output(StartsWithByteOrderMark(contents) ? kByteOrderMark : "");
   for (const std::string& line : lines) {
     output += line;
     output += "\r\n";

@@ -9,7 +9,8 @@
 // Every write reaches the disk at once and replaces the whole file atomically (a
 // temporary file beside it, then a rename), so a crash mid-write leaves either the old
 // or the new file, never a damaged one. Reads accept LF or CR LF line ends; writes end
-// every line with CR LF and keep all other lines as they were.
+// every line with CR LF and keep all other lines as they were. A UTF-8 byte order mark
+// at the start of the file is passed over when reading and kept when writing.
 #pragma once
 
 #include <cstdint>

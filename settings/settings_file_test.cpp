@@ -147,6 +147,8 @@ TEST(SettingsFileTest, ReadsValuesByTheFileSyntaxAndTheNumberRule) {
        "Host", "INVALID", "db2"},
       {"LF-only number", "[Console Backup]\nBackup Limit=$1F", Kind::kNumber, "Backup Limit", "1",
        "31"},
+      {"byte order mark before the section", "\xEF\xBB\xBF[Console Backup]\r\nHost=db3\r\n",
+       Kind::kText, "Host", "INVALID", "db3"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,6 +213,10 @@ TEST(SettingsFileTest, WritesEntriesInPlaceOrAtTheEndOfTheirSection) {
        "[Other]\n  odd line  \nx = 1\n[Console Backup]\nHost=a\n",
        {{kSection, "Host", "b"}},
        CrLf({"[Other]", "  odd line  ", "x = 1", "[Console Backup]", "Host=b"})},
+      {"byte order mark kept",
+       "\xEF\xBB\xBF[Console Backup]\r\nHost=a\r\n",
+       {{kSection, "Host", "b"}},
+       "\xEF\xBB\xBF[Console Backup]\r\nHost=b\r\n"},
       {"last line without a line end",
        "[Console Backup]\r\nHost=a",
        {{kSection, "Port", "3050"}},
