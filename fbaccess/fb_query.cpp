@@ -311,9 +311,28 @@ TFBField* TFBQuery::KeyGeneratorField() {
   return keys.empty() ? nullptr : FindField(keys.front());
 }
 
+// Runs the generator query and returns its value.
+TFBValue TFBQuery::NextGeneratorValue(TFBConnection& connection) {
+  last_generator_query_ = GeneratorQueryText(SqlIdentifier(key_generator_), generator_step_);
+  Hold statement_hold(connection.DefaultTransaction());
+  TFBStatement query(connection);
+  query.Prepare(last_generator_query_);
+  query.Execute({});
+  std::vector<TFBValue> row;
+  if (!query.Fetch(&row) || row.empty()) throw EDatabaseError("Generator gave no value");
+  query.CloseCursor();
+  return row[0];
+}
+
 void TFBQuery::AppendRow() {
   if (!active_) throw EDatabaseError("Cannot perform this operation on a closed dataset");
-  new_row_.assign(fields_.size(), TFBValue());
+  std::vector<TFBValue> row(fields_.size(), TFBValue());
+  last_generator_query_.clear();
+  TFBField* key = KeyGeneratorField();
+  if (key && generator_mode_ == TFBGeneratorMode::gmInsert && IsNumeric(key->Column().type)) {
+    row[key->index_] = NextGeneratorValue(*open_connection_);
+  }
+  new_row_ = std::move(row);
   inserting_ = true;
 }
 
@@ -332,18 +351,9 @@ void TFBQuery::StoreRow() {
   const bool post_mode = generator_mode_ == TFBGeneratorMode::gmPost;
   const bool returning = key && post_mode && connection.ServerMajorVersion() >= 2;
   const std::string generator = SqlIdentifier(key_generator_);
-  last_generator_query_.clear();
-
+  if (post_mode) last_generator_query_.clear();
   if (!returning && key && post_mode && IsNumeric(key->Column().type)) {
-    last_generator_query_ = GeneratorQueryText(generator, generator_step_);
-    Hold statement_hold(transaction);
-    TFBStatement query(connection);
-    query.Prepare(last_generator_query_);
-    query.Execute({});
-    std::vector<TFBValue> row;
-    if (!query.Fetch(&row) || row.empty()) throw EDatabaseError("Generator gave no value");
-    query.CloseCursor();
-    new_row_[key->index_] = row[0];
+    new_row_[key->index_] = NextGeneratorValue(connection);
   }
 
   const std::string table_text = TableOfSelect(sql_);

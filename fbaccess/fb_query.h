@@ -113,7 +113,8 @@ class TFBQuery {
   bool Inserting() const { return inserting_; }
   // The INSERT text of the last StoreRow (for the log and the tests).
   const std::string& LastInsertText() const { return last_insert_; }
-  // The generator query of the last StoreRow; empty when none was run.
+  // The generator query of the last AppendRow (gmInsert) or StoreRow (gmPost); empty
+  // when none was run.
   const std::string& LastGeneratorQuery() const { return last_generator_query_; }
 
  private:
@@ -124,6 +125,7 @@ class TFBQuery {
   bool FetchBlock();
   void SortRows();
   TFBField* KeyGeneratorField();
+  TFBValue NextGeneratorValue(TFBConnection& connection);
   TFBValue& CurrentValue(size_t index);
   const TFBValue* CurrentValueOrNull(size_t index) const;
   void MoveTo(size_t position);

@@ -216,6 +216,28 @@ TEST(FbQueryTest, SeparateGeneratorFormForOlderServers) {
       (std::vector<std::string>{"old", "server"}));
 }
 
+TEST(FbQueryTest, KeyTakenWhenTheRowIsBegun) {
+  DisposableDatabase db;
+  const int64_t before = GeneratorValue(db.path());
+  auto connection = Connect(db.path());
+  TFBQuery query;
+  query.SetConnection(connection.get());
+  query.SetKeyGenerator("GEN_BUCKSLIPS_ID");
+  query.SetKeyFields("PK_ID");
+  query.SetGeneratorMode(TFBGeneratorMode::gmInsert);
+  query.SetSQL("Select * from BuckSlips");
+  query.ExecuteSelect();
+  query.AppendRow();
+  EXPECT_EQ(query.FieldByName("PK_ID").AsString(), std::to_string(before + 1));
+  query.FieldByName("ToCol").SetAsString("TLEE");
+  query.StoreRow();
+  EXPECT_EQ(query.LastInsertText(),
+            "INSERT INTO BUCKSLIPS\r\n  (PK_ID, TOCOL)\r\nVALUES\r\n  (?, ?)");
+  EXPECT_EQ(IsqlColumn(db.path(),
+                       "select TOCOL from BuckSlips where PK_ID = " + std::to_string(before + 1)),
+            std::vector<std::string>{"TLEE"});
+}
+
 TEST(FbQueryTest, NullColumnsAreNotListedAndLongTextIsCut) {
   DisposableDatabase db;
   auto connection = Connect(db.path());
