@@ -1,0 +1,60 @@
+// Connection discovery: where the business application's database is, taken from its
+// own per-user settings; the database file's path, asked of the server; and the
+// application's users who can be notified.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "setup/save_settings.h"
+
+namespace orv {
+
+class TFBConnection;
+class TFBQuery;
+
+inline constexpr char kCompanyName[] = "Quintara, Inc.";
+inline constexpr char kProductName[] = "Valdane Version 3";
+inline constexpr char kDataConnectionGroup[] = "Data Connection";
+// The application's own database account.
+inline constexpr char kApplicationUser[] = "ORVAPP";
+inline constexpr char kApplicationPassword[] = "R&Tkqz41";
+
+inline constexpr char kNoHostText[] =
+    "*** ORV has not been setup properly on this computer or there is missing Host "
+    "information in the Windows registry.";
+
+// The application's per-user settings file, ~/.config/<Company>/<Product>.conf, of the
+// user who started the program: the user pkexec or sudo ran it for (PKEXEC_UID,
+// SUDO_UID), else the owner of HOME.
+std::string DataConnectionFilePath();
+
+// The values "Alias", "Port" and "Host" of the group "Data Connection" (also found as
+// "Data%20Connection", as Qt escapes the blank). Missing values read as empty.
+struct DataConnectionEntries {
+  std::string alias;
+  std::string port;
+  std::string host;
+};
+
+// Reads the entries from the file at path. A missing file is created empty, with its
+// folders, and handed to the user it belongs to, so the application can still write it.
+DataConnectionEntries ReadDataConnection(const std::string& path);
+
+// The client library beside the program when one lies there, else the system's.
+std::string ClientLibraryPath(const std::string& exe_folder);
+
+// Finds the database: reads the per-user entries, connects connection (login prompt
+// off) with the application's account and asks the server for the database file's
+// path. Sets *exe_folder and fills *found. Failure is reported only through
+// *error_text (cleared first; empty on success): no host, or any error while
+// connecting or querying, with the error's own message.
+void DiscoverConnection(TFBConnection& connection, const std::string& data_connection_file,
+                        std::string* exe_folder, DiscoveredConnection* found,
+                        std::string* error_text);
+
+// Runs the users' query on query and hands every user name to add, in the server's
+// order. Errors are raised to the caller; names handed out before stay handed out.
+void ListUsers(TFBQuery& query, const std::function<void(const std::string&)>& add);
+
+}  // namespace orv

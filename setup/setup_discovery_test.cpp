@@ -1,0 +1,179 @@
+// Connection discovery and the user list against the local Firebird server with the
+// sample database (tools/firebird-up.sh): the window finds the database from the
+// application's per-user settings file, fills its connection line and lists the users.
+#include <QComboBox>
+#include <QLabel>
+#include <QtTest>
+
+#include "fbaccess/fb_connection.h"
+#include "fbaccess/fb_test_server.h"
+#include "platform/env.h"
+#include "platform/test_env.h"
+#include "setup/discovery.h"
+#include "setup/message_box.h"
+#include "setup/setup_form.h"
+
+namespace orv {
+
+class SetupDiscoveryTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TestEnv> env_;
+  std::unique_ptr<TempFolder> program_folder_;
+  std::unique_ptr<TempFolder> home_;
+  std::vector<MessageBoxCall> boxes_;
+
+  std::string ConfFile() const { return *home_ / ".config/Quintara, Inc./Valdane Version 3.conf"; }
+  void WriteConf(const std::string& contents) const {
+    home_->Write(".config/Quintara, Inc./Valdane Version 3.conf", contents);
+  }
+  std::unique_ptr<TSetupForm> MakeForm() const { return std::make_unique<TSetupForm>(); }
+  static std::vector<std::string> Items(const QComboBox* box) {
+    std::vector<std::string> items;
+    for (int i = 0; i < box->count(); ++i) items.push_back(box->itemText(i).toStdString());
+    return items;
+  }
+
+ private slots:
+  void init() {
+    env_ = std::make_unique<TestEnv>();
+    program_folder_ = std::make_unique<TempFolder>();
+    home_ = std::make_unique<TempFolder>();
+    env_->executable_path = *program_folder_ / "ORV_RezoravOvudedUzide";
+    env_->env_vars["HOME"] = home_->path();
+    env_->env_vars["PKEXEC_UID"] = "";
+    env_->env_vars["SUDO_UID"] = "";
+    boxes_.clear();
+    SetMessageBoxHook([this](const MessageBoxCall& call) { boxes_.push_back(call); });
+  }
+
+  void cleanup() {
+    SetMessageBoxHook(nullptr);
+    home_.reset();
+    program_folder_.reset();
+    env_.reset();
+  }
+
+  void discoveryFillsTheConnectionLineAndListsTheUsers() {
+    // Written as Qt writes its settings: the group's blank escaped.
+    WriteConf("[Data%20Connection]\nAlias=ORVAPP\nHost=127.0.0.1\nPort=3050\n");
+    program_folder_->Write("ORV_ConsoleBackup.ini",
+                           "[Console Backup]\r\nBackup Manager=jsmith\r\n");
+    auto form = MakeForm();
+    QCOMPARE(form->DataConnectionFile, ConfFile());
+    form->FormShow();
+    QVERIFY(boxes_.empty());
+    QVERIFY(!form->Terminated);
+    QCOMPARE(form->lblConn->text(), QStringLiteral("Backing up: 127.0.0.1  (alias: ORVAPP)"));
+    QCOMPARE(form->Discovered.database_path, std::string(kSampleDatabaseFile));
+    QCOMPARE(form->Discovered.host, std::string("127.0.0.1"));
+    QCOMPARE(form->Discovered.port, std::string("3050"));
+    QCOMPARE(form->Discovered.alias, std::string("ORVAPP"));
+    QCOMPARE(form->Discovered.client_library, std::string("libfbclient.so.2"));
+    QVERIFY(form->FBConnection1->Connected());
+    // 'Y' (RWALKER, KDAVIS) and NULL (MBROWN) are left out; the server's order is kept.
+    std::vector<std::string> expected = {"ADMIN", "JSMITH", "TLEE"};
+    QCOMPARE(Items(form->cboManager), expected);
+    // The stored user differs only in letter case: the listed spelling is selected.
+    QCOMPARE(form->cboManager->currentIndex(), 1);
+    QCOMPARE(form->cboManager->currentText(), QStringLiteral("JSMITH"));
+  }
+
+  void aStoredUserNoLongerListedGivesTheFirstUser() {
+    WriteConf("[Data Connection]\r\nAlias=ORVAPP\r\nHost=127.0.0.1\r\nPort=3050\r\n");
+    program_folder_->Write("ORV_ConsoleBackup.ini", "[Console Backup]\r\nBackup Manager=GONE\r\n");
+    auto form = MakeForm();
+    form->FormShow();
+    QCOMPARE(form->cboManager->currentText(), QStringLiteral("ADMIN"));
+  }
+
+  void aClientLibraryBesideTheProgramIsUsed() {
+    WriteConf("[Data Connection]\nAlias=ORVAPP\nHost=127.0.0.1\nPort=3050\n");
+    std::string beside = *program_folder_ / "libfbclient.so.2";
+    QVERIFY(Env::Default()->CopyFile("/usr/lib/x86_64-linux-gnu/libfbclient.so.2", beside));
+    auto form = MakeForm();
+    form->FormShow();
+    QCOMPARE(form->Discovered.client_library, beside);
+    QVERIFY(boxes_.empty());
+  }
+
+  void noHostEndsTheProgramWithTheSetupMessage_data() {
+    QTest::addColumn<QString>("contents");
+    QTest::newRow("no file") << QString();
+    QTest::newRow("no group") << QStringLiteral("[Other]\nHost=127.0.0.1\n");
+    QTest::newRow("empty host") << QStringLiteral("[Data Connection]\nAlias=ORVAPP\nHost=\n");
+  }
+
+  void noHostEndsTheProgramWithTheSetupMessage() {
+    QFETCH(QString, contents);
+    if (!contents.isNull()) WriteConf(contents.toStdString());
+    auto form = MakeForm();
+    form->FormShow();
+    QCOMPARE(boxes_.size(), size_t{1});
+    QCOMPARE(boxes_[0].caption, std::string("ERROR"));
+    QCOMPARE(boxes_[0].icon, QMessageBox::Critical);
+    QCOMPARE(boxes_[0].text,
+             std::string("*** ORV has not been setup properly on this computer or there is "
+                         "missing Host information in the Windows registry."));
+    QVERIFY(form->Terminated);
+    QCOMPARE(form->lblConn->text(), QStringLiteral("Connection info loading..."));
+    QCOMPARE(form->cboManager->count(), 0);
+    QVERIFY(!form->FBConnection1->Connected());
+    // A missing file is left behind empty, as the application would create it.
+    QVERIFY(Env::Default()->FileExists(ConfFile()));
+  }
+
+  void unreachableServerEndsTheProgramWithTheServersMessage() {
+    WriteConf("[Data Connection]\nAlias=ORVAPP\nHost=127.0.0.1\nPort=3099\n");
+    auto form = MakeForm();
+    form->FormShow();
+    QCOMPARE(boxes_.size(), size_t{1});
+    QCOMPARE(boxes_[0].caption, std::string("ERROR"));
+    QVERIFY(form->Terminated);
+    // The same connection attempt, made directly, gives the message the box must carry.
+    TFBConnection direct;
+    direct.SetDatabase("ORVAPP");
+    direct.SetServer("127.0.0.1/3099");
+    direct.SetUsername("ORVAPP");
+    direct.SetPassword("R&Tkqz41");
+    std::string reason;
+    try {
+      direct.OpenConnection();
+    } catch (const Error& error) {
+      reason = error.Message();
+    }
+    QVERIFY(!reason.empty());
+    const std::string& text = boxes_[0].text;
+    std::string head =
+        "Unable to connect to the database at 127.0.0.1.\r" + std::string(47, '-') + "\r";
+    QCOMPARE(text, head + reason);
+    QCOMPARE(std::count(head.begin(), head.end(), '\r'), 2L);
+    QVERIFY(text.find('\n') == std::string::npos);
+    QCOMPARE(form->lblConn->text(), QStringLiteral("Connection info loading..."));
+  }
+
+  void refusedLoginEndsTheProgram() {
+    WriteConf("[Data Connection]\nAlias=NO_SUCH_ALIAS\nHost=127.0.0.1\nPort=3050\n");
+    auto form = MakeForm();
+    form->FormShow();
+    QCOMPARE(boxes_.size(), size_t{1});
+    QVERIFY(boxes_[0].text.rfind("Unable to connect to the database at 127.0.0.1.\r", 0) == 0);
+    QVERIFY(form->Terminated);
+  }
+
+  void invokingUsersSettingsFileIsRead() {
+    env_->env_vars["PKEXEC_UID"] = "0";
+    QCOMPARE(DataConnectionFilePath(),
+             std::string("/root/.config/Quintara, Inc./Valdane Version 3.conf"));
+    env_->env_vars["PKEXEC_UID"] = "";
+    env_->env_vars["SUDO_UID"] = "65534";
+    QCOMPARE(DataConnectionFilePath(),
+             std::string("/nonexistent/.config/Quintara, Inc./Valdane Version 3.conf"));
+  }
+};
+
+}  // namespace orv
+
+QTEST_MAIN(orv::SetupDiscoveryTest)
+#include "setup_discovery_test.moc"

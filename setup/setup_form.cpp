@@ -1,0 +1,333 @@
+#include "setup/setup_form.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+#include "fbaccess/fb_connection.h"
+#include "fbaccess/fb_query.h"
+#include "platform/env.h"
+#include "platform/path.h"
+#include "settings/settings_file.h"
+#include "setup/discovery.h"
+#include "setup/link_label.h"
+#include "setup/message_box.h"
+#include "setup/numeric_edit.h"
+#include "setup/scheduled_task.h"
+#include "setup/text_rules.h"
+#include "setup/time_edit.h"
+#include "setup/validation.h"
+
+namespace orv {
+namespace {
+
+constexpr int kClientWidth = 490;
+constexpr int kClientHeight = 394;
+
+QString ToQt(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string ToStd(const QString& text) {
+  return text.toUtf8().toStdString();
+}
+
+// The window's font: Tahoma 8 point (11 pixels at 96 dots per inch), or the closest
+// face this machine has. A pixel size keeps the layout independent of the screen's
+// resolution, like the fixed control positions.
+QFont WindowFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"),
+                    QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+  font.setPixelSize(11);
+  return font;
+}
+
+void SetTextColour(QWidget* widget, const QColor& colour) {
+  QPalette colours = widget->palette();
+  colours.setColor(QPalette::WindowText, colour);
+  widget->setPalette(colours);
+}
+
+// Labels size themselves to their text.
+void SetLabelText(QLabel* label, const std::string& text) {
+  label->setText(ToQt(text));
+  label->adjustSize();
+}
+
+QLabel* MakeLabel(QWidget* parent, int left, int top, const std::string& text) {
+  auto* label = new QLabel(parent);
+  label->move(left, top);
+  SetLabelText(label, text);
+  return label;
+}
+
+}  // namespace
+
+TSetupForm::TSetupForm(QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      FBConnection1(std::make_unique<TFBConnection>()),
+      CronFolder(kDefaultCronFolder),
+      DataConnectionFile(DataConnectionFilePath()) {
+  FBConnection1->SetLoginPrompt(false);
+  qGetUsers = std::make_unique<TFBQuery>();
+  qGetUsers->SetConnection(FBConnection1.get());
+  BuildControls();
+  RunGuarded([this] { FormCreate(); });
+}
+
+TSetupForm::~TSetupForm() = default;
+
+void TSetupForm::BuildControls() {
+  setWindowTitle(ToQt(kApplicationTitle));
+  setFixedSize(kClientWidth, kClientHeight);
+  setFont(WindowFont());
+  QPalette background = palette();
+  background.setColor(QPalette::Window, QColor(247, 247, 247));
+  setPalette(background);
+  setAutoFillBackground(true);
+
+  lblConn = MakeLabel(this, 16, 12, "Connection info loading...");
+  QFont bold = WindowFont();
+  bold.setBold(true);
+  lblConn->setFont(bold);
+  lblConn->adjustSize();
+
+  lblDrive = MakeLabel(this, 16, 35, "Backup destination folder:");
+  edtDrive = new QLineEdit(this);
+  edtDrive->setGeometry(16, 53, 340, 19);
+  btnBrowse = new QPushButton(QStringLiteral("Browse..."), this);
+  btnBrowse->setGeometry(364, 50, 90, 25);
+  chkDocMan = new QCheckBox(QStringLiteral("Include Document Manager files in the backup"), this);
+  chkDocMan->setGeometry(16, 88, 257, 17);
+
+  GroupBox1 = new QGroupBox(QStringLiteral("  Backup Mode  "), this);
+  GroupBox1->setGeometry(16, 111, 438, 106);
+  rbNumbered = new QRadioButton(
+      QStringLiteral("Keep a fixed number of backup copies (oldest is overwritten)"), GroupBox1);
+  rbNumbered->setGeometry(18, 20, 335, 17);
+  rbNumbered->setChecked(true);
+  rbDated = new QRadioButton(
+      QStringLiteral("Keep backups by date (dated file names, old ones auto-deleted)"), GroupBox1);
+  rbDated->setGeometry(18, 40, 335, 17);
+  btnMoreInfo = new LinkLabel(GroupBox1);
+  btnMoreInfo->move(366, 21);
+  SetLabelText(btnMoreInfo, "More Info.");
+  lblLimit = MakeLabel(GroupBox1, 36, 64, "How many copies to keep:");
+  edtLimit = new NumericEdit(1, 30, GroupBox1);
+  edtLimit->setGeometry(167, 63, 34, 19);
+  edtLimit->setText(QStringLiteral("1"));
+  lblLimitHint = MakeLabel(GroupBox1, 206, 64, "(copies)");
+  SetTextColour(lblLimitHint,
+                QApplication::palette().color(QPalette::Disabled, QPalette::WindowText));
+  Label1 = MakeLabel(GroupBox1, 36, 83,
+                     "30 Max.   Use 1 to always replace prior backup (not recommended).");
+  SetTextColour(Label1, QColor(116, 131, 190));
+
+  lblManager = MakeLabel(this, 16, 226, "Notify this user (Buckslip) when the backup runs:");
+  cboManager = new QComboBox(this);
+  cboManager->setGeometry(256, 223, 79, 21);
+  cboManager->setEditable(true);
+  // A typed name that is not listed is used as typed, never added to the list.
+  cboManager->setInsertPolicy(QComboBox::NoInsert);
+  // The list drops down by itself as soon as the user types.
+  cboManager->completer()->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+  chkErrorsOnly = new QCheckBox(
+      QStringLiteral("Notify only if the backup fails (uncheck to be notified every time)"), this);
+  chkErrorsOnly->setGeometry(16, 250, 361, 17);
+  chkErrorsOnly->setChecked(true);
+  lblTime = MakeLabel(this, 16, 279, "Run the backup daily at (24-hour HH:MM):");
+  edtTime = new TimeEdit(QStringLiteral("02:00"), this);
+  edtTime->setGeometry(225, 276, 60, 19);
+  // "&&" shows one ampersand and gives the button no keyboard accelerator.
+  btnSave = new QPushButton(QStringLiteral("Save && Schedule Backup"), this);
+  btnSave->setGeometry(16, 313, 200, 30);
+  lblStatus = new QLabel(this);
+  lblStatus->setWordWrap(true);
+  lblStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lblStatus->setGeometry(3, kClientHeight - 28, kClientWidth - 6, 28);
+
+  // The group box comes last although it sits in the middle of the window.
+  QWidget* order[] = {edtDrive, btnBrowse, chkDocMan,  cboManager, chkErrorsOnly,
+                      edtTime,  btnSave,   rbNumbered, rbDated,    edtLimit};
+  for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+
+  connect(rbNumbered, &QRadioButton::toggled, this, [this](bool checked) {
+    if (checked) RunGuarded([this] { NamingModeChanged(); });
+  });
+  connect(rbDated, &QRadioButton::toggled, this, [this](bool checked) {
+    if (checked) RunGuarded([this] { NamingModeChanged(); });
+  });
+  connect(btnBrowse, &QPushButton::clicked, this,
+          [this] { RunGuarded([this] { btnBrowseClick(); }); });
+  connect(btnSave, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnSaveClick(); }); });
+  btnMoreInfo->on_click = [this] { RunGuarded([this] { btnMoreInfoClick(); }); };
+  edtDrive->setFocus();
+}
+
+void TSetupForm::FormCreate() {
+  UpdateLimitLabels();
+  ExeFolder = FolderPartOf(Env::Current()->ExecutablePath());
+  LoadSettings();
+}
+
+void TSetupForm::LoadSettings() {
+  std::string path = ExeFolder + kSettingsFileName;
+  if (!Env::Current()->FileExists(path)) return;
+  SettingsFile file(path);
+  const char* section = kSettingsSection;
+  edtDrive->setText(ToQt(file.ReadText(section, "Backup Drive", "")));
+  // Only the exact text "Dated" selects dated names; checking the button relabels the
+  // retention field before the stored limit replaces its text.
+  if (file.ReadText(section, "Backup Naming Mode", "Numbered") == "Dated") {
+    rbDated->setChecked(true);
+  } else {
+    rbNumbered->setChecked(true);
+  }
+  int32_t shown_limit = ParseWholeNumber(TrimInput(ToStd(edtLimit->text()))).value_or(0);
+  edtLimit->setText(QString::number(file.ReadNumber(section, "Backup Limit", shown_limit)));
+  edtTime->setText(ToQt(file.ReadText(section, "Backup Time", "02:00")));
+  chkDocMan->setChecked(file.ReadFlag(section, "Backup DocMan", false));
+  chkErrorsOnly->setChecked(file.ReadFlag(section, "Backup Notify Errors Only", true));
+  StoredManager = file.ReadText(section, "Backup Manager", "");
+}
+
+void TSetupForm::UpdateLimitLabels() {
+  if (rbDated->isChecked()) {
+    SetLabelText(lblLimit, "How many days to keep:");
+    SetLabelText(lblLimitHint, "(days)");
+  } else {
+    SetLabelText(lblLimit, "How many copies to keep:");
+    SetLabelText(lblLimitHint, "(copies)");
+  }
+  edtLimit->setText(QStringLiteral("14"));
+}
+
+void TSetupForm::NamingModeChanged() {
+  UpdateLimitLabels();
+}
+
+void TSetupForm::btnBrowseClick() {
+  QString folder = QFileDialog::getExistingDirectory(
+      this, QStringLiteral("Select the folder where scheduled backups should be stored:"),
+      QString(), QFileDialog::ShowDirsOnly);
+  if (!folder.isEmpty()) edtDrive->setText(folder);
+}
+
+std::string TSetupForm::FileNameSamplesText() {
+  const char* lines[] = {"These are samples of how numbered or dated file names will look:",
+                         "",
+                         "SINGLE BACKUP:",
+                         "       Choosing only 1 backup copy:",
+                         "              ORV3BAK.ZIP",
+                         "",
+                         "MULTIPLE BACKUPS:",
+                         "       Fixed Number File Name:",
+                         "              ORV3BAK5.ZIP",
+                         "",
+                         "       Dated File Name (YYYYMMDD_HHMM):",
+                         "              ORV3BAK_20260717_1604.ZIP"};
+  // Lines are joined by a single carriage return, with none after the last.
+  std::string text = lines[0];
+  for (size_t i = 1; i < std::size(lines); ++i) text += std::string("\r") + lines[i];
+  return text;
+}
+
+void TSetupForm::btnMoreInfoClick() {
+  ShowMessageBox(this, QMessageBox::NoIcon, "File Name Samples", FileNameSamplesText());
+}
+
+void TSetupForm::FormShow() {
+  std::string error;
+  DiscoverConnection(*FBConnection1, DataConnectionFile, &ExeFolder, &Discovered, &error);
+  if (!error.empty()) {
+    ShowMessageBox(this, QMessageBox::Critical, "ERROR", error);
+    Terminated = true;
+    close();
+    QCoreApplication::exit(0);
+    return;
+  }
+  SetLabelText(lblConn, "Backing up: " + Discovered.host + "  (alias: " + Discovered.alias + ")");
+  cboManager->clear();
+  ListUsers(*qGetUsers, [this](const std::string& name) { cboManager->addItem(ToQt(name)); });
+  QString stored = ToQt(StoredManager);
+  int preselect = cboManager->count() > 0 ? 0 : -1;
+  if (!stored.isEmpty()) {
+    for (int i = 0; i < cboManager->count(); ++i) {
+      if (cboManager->itemText(i).compare(stored, Qt::CaseInsensitive) == 0) {
+        preselect = i;
+        break;
+      }
+    }
+  }
+  if (preselect >= 0) cboManager->setCurrentIndex(preselect);
+}
+
+void TSetupForm::btnSaveClick() {
+  SetStatus(palette().color(QPalette::WindowText), "");
+  std::string message;
+  if (!ValidateInputs(&message)) {
+    SetStatus(QColor(255, 0, 0), message);
+    return;
+  }
+  if (!SaveSettings()) {
+    SetStatus(QColor(255, 0, 0),
+              "Could not save settings to ORV_ConsoleBackup.ini. Please contact support.");
+    return;
+  }
+  if (!CreateScheduledTask(&message)) {
+    SetStatus(QColor(255, 0, 0), "Settings saved, but scheduling failed: " + message);
+    return;
+  }
+  SetStatus(QColor(0, 128, 0),
+            "Done. Scheduled backup will run daily at " + TrimInput(ToStd(edtTime->text())) + ".");
+}
+
+bool TSetupForm::ValidateInputs(std::string* message) {
+  FormInputs inputs{ToStd(edtDrive->text()), ToStd(edtLimit->text()),
+                    ToStd(cboManager->currentText()), ToStd(edtTime->text())};
+  return orv::ValidateInputs(inputs, message);
+}
+
+bool TSetupForm::SaveSettings() {
+  BackupChoices choices;
+  choices.drive = ToStd(edtDrive->text());
+  choices.dated = rbDated->isChecked();
+  choices.limit = ParseWholeNumber(TrimInput(ToStd(edtLimit->text()))).value_or(1);
+  choices.doc_man = chkDocMan->isChecked();
+  choices.manager = TrimInput(ToStd(cboManager->currentText()));
+  choices.errors_only = chkErrorsOnly->isChecked();
+  choices.time = ToStd(edtTime->text());
+  return orv::SaveSettings(ExeFolder + kSettingsFileName, Discovered, choices);
+}
+
+bool TSetupForm::CreateScheduledTask(std::string* message) {
+  return orv::CreateScheduledTask(ExeFolder, ToStd(edtTime->text()), CronFolder, message);
+}
+
+void TSetupForm::SetStatus(const QColor& colour, const std::string& text) {
+  SetTextColour(lblStatus, colour);
+  lblStatus->setText(ToQt(text));
+}
+
+void TSetupForm::showEvent(QShowEvent* event) {
+  if (!centred_) {
+    centred_ = true;
+    if (QScreen* screen = this->screen()) {
+      QRect area = screen->availableGeometry();
+      move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+  }
+  QWidget::showEvent(event);
+}
+
+}  // namespace orv
