@@ -1,9 +1,8 @@
 #include "fbaccess/fb_test_server.h"
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <stdexcept>
+
+#include "platform/env.h"
 
 namespace orv {
 
@@ -19,15 +18,21 @@ std::string ShellQuote(const std::string& text) {
   return quoted + "'";
 }
 
+// Runs through the real environment, whatever a test installed, so that injected
+// faults never touch the helpers.
 CommandResult RunCommand(const std::string& command) {
+  Env* env = Env::Default();
   CommandResult result;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::string output_file;
+  if (!env->CreateTempFile(env->TempFolder(), "orvcmd", &output_file)) return result;
+  int exit_code = -1;
+  if (env->RunProcess(
+          {"/bin/sh", "-c", "{ " + command + "; } >" + ShellQuote(output_file) + " 2>&1"},
+          &exit_code)) {
+    result.exit_code = exit_code;
+  }
+  env->ReadFile(output_file, &result.output);
+  env->DeleteFile(output_file);
   return result;
 }
 
