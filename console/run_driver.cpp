@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "console/backup_stage.h"
+#include "console/compress_stage.h"
+#include "console/copy_stage.h"
 #include "console/finish_run.h"
 #include "console/format_stamp.h"
 #include "console/run_log.h"
@@ -128,6 +130,8 @@ void RunSteps(RunState& state, bool& copied) {
   env->SleepMs(100);
 
   RunDatabaseBackup(state);
+  CompressBackup(state);
+  CopyToDestination(state);
   copied = true;
 
   env->SleepMs(100);

@@ -1,0 +1,367 @@
+// Whole runs in this process against the local Firebird server (tools/firebird-up.sh):
+// the server writes a real backup beside the program, the run logs its lines, the
+// backup restores, and the notice row arrives. Each test works on its own disposable
+// database, so rows and generator values are the test's own.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <regex>
+
+#include "console/run_driver.h"
+#include "console/test_support.h"
+#include "fbaccess/fb_connection.h"
+#include "fbaccess/fb_query.h"
+#include "fbaccess/fb_test_server.h"
+#include "platform/env.h"
+#include "platform/test_mount.h"
+
+namespace orv {
+namespace {
+
+using Settings = std::map<std::string, std::optional<std::string>>;
+
+struct NoticeRow {
+  std::string pk_id, to, from, subject, urgent, read, date, remarks;
+};
+
+class FirebirdRunTest : public ::testing::Test {
+ protected:
+  FirebirdRunTest() {
+    env_.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
+    env_.locale = EnglishLocale();
+    UseProgramFolder(program_.path());
+  }
+
+  void UseProgramFolder(const std::string& folder) {
+    program_folder_ = folder;
+    env_.executable_path = folder + "/ORV_RoveRurare_Console";
+  }
+
+  Settings Complete() const {
+    return {{"Host", "127.0.0.1"},
+            {"Port", "3050"},
+            {"ClientLibrary", "libfbclient.so.2"},
+            {"Data Path", db_->path()},
+            {"Backup Drive", destination_.path()},
+            {"Backup Naming Mode", "Numbered"},
+            {"Backup Limit", "3"},
+            {"Backup DocMan", "0"},
+            {"Backup Manager", "ADMIN"},
+            {"Backup Notify Errors Only", "0"}};
+  }
+
+  void WriteSettings(const Settings& changes = {}) {
+    Settings settings = Complete();
+    for (const auto& [key, value] : changes) settings[key] = value;
+    std::string text = "[Console Backup]\r\n";
+    for (const auto& [key, value] : settings) {
+      if (value) text += key + "=" + *value + "\r\n";
+    }
+    ASSERT_TRUE(Env::Default()->WriteFileAtomic(SettingsPath(), text));
+  }
+
+  std::string SettingsPath() const { return program_folder_ + "/ORV_ConsoleBackup.ini"; }
+  std::string BackupPath() const { return program_folder_ + "/ORVBackup.fbk"; }
+
+  int Run() {
+    return RunToExit([&] { RunUnattendedBackup(state_); });
+  }
+
+  std::vector<std::string> Log() { return ReadCrLfLines(cwd_ / "ORV_Backup.log"); }
+
+  bool LogHas(const std::string& line) {
+    std::vector<std::string> log = Log();
+    return std::find(log.begin(), log.end(), line) != log.end();
+  }
+
+  std::unique_ptr<TFBConnection> Connect(const std::string& database) {
+    auto connection = std::make_unique<TFBConnection>();
+    connection->SetServer(kTestServer);
+    connection->SetDatabase(database);
+    connection->SetUsername("SYSDBA");
+    connection->SetPassword(kSysdbaPassword);
+    connection->SetLoginPrompt(false);
+    connection->OpenConnection();
+    return connection;
+  }
+
+  int64_t GeneratorValue() {
+    auto connection = Connect(db_->path());
+    TFBQuery query;
+    query.SetConnection(connection.get());
+    query.SetSQL("SELECT GEN_ID(GEN_BUCKSLIPS_ID, 0) AS VALUE_NOW FROM RDB$DATABASE");
+    query.ExecuteSelect();
+    return std::stoll(query.FieldByName("VALUE_NOW").AsString());
+  }
+
+  std::vector<NoticeRow> NoticesAbove(int64_t key) {
+    auto connection = Connect(db_->path());
+    TFBQuery query;
+    query.SetConnection(connection.get());
+    query.SetSQL("select * from BuckSlips where PK_ID > " + std::to_string(key) +
+                 " order by PK_ID");
+    query.ExecuteSelect();
+    std::vector<NoticeRow> rows;
+    for (query.First(); !query.Eof(); query.Next()) {
+      auto text = [&](const char* name) { return query.FieldByName(name).AsString(); };
+      rows.push_back({text("PK_ID"), text("ToCol"), text("FromCol"), text("Subject"),
+                      text("Urgent"), text("MsgRead"), text("MsgDate"), text("Remarks")});
+    }
+    return rows;
+  }
+
+  TestEnv env_;
+  std::unique_ptr<DisposableDatabase> db_ = std::make_unique<DisposableDatabase>("full");
+  ServerFolder program_;
+  std::string program_folder_;
+  TempFolder destination_;
+  CurrentFolder cwd_;
+  RunState state_;
+};
+
+const std::regex kServerLine(R"(\[\d{1,2}:\d\d:\d\d\.\d\d\d [ap]m\]:   gbak:.*)");
+
+TEST_F(FirebirdRunTest, AGoodRunWritesARestorableBackupAndNotifies) {
+  WriteSettings({{"Backup Number", "5"}});
+  const int64_t before = GeneratorValue();
+  ASSERT_GE(before, 0);
+  EXPECT_EQ(Run(), 0);
+
+  std::vector<std::string> log = Log();
+  ASSERT_FALSE(log.empty());
+  EXPECT_FALSE(state_.FailureFlag) << ::testing::PrintToString(log);
+  EXPECT_TRUE(std::regex_match(log.back(), std::regex(R"(\[.*\]: Normal Program Termination\.)")));
+  EXPECT_TRUE(LogHas("[2:05:09.042 pm]: User to notify (the Backup Administrator) will be ADMIN."));
+
+  // The server's lines follow the stage's first line, each a stamp and two spaces; the
+  // last is the closing line, which the server may still hold after it stops running.
+  auto start = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+    return line.ends_with("]: Running Firebird database backup.");
+  });
+  ASSERT_NE(start, log.end());
+  auto end = std::find_if(start + 1, log.end(), [](const std::string& line) {
+    return !std::regex_match(line, kServerLine);
+  });
+  ASSERT_GT(end - start, 10) << "the verbose backup reports its progress";
+  EXPECT_NE((end - 1)->find("gbak:closing file, committing, and finishing."), std::string::npos)
+      << *(end - 1);
+
+  // The backup file beside the program restores into a database holding the sample rows.
+  ASSERT_TRUE(Env::Default()->FileExists(BackupPath()));
+  ServerFolder restored;
+  const std::string target = restored / "new.fdb";
+  CommandResult restore =
+      RunCommand("gbak -c -user SYSDBA -password " + std::string(kSysdbaPassword) + " " +
+                 ShellQuote(BackupPath()) + " " + ShellQuote("localhost/3050:" + target));
+  ASSERT_EQ(restore.exit_code, 0) << restore.output;
+  EXPECT_EQ(restore.output.find("not online"), std::string::npos) << restore.output;
+  {
+    auto connection = Connect(target);
+    TFBQuery query;
+    query.SetConnection(connection.get());
+    query.SetSQL("select PK_Producers from Producers order by PK_Producers");
+    query.ExecuteSelect();
+    std::vector<std::string> users;
+    for (query.First(); !query.Eof(); query.Next()) {
+      users.push_back(query.FieldByName("PK_Producers").AsString());
+    }
+    EXPECT_EQ(users,
+              (std::vector<std::string>{"ADMIN", "JSMITH", "KDAVIS", "MBROWN", "RWALKER", "TLEE"}));
+  }
+  RunIsql(target, "DROP DATABASE;");
+
+  // "Backup Number" 5 is not below the limit of 3: the ring starts again at 1.
+  EXPECT_TRUE(Env::Default()->FileExists(destination_ / "ORV3BAK1.ZIP"));
+  std::string settings;
+  Env::Default()->ReadFile(SettingsPath(), &settings);
+  EXPECT_NE(settings.find("Backup Number=1\r\n"), std::string::npos) << settings;
+
+  // One notice, with the next generator value.
+  std::vector<NoticeRow> rows = NoticesAbove(before);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].pk_id, std::to_string(before + 1));
+  EXPECT_EQ(rows[0].to, "ADMIN");
+  EXPECT_EQ(rows[0].from, "Scheduled ORV Backup");
+  EXPECT_EQ(rows[0].subject, "Scheduled Backup SUCCESS.");
+  EXPECT_EQ(rows[0].urgent, "Y");
+  EXPECT_EQ(rows[0].read, "N");
+  EXPECT_TRUE(rows[0].date.starts_with("2024-03-05 14:05:")) << rows[0].date;
+  EXPECT_EQ(rows[0].remarks, "March 5, 2024 Data backup SUCCEEDED. Backup file located at:\r\n  " +
+                                 destination_.path() +
+                                 "/ORV3BAK1.ZIP\r\n\r\nTo change backup parameters (e.g. who is "
+                                 "notified, or backup destination) do a manual backup.");
+  EXPECT_NE(env_.console.find("Buckslip Sent.\r\n"), std::string::npos);
+}
+
+TEST_F(FirebirdRunTest, NotifyingErrorsOnlyAGoodRunStoresNoRow) {
+  WriteSettings({{"Backup Notify Errors Only", "1"}});
+  const int64_t before = GeneratorValue();
+  EXPECT_EQ(Run(), 0);
+  EXPECT_FALSE(state_.FailureFlag);
+  EXPECT_TRUE(std::regex_match(Log().back(), std::regex(R"(.*Normal Program Termination\.)")));
+  EXPECT_TRUE(
+      std::regex_match(Log()[Log().size() - 2],
+                       std::regex(R"(\[.*\]: Completion message sent to ADMIN via Buckslip\.)")));
+  EXPECT_EQ(GeneratorValue(), before);
+  EXPECT_TRUE(NoticesAbove(before).empty());
+  EXPECT_EQ(env_.console.find("Buckslip"), std::string::npos);
+}
+
+TEST_F(FirebirdRunTest, AWrongSysdbaPasswordFailsTheBackupAndTheNoticeSaysSo) {
+  WriteSettings();
+  state_.ServicePassword = "not-the-password";
+  const int64_t before = GeneratorValue();
+  EXPECT_EQ(Run(), 0);
+  std::vector<std::string> log = Log();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_TRUE(std::regex_match(
+      log[log.size() - 2],
+      std::regex("\\[.*\\]: ### Backup service error: EFBError: \r.*(password|login).*")))
+      << log[log.size() - 2];
+  EXPECT_EQ(log.back(), "### Abnormal Termination. Backup service failed.");
+  EXPECT_TRUE(state_.FailureFlag);
+  EXPECT_FALSE(Env::Default()->FileExists(BackupPath()));
+
+  std::vector<NoticeRow> rows = NoticesAbove(before);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].pk_id, std::to_string(before + 1));
+  EXPECT_EQ(rows[0].subject, "Scheduled Backup FAILED");
+  EXPECT_EQ(rows[0].urgent, "Y");
+  EXPECT_EQ(rows[0].read, "N");
+  EXPECT_TRUE(std::regex_match(rows[0].remarks,
+                               std::regex("UNATTENDED BACKUP FAILED March 5, 2024\\. Please read "
+                                          "ORV_Backup\\.log\\.\r\n\r\nTo change backup "
+                                          "parameters, do a manual backup\\.")))
+      << rows[0].remarks;
+}
+
+TEST_F(FirebirdRunTest, FailuresAfterConnectingStopWithTheirLines) {
+  struct Case {
+    const char* name;
+    Settings changes;
+    std::string failure_pattern;  // the stamped line before the message
+    std::string message;
+  };
+  const Case cases[] = {
+      {"wrong port",
+       {{"Port", "3059"}},
+       "\\[.*\\]: ### Could not connect to database: EFBError: \r[\\s\\S]+",
+       "### Abnormal Termination. Database connection failed."},
+      {"empty Backup Manager",
+       {{"Backup Manager", ""}},
+       "\\[.*\\]: ### User to notify not specified\\. Run ORV3 Scheduled Backup Setup to fix\\.",
+       "### Abnormal Termination. Missing person to notify of backup status."},
+      {"missing Backup Manager",
+       {{"Backup Manager", std::nullopt}},
+       "\\[.*\\]: ### User to notify not specified\\. Run ORV3 Scheduled Backup Setup to fix\\.",
+       "### Abnormal Termination. Missing person to notify of backup status."},
+      {"missing client library",
+       {{"ClientLibrary", "/nonexistent/libfbclient.so.2"}},
+       "\\[.*\\]: ### Could not connect to database: Exception: Cannot load client DLL: "
+       "/nonexistent/libfbclient\\.so\\.2",
+       "### Abnormal Termination. Database connection failed."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestEnv env;
+    env.locale = EnglishLocale();
+    env.executable_path = env_.executable_path;
+    WriteSettings(c.changes);
+    RunState state;
+    EXPECT_EQ(RunToExit([&] { RunUnattendedBackup(state); }), 0);
+    std::vector<std::string> log = Log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_TRUE(std::regex_match(log[log.size() - 2], std::regex(c.failure_pattern)))
+        << log[log.size() - 2];
+    EXPECT_EQ(log.back(), c.message);
+    EXPECT_TRUE(state.FailureFlag);
+    EXPECT_TRUE(env.console.ends_with("This window closes automatically." + std::string(30, '>')));
+  }
+}
+
+TEST_F(FirebirdRunTest, ADatabaseWithoutBuckSlipsStillEndsTheRun) {
+  db_ = std::make_unique<DisposableDatabase>("no-buckslips");
+  WriteSettings();
+  EXPECT_EQ(Run(), 0);
+  EXPECT_FALSE(state_.FailureFlag);
+  EXPECT_TRUE(Env::Default()->FileExists(BackupPath()));
+  EXPECT_NE(env_.console.find("Buckslip NOT Sent.\r\n\r\n\r\nThis window closes automatically."),
+            std::string::npos)
+      << env_.console;
+}
+
+TEST_F(FirebirdRunTest, PriorWorkingFilesThatCannotBeDeletedStopTheRun) {
+  WriteSettings();
+  Env::Default()->WriteFileAtomic(BackupPath(), "yesterday's backup");
+  env_.failing_deletes.insert(BackupPath());
+  EXPECT_EQ(Run(), 0);
+  std::vector<std::string> log = Log();
+  EXPECT_EQ(log.back(), "### Abnormal Termination. Can't delete prior .FBK file.");
+  EXPECT_TRUE(std::regex_match(
+      log[log.size() - 2], std::regex("\\[.*\\]: ### Could not delete " + BackupPath() + ": .+")))
+      << log[log.size() - 2];
+  EXPECT_TRUE(state_.FailureFlag);
+  std::string contents;
+  Env::Default()->ReadFile(BackupPath(), &contents);
+  EXPECT_EQ(contents, "yesterday's backup") << "the stale file was not backed up over";
+
+  TestEnv env;
+  env.locale = EnglishLocale();
+  env.executable_path = env_.executable_path;
+  Env::Default()->DeleteFile(BackupPath());
+  cwd_.folder().Write("ORV3BAK.ZIP", "yesterday's archive");
+  env.failing_deletes.insert("ORV3BAK.ZIP");
+  RunState state;
+  EXPECT_EQ(RunToExit([&] { RunUnattendedBackup(state); }), 0);
+  EXPECT_EQ(Log().back(), "### Abnormal Termination. Can't Delete prior .ZIP file.");
+  EXPECT_TRUE(state.FailureFlag);
+  EXPECT_FALSE(Env::Default()->FileExists(BackupPath())) << "the run stopped before the backup";
+}
+
+TEST_F(FirebirdRunTest, AnUnwritableCounterIsLoggedAndTheRunEndsNormally) {
+  WriteSettings();
+  env_.failing_writes.insert(SettingsPath());
+  EXPECT_EQ(Run(), 0);
+  std::vector<std::string> log = Log();
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_TRUE(std::regex_match(
+      log[log.size() - 3],
+      std::regex("\\[.*\\]: EIniFileException:  Unable to write to " + SettingsPath())))
+      << log[log.size() - 3];
+  EXPECT_TRUE(std::regex_match(log.back(), std::regex(R"(.*Normal Program Termination\.)")));
+  EXPECT_FALSE(state_.FailureFlag);
+}
+
+TEST_F(FirebirdRunTest, ABackupThatRunsOutOfSpacePartWayFailsTheRun) {
+  // A database whose backup is several times larger than the volume it is written to.
+  CommandResult filled =
+      RunIsql(db_->path(),
+              "create table FILLER (ID integer, DATA varchar(4000));\ncommit;\n"
+              "set term ^;\nexecute block as declare i integer = 0; begin\n"
+              "  while (i < 1000) do begin\n"
+              "    insert into FILLER values (:i, rpad('', 4000, uuid_to_char(gen_uuid())));\n"
+              "    i = i + 1;\n  end\nend^\nset term ;^\ncommit;");
+  ASSERT_EQ(filled.exit_code, 0) << filled.output;
+
+  std::string reason;
+  std::unique_ptr<TestMount> small = TestMount::Tmpfs(program_.path(), 1 << 20, &reason);
+  if (!small) GTEST_SKIP() << "cannot mount a small volume here: " << reason;
+  WriteSettings();
+  EXPECT_EQ(Run(), 0);
+  std::vector<std::string> log = Log();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log.back(), "### Abnormal Termination. Backup service failed.")
+      << ::testing::PrintToString(log);
+  EXPECT_TRUE(std::regex_match(
+      log[log.size() - 2], std::regex("\\[.*\\]: ### Backup service error: EFBError: \r[\\s\\S]+")))
+      << log[log.size() - 2];
+  EXPECT_NE(log[log.size() - 2].find("free disk space exhausted"), std::string::npos);
+  EXPECT_TRUE(state_.FailureFlag);
+  EXPECT_FALSE(Env::Default()->FileExists(destination_ / "ORV3BAK1.ZIP"));
+}
+
+}  // namespace
+}  // namespace orv
