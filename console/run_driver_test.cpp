@@ -7,6 +7,7 @@
 
 #include "console/test_support.h"
 #include "platform/env.h"
+#include "platform/error.h"
 
 namespace orv {
 namespace {
@@ -159,6 +160,34 @@ TEST_F(RunDriverTest, SettingsAreReadAsWrittenWithTheirDefaults) {
   EXPECT_EQ(state_.DataPath, "/nowhere/data/APP.FDB");
   EXPECT_EQ(state_.ProgramFolder, program_.path() + "/");
   EXPECT_EQ(state_.DocumentsFolder, "/nowhere/data/DOCMAN");
+}
+
+// An environment whose host-name query fails, to raise an error the driver's own steps
+// do not expect.
+class HostNameFailsEnv : public TestEnv {
+ public:
+  std::string HostName() override { throw EInOutError("host name unavailable"); }
+};
+
+TEST(RunDriverErrorTest, AnUnexpectedErrorBeforeTheCopyEndsTheRunAsAFailure) {
+  HostNameFailsEnv env;
+  env.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
+  env.locale = EnglishLocale();
+  TempFolder program;
+  TempFolder destination;
+  CurrentFolder cwd;
+  env.executable_path = program / "ORV_RoveRurare_Console";
+  // A host other than the loopback names makes the driver ask for this machine's name.
+  program.Write("ORV_ConsoleBackup.ini", "[Console Backup]\r\nBackup Drive=" + destination.path() +
+                                             "\r\nHost=SERVER1\r\nData Path=/data/APP.FDB\r\n");
+  RunState state;
+  EXPECT_EQ(RunToExit([&] { RunUnattendedBackup(state); }), 0);
+  std::vector<std::string> expected = kLogStart;
+  expected.push_back("[2:05:09.042 pm]: EInOutError:  host name unavailable");
+  expected.push_back("### Abnormal Termination.");
+  EXPECT_EQ(ReadCrLfLines(cwd / "ORV_Backup.log"), expected);
+  EXPECT_TRUE(state.FailureFlag);
+  EXPECT_EQ(env.beeps, 1);
 }
 
 TEST(DocumentsFolderTest, LocalHostsFindTheFolderBesideTheDatabase) {

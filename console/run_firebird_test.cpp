@@ -194,6 +194,9 @@ TEST_F(FirebirdRunTest, AGoodRunWritesARestorableBackupAndNotifies) {
                                  "/ORV3BAK1.ZIP\r\n\r\nTo change backup parameters (e.g. who is "
                                  "notified, or backup destination) do a manual backup.");
   EXPECT_NE(env_.console.find("Buckslip Sent.\r\n"), std::string::npos);
+  EXPECT_TRUE(
+      env_.console.starts_with("\r\nPreparing Database NOT including Document Manager files.\r\n"))
+      << env_.console;
 }
 
 TEST_F(FirebirdRunTest, NotifyingErrorsOnlyAGoodRunStoresNoRow) {
@@ -244,25 +247,30 @@ TEST_F(FirebirdRunTest, FailuresAfterConnectingStopWithTheirLines) {
     Settings changes;
     std::string failure_pattern;  // the stamped line before the message
     std::string message;
+    std::string notice;  // the notice's console line
   };
   const Case cases[] = {
       {"wrong port",
        {{"Port", "3059"}},
        "\\[.*\\]: ### Could not connect to database: EFBError: \r[\\s\\S]+",
-       "### Abnormal Termination. Database connection failed."},
+       "### Abnormal Termination. Database connection failed.",
+       "Buckslip NOT Sent."},
       {"empty Backup Manager",
        {{"Backup Manager", ""}},
        "\\[.*\\]: ### User to notify not specified\\. Run ORV3 Scheduled Backup Setup to fix\\.",
-       "### Abnormal Termination. Missing person to notify of backup status."},
+       "### Abnormal Termination. Missing person to notify of backup status.",
+       "Buckslip Sent."},
       {"missing Backup Manager",
        {{"Backup Manager", std::nullopt}},
        "\\[.*\\]: ### User to notify not specified\\. Run ORV3 Scheduled Backup Setup to fix\\.",
-       "### Abnormal Termination. Missing person to notify of backup status."},
+       "### Abnormal Termination. Missing person to notify of backup status.",
+       "Buckslip Sent."},
       {"missing client library",
        {{"ClientLibrary", "/nonexistent/libfbclient.so.2"}},
        "\\[.*\\]: ### Could not connect to database: Exception: Cannot load client DLL: "
        "/nonexistent/libfbclient\\.so\\.2",
-       "### Abnormal Termination. Database connection failed."},
+       "### Abnormal Termination. Database connection failed.",
+       "Buckslip NOT Sent."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -278,7 +286,9 @@ TEST_F(FirebirdRunTest, FailuresAfterConnectingStopWithTheirLines) {
         << log[log.size() - 2];
     EXPECT_EQ(log.back(), c.message);
     EXPECT_TRUE(state.FailureFlag);
-    EXPECT_TRUE(env.console.ends_with("This window closes automatically." + std::string(30, '>')));
+    EXPECT_TRUE(env.console.ends_with(c.notice + "\r\n\r\n\r\nThis window closes automatically." +
+                                      std::string(30, '>')))
+        << env.console;
   }
 }
 
