@@ -7,6 +7,7 @@
 
 #include "platform/path.h"
 #include "platform/test_env.h"
+#include "platform/test_mount.h"
 #include "zip/archive_readers.h"
 #include "zip/crc32.h"
 #include "zip/virtual_memory_stream.h"
@@ -367,6 +368,120 @@ TEST_F(ZipperTest, CarriedOverEntryWithDataDescriptorKeepsIt) {
   EXPECT_EQ(GetLittle32(bytes.data() + descriptor), kDataDescriptorSignature);
   EXPECT_EQ(GetLittle32(bytes.data() + descriptor + 4), before[0].central.crc32);
   EXPECT_EQ(after[1].central.local_header_offset, descriptor + 16);
+}
+
+TEST_F(ZipperTest, AutoSaveWritesAfterEveryEntry) {
+  std::string a = dir.Write("prog/a.txt", Text(100));
+  TZipper zipper;
+  zipper.SetAutoSave(true);
+  zipper.SetFileName("ORV3BAK.ZIP");
+  zipper.SetBaseDirectory(program);
+  zipper.AddMatchingFiles("a.txt", kAllAttributes);
+  EXPECT_FALSE(zipper.Archive()->Changed());
+  EXPECT_EQ(CheckWithReaders(archive, {{"a.txt", a}}), "");
+}
+
+TEST_F(ZipperTest, ReplaceOptionTakesTheNewSourceForAListedName) {
+  dir.Write("prog/a.txt", Text(100));
+  {
+    TZipper zipper;
+    Open(zipper);
+    zipper.AddMatchingFiles("a.txt", kAllAttributes);
+  }  // released without writing: the file stays empty
+  EXPECT_EQ(std::filesystem::file_size(archive), 0u);
+  {
+    TZipper zipper;
+    Open(zipper);
+    zipper.AddMatchingFiles("a.txt", kAllAttributes);
+    zipper.WriteArchive();
+  }
+  std::string newer = dir.Write("prog/a.txt", Text(300));
+  TZipper zipper;
+  Open(zipper);
+  zipper.SetStoreOptions(soRecurse | soReplace);
+  zipper.AddMatchingFiles("a.txt", kAllAttributes);
+  zipper.WriteArchive();
+  EXPECT_EQ(CheckWithReaders(archive, {{"a.txt", newer}}), "");
+}
+
+TEST_F(ZipperTest, LargeEntriesPassThroughSwapFilesThatAreDeletedAfterwards) {
+  std::string swap = dir / "swap";
+  std::filesystem::create_directories(swap);
+  std::string text = dir.Write("prog/text.fbk", Text(12 << 20));
+  std::string random = dir.Write("prog/random.bin", RandomBytes(20 << 20, 4));
+  TZipper zipper;
+  Open(zipper);
+  zipper.SetTempDirectory(swap);
+  zipper.AddMatchingFiles("text.fbk;random.bin", kAllAttributes);
+  zipper.WriteArchive();
+  EXPECT_EQ(CheckWithReaders(archive, {{"text.fbk", text}, {"random.bin", random}}), "");
+  std::vector<WrittenEntry> entries = ReadEntries(archive);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].central.method, 8);
+  EXPECT_EQ(entries[1].central.method, 0);
+  EXPECT_TRUE(std::filesystem::is_empty(swap));
+}
+
+TEST_F(ZipperTest, SwapFileFailureWhileCompressingDropsTheEntry) {
+  std::string swap = dir / "swap";
+  std::filesystem::create_directories(swap);
+  dir.Write("prog/big.bin", RandomBytes(12 << 20, 5));
+  std::string small = dir.Write("prog/small.txt", Text(1000));
+  env.file_faults.push_back({"VMS", false, false, false, true});
+  TZipper zipper;
+  std::vector<std::string> failed;
+  zipper.OnItemFailure = [&](const TZipItem& item, const std::string&) {
+    failed.push_back(item.StoredName);
+  };
+  Open(zipper);
+  zipper.SetTempDirectory(swap);
+  zipper.AddMatchingFiles("big.bin;small.txt", kAllAttributes);
+  zipper.WriteArchive();
+  EXPECT_EQ(failed, std::vector<std::string>{"big.bin"});
+  EXPECT_EQ(CheckWithReaders(archive, {{"small.txt", small}}), "");
+  EXPECT_TRUE(std::filesystem::is_empty(swap));
+}
+
+TEST_F(ZipperTest, ArchiveThatCannotBeReopenedKeepsItsContent) {
+  std::string a = dir.Write("prog/a.txt", Text(100));
+  TZipper zipper;
+  Open(zipper);
+  zipper.AddMatchingFiles("a.txt", kAllAttributes);
+  env.failing_opens = {"ORV3BAK.ZIP"};
+  try {
+    zipper.WriteArchive();
+    ADD_FAILURE() << "written without its file";
+  } catch (const EFOpenError& error) {
+    EXPECT_EQ(error.Message(), "Cannot open file \"" + archive + "\". Permission denied");
+  }
+  EXPECT_EQ(std::filesystem::file_size(archive), 0u);
+  EXPECT_TRUE(zipper.Archive()->Changed());
+  env.failing_opens.clear();
+  zipper.WriteArchive();
+  EXPECT_EQ(CheckWithReaders(archive, {{"a.txt", a}}), "");
+}
+
+TEST_F(ZipperTest, FullDiskDuringTheFinalCopyIsAWriteError) {
+  std::string small_disk = dir / "small";
+  std::filesystem::create_directories(small_disk);
+  std::string reason;
+  auto mount = TestMount::Tmpfs(small_disk, 64 * 1024, &reason);
+  if (!mount) GTEST_SKIP() << "cannot mount a small disk: " << reason;
+  dir.Write("prog/random.bin", RandomBytes(200 * 1024, 6));
+  ASSERT_TRUE(env.SetCurrentDirectory(small_disk));
+  {
+    TZipper zipper;
+    Open(zipper);
+    zipper.AddMatchingFiles("random.bin", kAllAttributes);
+    try {
+      zipper.WriteArchive();
+      ADD_FAILURE() << "a full disk went unnoticed";
+    } catch (const EWriteError& error) {
+      EXPECT_EQ(error.Message(), "Stream write error");
+    }
+    EXPECT_TRUE(zipper.Archive()->Changed());
+  }
+  ASSERT_TRUE(env.SetCurrentDirectory(work));
 }
 
 }  // namespace
