@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,13 +41,20 @@ std::string ToStd(const QString& text) {
   return text.toUtf8().toStdString();
 }
 
-// The window's font: Tahoma 8 point (11 pixels at 96 dots per inch), or the closest
-// face this machine has. A pixel size keeps the layout independent of the screen's
+// The window's font: Tahoma 8 point (11 pixels at 96 dots per inch) where the machine
+// has it. Elsewhere a sans-serif face of the same height, narrowed to Tahoma's letter
+// widths (the condensed face, a little narrower still), so that every caption fits the
+// fixed control it sits in. A pixel size keeps the layout independent of the screen's
 // resolution, like the fixed control positions.
 QFont WindowFont() {
+  constexpr int kTahomaWidth = 82;  // percent of the face's normal width
   QFont font;
-  font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"),
-                    QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+  if (QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) {
+    font.setFamily(QStringLiteral("Tahoma"));
+  } else {
+    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+    font.setStretch(kTahomaWidth);
+  }
   font.setPixelSize(11);
   return font;
 }
@@ -155,6 +163,19 @@ void TSetupForm::BuildControls() {
   lblStatus->setWordWrap(true);
   lblStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lblStatus->setGeometry(3, kClientHeight - 28, kClientWidth - 6, 28);
+
+  const std::pair<QWidget*, const char*> names[] = {
+      {lblConn, "lblConn"},         {lblDrive, "lblDrive"},
+      {edtDrive, "edtDrive"},       {btnBrowse, "btnBrowse"},
+      {chkDocMan, "chkDocMan"},     {GroupBox1, "GroupBox1"},
+      {rbNumbered, "rbNumbered"},   {rbDated, "rbDated"},
+      {btnMoreInfo, "btnMoreInfo"}, {lblLimit, "lblLimit"},
+      {edtLimit, "edtLimit"},       {lblLimitHint, "lblLimitHint"},
+      {Label1, "Label1"},           {lblManager, "lblManager"},
+      {cboManager, "cboManager"},   {chkErrorsOnly, "chkErrorsOnly"},
+      {lblTime, "lblTime"},         {edtTime, "edtTime"},
+      {btnSave, "btnSave"},         {lblStatus, "lblStatus"}};
+  for (const auto& [widget, name] : names) widget->setObjectName(QString::fromLatin1(name));
 
   // The group box comes last although it sits in the middle of the window.
   QWidget* order[] = {edtDrive, btnBrowse, chkDocMan,  cboManager, chkErrorsOnly,

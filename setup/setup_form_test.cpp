@@ -147,6 +147,21 @@ class SetupFormTest : public QObject {
     QCOMPARE(form->cboManager->insertPolicy(), QComboBox::NoInsert);
   }
 
+  void captionsFitTheirFixedControls() {
+    auto form = MakeForm();
+    QWidget* boxes[] = {form->chkDocMan, form->chkErrorsOnly, form->rbNumbered, form->rbDated};
+    for (QWidget* box : boxes) {
+      QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(box->objectName()));
+    }
+    // Labels end before the control to their right, and inside their parent.
+    QVERIFY(form->lblManager->geometry().right() < form->cboManager->x());
+    QVERIFY(form->lblTime->geometry().right() < form->edtTime->x());
+    QVERIFY(form->lblLimit->geometry().right() < form->edtLimit->x());
+    QVERIFY(form->btnMoreInfo->geometry().right() < form->GroupBox1->width());
+    QVERIFY(form->Label1->geometry().right() < form->GroupBox1->width());
+    QVERIFY(form->lblConn->geometry().right() < form->width());
+  }
+
   void tabOrderPutsTheGroupBoxLast() {
     auto form = MakeForm();
     ShowAndActivate(form.get());
