@@ -1,0 +1,77 @@
+#include "console/compress_stage.h"
+
+#include "console/finish_run.h"
+#include "platform/env.h"
+#include "platform/error.h"
+#include "platform/path.h"
+#include "zip/zipper.h"
+
+namespace orv {
+namespace {
+
+constexpr char kCompressFailed[] = "### Abnormal Termination. Error while compressing.";
+
+void LogLeftOut(RunState& state, const std::string& path, const std::string& why) {
+  state.RunLog.Stamped("WARNING: Left out of the archive: " + path + " (" + why + ").");
+}
+
+// True when the written archive holds today's backup file: the entry this run added
+// for the top-level BackupFileName of ProgramFolder, written and not dropped.
+bool HoldsTodaysBackup(TZipArchive& archive) {
+  for (const auto& item : archive.Items()) {
+    if (item->StoredName == BackupFileName && !item->SourcePath.empty() &&
+        FileNameOf(item->SourcePath) == BackupFileName && item->EntryAction == TEntryAction::Keep) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void CompressBackup(RunState& state) {
+  Env* env = Env::Current();
+  ConsoleLine();
+  ConsoleLine("Compressing backup file(s).");
+  state.RunLog.Stamped("Compressing backup file(s).");
+  env->SleepMs(100);
+
+  bool written = false;
+  bool holds_backup = false;
+  try {
+    TZipper zipper;
+    zipper.OnItemFailure = [&state](const TZipItem& item, const std::string& reason) {
+      LogLeftOut(state, item.SourcePath, reason.empty() ? "it could not be read" : reason);
+    };
+    zipper.OnDuplicate = [&state](const std::string& stored_name, const std::string& path) {
+      LogLeftOut(state, path, "an entry named " + stored_name + " is already in it");
+    };
+    zipper.SetAutoSave(false);
+    zipper.SetFileName(ArchiveName);
+    zipper.SetBaseDirectory(state.ProgramFolder);
+    zipper.SetStoreOptions(soRecurse);
+    zipper.AddMatchingFiles(BackupFileName, kAllAttributes);
+    if (state.IncludeDocuments) {
+      ConsoleLine();
+      ConsoleLine("Compressing Documents. Please Wait!  Slow Process.");
+      state.RunLog.Stamped("Compressing Document Manager documents.");
+      zipper.AddMatchingFiles(state.DocumentsFolder + kPathSeparator + "*.*", kAllAttributes);
+    }
+    zipper.WriteArchive();
+    holds_backup = HoldsTodaysBackup(*zipper.Archive());
+    written = true;
+    env->SleepMs(1000);
+  } catch (const ProcessExit&) {
+    throw;
+  } catch (const std::exception&) {
+    // Any error of the writer fails the stage alike; the closing message says so.
+    written = false;
+  }
+  // An archive without today's backup must not be copied as if it were one.
+  if (!written || !holds_backup) {
+    state.FailureFlag = true;
+    FinishRun(state, kCompressFailed);
+  }
+}
+
+}  // namespace orv

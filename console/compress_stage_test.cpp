@@ -1,0 +1,198 @@
+#include "console/compress_stage.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "console/test_support.h"
+#include "platform/env.h"
+#include "zip/archive_readers.h"
+
+namespace orv {
+namespace {
+
+// The text of each line after its stamp; a line without a stamp fails the test.
+std::vector<std::string> Unstamped(const std::vector<std::string>& lines) {
+  static const std::regex kStamp(R"(\[\d{1,2}:\d\d:\d\d\.\d\d\d [ap]m\]: )");
+  std::vector<std::string> texts;
+  for (const std::string& line : lines) {
+    std::smatch match;
+    EXPECT_TRUE(std::regex_search(line, match, kStamp, std::regex_constants::match_continuous))
+        << "no stamp: " << line;
+    texts.push_back(match.empty() ? line : match.suffix().str());
+  }
+  return texts;
+}
+
+// Text that deflates well, long enough to need several blocks.
+std::string Compressible(const std::string& seed, size_t size) {
+  std::string text;
+  for (int i = 0; text.size() < size; ++i) {
+    text += seed + " line " + std::to_string(i % 97) + " of the sample data\r\n";
+  }
+  text.resize(size);
+  return text;
+}
+
+class CompressStageTest : public ::testing::Test {
+ protected:
+  CompressStageTest() {
+    env_.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
+    env_.locale = EnglishLocale();
+    backup_ = program_.Write(BackupFileName, Compressible("backup", 300000));
+    state_.ProgramFolder = program_.path() + "/";
+    state_.DocumentsFolder = data_ / "DOCMAN";
+  }
+
+  // Runs the stage to its end; false when it ended the run.
+  bool RunStage() {
+    try {
+      CompressBackup(state_);
+      return true;
+    } catch (const ProcessExit& exit) {
+      EXPECT_EQ(exit.Code(), 0);
+      return false;
+    }
+  }
+
+  // The stored name of a file below the data folder: its full path less the leading "/".
+  std::string Stored(const std::string& relative) { return (data_ / relative).substr(1); }
+
+  TestEnv env_;
+  CurrentFolder cwd_;
+  TempFolder program_;
+  TempFolder data_;
+  RunState state_;
+  std::string backup_;
+};
+
+TEST_F(CompressStageTest, PacksTheBackupFilesOfTheProgramFolderIntoTheCurrentDirectory) {
+  const std::string older = program_.Write("Old/ORVBackup.fbk", Compressible("older", 5000));
+  data_.Write("DOCMAN/letter.txt", "not asked for");
+
+  ASSERT_TRUE(RunStage());
+
+  EXPECT_FALSE(Env::Default()->FileExists(program_ / ArchiveName));
+  EXPECT_EQ(CheckWithReaders(cwd_ / ArchiveName,
+                             {{"ORVBackup.fbk", backup_}, {"Old/ORVBackup.fbk", older}}),
+            "");
+  EXPECT_EQ(env_.console, "\r\nCompressing backup file(s).\r\n");
+  EXPECT_EQ(Unstamped(state_.RunLog.Lines()),
+            std::vector<std::string>{"Compressing backup file(s)."});
+  EXPECT_FALSE(state_.FailureFlag);
+}
+
+TEST_F(CompressStageTest, WithDocumentsTheWholeTreeGoesIn) {
+  const std::string hidden = data_.Write("DOCMAN/.index", "hidden");
+  const std::string accented = data_.Write("DOCMAN/Café é.txt", "accented name");
+  std::filesystem::create_directories(data_ / "DOCMAN/Empty");
+  const std::string note = data_.Write("DOCMAN/Letters/note.txt", Compressible("note", 70000));
+  const std::string offer = data_.Write("DOCMAN/Letters/2024/offer.txt", "offer");
+  const std::string report = data_.Write("DOCMAN/report.txt", "");
+  state_.IncludeDocuments = true;
+
+  ASSERT_TRUE(RunStage());
+
+  EXPECT_EQ(CheckWithReaders(cwd_ / ArchiveName,
+                             {
+                                 {"ORVBackup.fbk", backup_},
+                                 {Stored("DOCMAN/.index"), hidden},
+                                 {Stored("DOCMAN/Café é.txt"), accented},
+                                 {Stored("DOCMAN/Empty/"), ""},
+                                 {Stored("DOCMAN/Letters/"), ""},
+                                 {Stored("DOCMAN/report.txt"), report},
+                                 {Stored("DOCMAN/Letters/2024/"), ""},
+                                 {Stored("DOCMAN/Letters/note.txt"), note},
+                                 {Stored("DOCMAN/Letters/2024/offer.txt"), offer},
+                             }),
+            "");
+  EXPECT_EQ(env_.console,
+            "\r\nCompressing backup file(s).\r\n"
+            "\r\nCompressing Documents. Please Wait!  Slow Process.\r\n");
+  EXPECT_EQ(Unstamped(state_.RunLog.Lines()),
+            (std::vector<std::string>{"Compressing backup file(s).",
+                                      "Compressing Document Manager documents."}));
+}
+
+TEST_F(CompressStageTest, AMissingDocumentsFolderLeavesTheBackupAlone) {
+  state_.IncludeDocuments = true;
+  ASSERT_TRUE(RunStage());
+  EXPECT_EQ(CheckWithReaders(cwd_ / ArchiveName, {{"ORVBackup.fbk", backup_}}), "");
+}
+
+TEST_F(CompressStageTest, ADocumentThatCannotBeReadIsLeftOutAndNamedInTheLog) {
+  const std::string kept = data_.Write("DOCMAN/kept.txt", "kept");
+  const std::string locked = data_.Write("DOCMAN/locked.txt", "held by another program");
+  env_.file_faults.push_back({.prefix = "locked.txt", .opens = true});
+  state_.IncludeDocuments = true;
+
+  ASSERT_TRUE(RunStage());
+
+  EXPECT_EQ(CheckWithReaders(cwd_ / ArchiveName,
+                             {{"ORVBackup.fbk", backup_}, {Stored("DOCMAN/kept.txt"), kept}}),
+            "");
+  std::vector<std::string> log = Unstamped(state_.RunLog.Lines());
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_TRUE(log[2].starts_with("WARNING: Left out of the archive: " + locked + " (")) << log[2];
+  EXPECT_TRUE(log[2].ends_with(").")) << log[2];
+}
+
+// Today's backup file must be in the archive: a run that cannot read it, that finds it
+// missing, or whose archive already holds an entry of its name fails.
+TEST_F(CompressStageTest, AnArchiveWithoutTodaysBackupFailsTheRun) {
+  enum Fault { kUnreadable, kMissing, kStaleArchive };
+  for (Fault fault : {kUnreadable, kMissing, kStaleArchive}) {
+    SCOPED_TRACE(fault);
+    TestEnv env;
+    env.locale = EnglishLocale();
+    CurrentFolder cwd;
+    RunState state;
+    state.ProgramFolder = program_.path() + "/";
+    std::vector<std::string> expected = {"Compressing backup file(s)."};
+    if (fault == kUnreadable) {
+      env.file_faults.push_back({.prefix = BackupFileName, .opens = true});
+      expected.push_back("WARNING: Left out of the archive: " + backup_ + " (");
+    } else if (fault == kMissing) {
+      std::filesystem::rename(backup_, backup_ + ".moved");
+    } else {
+      // An archive left by an earlier run that its deletion missed.
+      ASSERT_EQ(std::system(("cd '" + cwd.folder().path() +
+                             "' && printf old > ORVBackup.fbk && zip -q ORV3BAK.ZIP ORVBackup.fbk"
+                             " && rm ORVBackup.fbk")
+                                .c_str()),
+                0);
+      expected.push_back("WARNING: Left out of the archive: " + backup_ +
+                         " (an entry named ORVBackup.fbk is already in it).");
+    }
+    expected.push_back("### Abnormal Termination. Error while compressing.");
+
+    EXPECT_EQ(RunToExit([&] { CompressBackup(state); }), 0);
+    if (fault == kMissing) std::filesystem::rename(backup_ + ".moved", backup_);
+
+    EXPECT_TRUE(state.FailureFlag);
+    std::vector<std::string> lines = ReadCrLfLines(cwd / LogFileName);
+    ASSERT_EQ(lines.size(), expected.size());
+    lines.pop_back();
+    std::vector<std::string> log = Unstamped(lines);
+    log.push_back(expected.back());
+    if (fault == kUnreadable) log[1] = log[1].substr(0, expected[1].size());
+    EXPECT_EQ(log, expected);
+    EXPECT_NE(env.console.find("### Read ORV_Backup.log.\r\n"), std::string::npos);
+  }
+}
+
+TEST_F(CompressStageTest, AnArchiveThatCannotBeCreatedFailsTheRun) {
+  // A folder of the archive's name stands where the file would be created.
+  std::filesystem::create_directory(cwd_ / ArchiveName);
+
+  EXPECT_EQ(RunToExit([&] { CompressBackup(state_); }), 0);
+
+  std::vector<std::string> lines = ReadCrLfLines(cwd_ / LogFileName);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(Unstamped({lines[0]}), std::vector<std::string>{"Compressing backup file(s)."});
+  EXPECT_EQ(lines[1], "### Abnormal Termination. Error while compressing.");
+}
+
+}  // namespace
+}  // namespace orv
