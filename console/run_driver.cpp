@@ -30,8 +30,8 @@ std::string UpperAscii(std::string text) {
   FinishRun(state, message);
 }
 
-// Step 24 and 25: a working file left by an earlier run must go, or a later stage would
-// take the stale file for today's.
+// A working file left by an earlier run must go, or a later stage would take the stale
+// file for today's.
 void DeletePriorFile(RunState& state, const std::string& path, const std::string& message) {
   Env* env = Env::Current();
   if (!env->FileExists(path)) return;
@@ -62,7 +62,8 @@ void Connect(RunState& state) {
   }
 }
 
-// Steps 2 to 29; the caller's handler takes what they raise.
+// Everything from the log header to the counter write-back; the caller's handler takes
+// what it raises.
 void RunSteps(RunState& state, bool& copied) {
   Env* env = Env::Current();
   state.RunLog.Plain("ORV Backup log for " + FormatStamp("mmm d, yyyy h:nn:ss AM/PM."));
