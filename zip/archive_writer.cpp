@@ -8,6 +8,7 @@
 #include "platform/path.h"
 #include "zip/crc32.h"
 #include "zip/deflate.h"
+#include "zip/directory_switch.h"
 #include "zip/dos_time.h"
 #include "zip/virtual_memory_stream.h"
 #include "zip/zip_errors.h"
@@ -51,28 +52,6 @@ std::unique_ptr<TVirtualMemoryStream> NewBuffer(const TZipSettings& settings) {
   return buffer;
 }
 
-// Makes a folder the current directory for the life of the object.
-class CurrentDirectoryScope {
- public:
-  explicit CurrentDirectoryScope(const std::string& folder) {
-    if (folder.empty()) return;
-    saved_ = Env::Current()->CurrentDirectory();
-    std::string reason;
-    if (!Env::Current()->SetCurrentDirectory(folder, &reason)) {
-      saved_.reset();
-      throw EInOutError(reason);
-    }
-  }
-  ~CurrentDirectoryScope() {
-    if (saved_) Env::Current()->SetCurrentDirectory(*saved_);
-  }
-  CurrentDirectoryScope(const CurrentDirectoryScope&) = delete;
-  CurrentDirectoryScope& operator=(const CurrentDirectoryScope&) = delete;
-
- private:
-  std::optional<std::string> saved_;
-};
-
 // Copies the rest of source into target in pieces of kStoreChunk bytes; returns the
 // CRC-32 of the bytes copied and their number in *copied.
 uint32_t Store(Stream& source, Stream& target, uint64_t* copied) {
@@ -97,7 +76,7 @@ std::unique_ptr<TVirtualMemoryStream> CompressEntry(TZipItem& item, const TZipSe
   FileInfo info;
   std::unique_ptr<FileStream> source;
   {
-    CurrentDirectoryScope in_base(settings.BaseDirectory);
+    DirectorySwitch in_base(settings.BaseDirectory);
     if (!env->GetFileInfo(item.SourcePath, &info)) throw ESourceFileNotFound();
     if (!(info.attributes & kAttrDirectory)) {
       std::string reason;

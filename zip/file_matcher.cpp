@@ -5,18 +5,18 @@
 namespace orv {
 namespace {
 
-std::string UpperAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 bool Listed(const FileInfo& entry, uint32_t attributes) {
   uint32_t restricted = entry.attributes & (kAttrHidden | kAttrSystem | kAttrDirectory);
   return (restricted & ~attributes) == 0;
 }
 
 }  // namespace
+
+std::string UpperAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
 
 MaskKind KindOfMask(const std::string& mask) {
   if (!mask.empty() && mask[0] == kPathSeparator) return MaskKind::kQualified;

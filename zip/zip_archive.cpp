@@ -5,17 +5,12 @@
 
 #include "platform/path.h"
 #include "zip/dos_time.h"
+#include "zip/file_matcher.h"
 #include "zip/zip_errors.h"
 #include "zip/zip_names.h"
 
 namespace orv {
 namespace {
-
-std::string UpperAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 enum class ArchiveKind { kZip, kOther, kUnhandled };
 

@@ -4,32 +4,11 @@
 #include <vector>
 
 #include "platform/path.h"
+#include "zip/directory_switch.h"
 #include "zip/file_matcher.h"
 
 namespace orv {
 namespace {
-
-// Makes a folder the current directory for the life of the object; restores the old
-// one on the way out, also after an error.
-class DirectorySwitch {
- public:
-  explicit DirectorySwitch(const std::string& folder) {
-    if (folder.empty()) return;
-    Env* env = Env::Current();
-    std::string saved = env->CurrentDirectory();
-    std::string reason;
-    if (!env->SetCurrentDirectory(folder, &reason)) throw EInOutError(reason);
-    saved_ = std::move(saved);
-  }
-  ~DirectorySwitch() {
-    if (saved_) Env::Current()->SetCurrentDirectory(*saved_);
-  }
-  DirectorySwitch(const DirectorySwitch&) = delete;
-  DirectorySwitch& operator=(const DirectorySwitch&) = delete;
-
- private:
-  std::optional<std::string> saved_;
-};
 
 // Whether a match is the archive file itself: the same device and inode. Only files of
 // the archive's current size can be, so only those are opened to be compared.
