@@ -41,7 +41,6 @@ class TDeflateEncoder {
 };
 
 uint32_t TDeflateEncoder::Run() {
-  if (input_.Available() >= 2) matcher_.Seed(input_.Data());
   bool textProbed = !params_.textAdjustment;
   uint32_t p = 0;
   uint32_t pendingLength = 0;  // a match at p - 1 waiting for a longer one at p

@@ -1,0 +1,69 @@
+// deflatebench [--compare] FILE...: times the deflate encoder alone on each file (read
+// from disk, compressed output counted and dropped) and, with --compare, gzip -6 on the
+// same file.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "bench/bench_support.h"
+#include "platform/env.h"
+#include "zip/deflate.h"
+#include "zip/file_stream.h"
+
+namespace {
+
+// Counts the bytes written and keeps none.
+class CountingStream : public orv::Stream {
+ public:
+  size_t Read(void*, size_t) override { return 0; }
+  size_t Write(const void*, size_t count) override {
+    size_ += int64_t(count);
+    return count;
+  }
+  int64_t Seek(int64_t position) override { return position; }
+  int64_t Position() override { return size_; }
+  int64_t Size() override { return size_; }
+
+ private:
+  int64_t size_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace orv;
+  int first = 1;
+  bool compare = argc > 1 && std::strcmp(argv[1], "--compare") == 0;
+  if (compare) ++first;
+  if (first >= argc) {
+    std::fprintf(stderr, "usage: deflatebench [--compare] FILE...\n");
+    return 2;
+  }
+  for (int i = first; i < argc; ++i) {
+    std::string path = argv[i];
+    std::string reason;
+    auto file = Env::Current()->OpenFile(path, OpenMode::kRead, &reason);
+    if (!file) {
+      std::fprintf(stderr, "%s: %s\n", path.c_str(), reason.c_str());
+      return 1;
+    }
+    FileStream source(std::move(file));
+    CountingStream target;
+    auto start = std::chrono::steady_clock::now();
+    uint32_t crc = Deflate(source, target, doNormal);
+    double seconds = bench::SecondsSince(start);
+    int64_t input = source.Position();
+    std::printf("%s\n", path.c_str());
+    std::printf("deflate  %14lld bytes  %8.2f s  %8.1f MiB/s   in %lld bytes, crc %08x, "
+                "size/in %.4f\n",
+                static_cast<long long>(target.Size()), seconds, bench::MibPerSecond(input, seconds),
+                static_cast<long long>(input), crc, double(target.Size()) / double(input));
+    if (compare) {
+      std::string out = Env::Current()->TempFolder() + "/deflatebench.gz";
+      bench::PeerRun gzip = bench::RunGzip({{path, input}}, out);
+      bench::PrintComparison("gzip -6", gzip, input, seconds, target.Size());
+      Env::Current()->DeleteFile(out);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,75 @@
+// zipbench [--compare] ARCHIVE PATH...: writes a new archive of the given files and
+// folders with the settings of the console program's compression stage (recursion,
+// best method, normal deflation), timed from opening to release, and prints input
+// bytes, output bytes, seconds and MiB/s. With --compare, gzip -6 and zip -6 run over
+// the same input in the same run and the ratios of time and size are printed.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "platform/env.h"
+#include "platform/error.h"
+#include "zip/zipper.h"
+
+int main(int argc, char** argv) {
+  using namespace orv;
+  int first = 1;
+  bool compare = argc > 1 && std::strcmp(argv[1], "--compare") == 0;
+  if (compare) ++first;
+  if (argc - first < 2) {
+    std::fprintf(stderr, "usage: zipbench [--compare] ARCHIVE PATH...\n");
+    return 2;
+  }
+  Env* env = Env::Current();
+  std::string archive = env->FullPath(argv[first]);
+  std::vector<std::string> paths;
+  for (int i = first + 1; i < argc; ++i) paths.push_back(env->FullPath(argv[i]));
+  if (env->FileExists(archive) && !env->DeleteFile(archive)) {
+    std::fprintf(stderr, "cannot delete the old %s\n", archive.c_str());
+    return 1;
+  }
+
+  int64_t input_bytes = 0;
+  size_t entries = 0;
+  auto start = std::chrono::steady_clock::now();
+  try {
+    TZipper zipper;
+    zipper.SetFileName(archive);
+    zipper.SetStoreOptions(soRecurse);
+    zipper.SetCompressionMethodToUse(smBestMethod);
+    zipper.SetDeflationOption(doNormal);
+    for (const std::string& path : paths) {
+      zipper.AddMatchingFiles(env->DirectoryExists(path) ? path + "/*" : path, kAllAttributes);
+    }
+    zipper.WriteArchive();
+    for (const auto& item : zipper.Archive()->Items()) {
+      input_bytes += int64_t(item->central.uncompressed_size);
+      ++entries;
+    }
+  } catch (const Error& e) {
+    std::fprintf(stderr, "%s: %s\n", e.TypeName(), e.Message().c_str());
+    return 1;
+  }
+  double seconds = bench::SecondsSince(start);
+  int64_t output_bytes = bench::FileSize(archive);
+
+  std::printf("input    %14lld bytes in %zu entries\n", static_cast<long long>(input_bytes),
+              entries);
+  std::printf("zipbench %14lld bytes  %8.2f s  %8.1f MiB/s   size/input %.4f\n",
+              static_cast<long long>(output_bytes), seconds,
+              bench::MibPerSecond(input_bytes, seconds), double(output_bytes) / double(input_bytes));
+  if (compare) {
+    std::vector<bench::InputFile> inputs = bench::ListInputs(paths);
+    std::string gz = archive + ".peer.gz";
+    std::string zip = archive + ".peer.zip";
+    bench::PrintComparison("gzip -6", bench::RunGzip(inputs, gz), input_bytes, seconds,
+                           output_bytes);
+    bench::PrintComparison("zip -6", bench::RunZip(paths, zip), input_bytes, seconds,
+                           output_bytes);
+    env->DeleteFile(gz);
+    env->DeleteFile(zip);
+  }
+  return 0;
+}
