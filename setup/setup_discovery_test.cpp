@@ -162,6 +162,26 @@ class SetupDiscoveryTest : public QObject {
     QVERIFY(form->Terminated);
   }
 
+  void anErrorWhileListingUsersReachesTheStandardErrorReport() {
+    // A database without the users' table: discovery succeeds, the listing fails.
+    DisposableDatabase database("empty-dialect1");
+    WriteConf("[Data Connection]\nAlias=" + database.path() + "\nHost=127.0.0.1\nPort=3050\n");
+    auto form = MakeForm();
+    RunGuarded([&form] { form->FormShow(); });
+    QCOMPARE(boxes_.size(), size_t{1});
+    QCOMPARE(boxes_[0].icon, QMessageBox::Critical);
+    QCOMPARE(boxes_[0].caption, std::string("ORV3 Scheduled Backup Setup"));
+    QVERIFY2(QString::fromStdString(boxes_[0].text)
+                 .contains(QStringLiteral("PRODUCERS"), Qt::CaseInsensitive),
+             boxes_[0].text.c_str());
+    // The window stays open with what was found; nothing is listed or preselected.
+    QVERIFY(!form->Terminated);
+    QCOMPARE(form->lblConn->text().toStdString(),
+             "Backing up: 127.0.0.1  (alias: " + database.path() + ")");
+    QCOMPARE(form->cboManager->count(), 0);
+    QCOMPARE(form->cboManager->currentText(), QString());
+  }
+
   void invokingUsersSettingsFileIsRead() {
     env_->env_vars["PKEXEC_UID"] = "0";
     QCOMPARE(DataConnectionFilePath(),

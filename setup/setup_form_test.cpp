@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -308,6 +309,36 @@ class SetupFormTest : public QObject {
                          "\r"
                          "       Dated File Name (YYYYMMDD_HHMM):\r"
                          "              ORV3BAK_20260717_1604.ZIP"));
+  }
+
+  void browseButtonPutsTheChosenFolderIntoTheDestination() {
+    auto form = MakeForm();
+    ShowAndActivate(form.get());
+    form->edtDrive->setText(QStringLiteral("/keep"));
+    QString title;
+    // The folder browser is modal: answer it from the event loop, once cancelled and
+    // once with a folder.
+    auto answer = [&title](const std::string& folder) {
+      QTimer::singleShot(0, [&title, folder] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        title = dialog->windowTitle();
+        if (folder.empty()) {
+          dialog->reject();
+        } else {
+          dialog->setDirectory(QString::fromStdString(folder));
+          dialog->selectFile(QString::fromStdString(folder));
+          static_cast<QDialog*>(dialog)->accept();
+        }
+      });
+    };
+    answer("");
+    QTest::mouseClick(form->btnBrowse, Qt::LeftButton);
+    QCOMPARE(title, QStringLiteral("Select the folder where scheduled backups should be stored:"));
+    QCOMPARE(form->edtDrive->text(), QStringLiteral("/keep"));
+    answer(cron_folder_->path());
+    QTest::mouseClick(form->btnBrowse, Qt::LeftButton);
+    QCOMPARE(form->edtDrive->text(), QString::fromStdString(cron_folder_->path()));
   }
 
   void timeFieldRefusesEverythingButDigitsColonAndBackspace() {
