@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyledItemDelegate>
 
 #include "fbaccess/fb_connection.h"
 #include "fbaccess/fb_query.h"
@@ -58,6 +59,17 @@ QFont WindowFont() {
   font.setPixelSize(11);
   return font;
 }
+
+// Rows of the user list are 13 pixels high, as the list was designed.
+class FixedRowHeight : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(13);
+    return size;
+  }
+};
 
 void SetTextColour(QWidget* widget, const QColor& colour) {
   QPalette colours = widget->palette();
@@ -145,6 +157,7 @@ void TSetupForm::BuildControls() {
   cboManager = new QComboBox(this);
   cboManager->setGeometry(256, 223, 79, 21);
   cboManager->setEditable(true);
+  cboManager->setItemDelegate(new FixedRowHeight(cboManager));
   // A typed name that is not listed is used as typed, never added to the list.
   cboManager->setInsertPolicy(QComboBox::NoInsert);
   // The list drops down by itself as soon as the user types.

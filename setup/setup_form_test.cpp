@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -146,6 +147,8 @@ class SetupFormTest : public QObject {
     QVERIFY(form->lblStatus->wordWrap());
     QVERIFY(form->cboManager->isEditable());
     QCOMPARE(form->cboManager->insertPolicy(), QComboBox::NoInsert);
+    form->cboManager->addItem(QStringLiteral("ADMIN"));
+    QCOMPARE(form->cboManager->view()->sizeHintForRow(0), 13);
   }
 
   void captionsFitTheirFixedControls() {
