@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
+#include <signal.h>
 #include <limits.h>
 #include <locale.h>
 #include <pwd.h>
@@ -199,6 +200,10 @@ void PosixEnv::Beep() {
 }
 
 void PosixEnv::WriteConsole(std::string_view text) {
+  // Nobody may be reading the console of an unattended run: a closed pipe must not end
+  // the process (which would cut the run short), so the write just fails quietly.
+  static std::once_flag ignore_broken_pipe;
+  std::call_once(ignore_broken_pipe, [] { ::signal(SIGPIPE, SIG_IGN); });
   std::fflush(stdout);
   WriteAll(STDOUT_FILENO, text.data(), text.size());
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/error.h"
 #include "platform/path.h"
@@ -99,6 +100,19 @@ TEST(PosixEnvTest, FileAndFolderExistence) {
   EXPECT_TRUE(env->DirectoryExists(dir.path()));
   EXPECT_FALSE(env->FileExists(dir.path()));
   EXPECT_FALSE(env->FileExists(dir / "none"));
+}
+
+TEST(PosixEnvTest, ConsoleWriteToAClosedPipeDoesNotEndTheProcess) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);
+  int saved = ::dup(STDOUT_FILENO);
+  ::dup2(fds[1], STDOUT_FILENO);
+  Env::Default()->WriteConsole("nobody reads this\r\n");
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  ::close(fds[1]);
+  SUCCEED() << "the process is still alive after writing into a pipe without a reader";
 }
 
 TEST(TestEnvTest, FixedClockAdvancesWithSleepsAndExitThrows) {
