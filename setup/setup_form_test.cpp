@@ -545,6 +545,8 @@ class SetupFormTest : public QObject {
 
   void unwritableSettingsFileIsReportedAndNothingScheduled() {
     PlaceConsoleProgram();
+    std::string before = "[Console Backup]\r\nHost=old\r\nBackup Number=4\r\n";
+    program_folder_->Write("ORV_ConsoleBackup.ini", before);
     auto form = MakeForm();
     FillValid(form.get());
     env_->failing_writes.insert(SettingsPath());
@@ -555,6 +557,8 @@ class SetupFormTest : public QObject {
     QCOMPARE(Colour(form->lblStatus), QColor(255, 0, 0));
     QVERIFY(!Env::Default()->FileExists(CronFile()));
     QVERIFY(boxes_.empty());
+    // The first write failed: the operation stopped there and the file is as it was.
+    QCOMPARE(ReadAll(SettingsPath()), before);
   }
 
   void missingConsoleProgramIsReportedAfterSaving() {
