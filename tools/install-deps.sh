@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev
   firebird-dev firebird3.0-server firebird3.0-utils
   unzip zip p7zip-full python3 gzip
-  xvfb xauth netpbm
+  xvfb xauth netpbm fonts-dejavu-core fonts-dejavu-extra
 )
 
 missing=()
