@@ -25,7 +25,7 @@ bool ValidateInputs(const FormInputs& inputs, std::string* message) {
   // The length is checked on the trimmed text but the colon on the text as typed, so
   // a leading blank fails here and a trailing one fails the number check below.
   const std::string& time = inputs.time;
-  if (TrimInput(time).size() != 5 || time.size() < 3 || time[2] != ':') {
+  if (TrimInput(time).size() != 5 || time[2] != ':') {
     return fail("Please enter the backup time as HH:MM, e.g. 02:00.");
   }
   size_t colon = time.find(':');
