@@ -182,6 +182,22 @@ class SetupDiscoveryTest : public QObject {
     QCOMPARE(form->cboManager->currentText(), QString());
   }
 
+  void noListedUsersLeavesTheBoxEmpty() {
+    DisposableDatabase database("full");
+    CommandResult update =
+        RunIsql(database.path(), "UPDATE PRODUCERS SET REMOTE_WORKER = 'Y'; COMMIT;");
+    QVERIFY2(update.exit_code == 0, update.output.c_str());
+    WriteConf("[Data Connection]\nAlias=" + database.path() + "\nHost=127.0.0.1\nPort=3050\n");
+    program_folder_->Write("ORV_ConsoleBackup.ini",
+                           "[Console Backup]\r\nBackup Manager=JSMITH\r\n");
+    auto form = MakeForm();
+    form->FormShow();
+    QVERIFY(boxes_.empty());
+    QCOMPARE(form->cboManager->count(), 0);
+    QCOMPARE(form->cboManager->currentText(), QString());
+    QCOMPARE(form->Discovered.database_path, database.path());
+  }
+
   void invokingUsersSettingsFileIsRead() {
     env_->env_vars["PKEXEC_UID"] = "0";
     QCOMPARE(DataConnectionFilePath(),

@@ -292,7 +292,12 @@ void TSetupForm::FormShow() {
   }
   SetLabelText(lblConn, "Backing up: " + Discovered.host + "  (alias: " + Discovered.alias + ")");
   cboManager->clear();
-  ListUsers(*qGetUsers, [this](const std::string& name) { cboManager->addItem(ToQt(name)); });
+  ListUsers(*qGetUsers, [this](const std::string& name) {
+    cboManager->addItem(ToQt(name));
+    // Appending selects nothing (Qt would select the first item): only the
+    // preselection below chooses, and it does not run when the listing fails.
+    if (cboManager->count() == 1) cboManager->setCurrentIndex(-1);
+  });
   QString stored = ToQt(StoredManager);
   int preselect = cboManager->count() > 0 ? 0 : -1;
   if (!stored.isEmpty()) {
