@@ -1,0 +1,258 @@
+// Complete runs of the real console program against the local Firebird server: copied
+// into a fresh program folder the server can write to, started from another folder as
+// the scheduler starts it, each run lasting its 14-second countdown.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "console/archive_check.h"
+#include "console/format_stamp.h"
+#include "fbaccess/fb_test_server.h"
+#include "platform/env.h"
+#include "platform/test_env.h"
+#include "settings/settings_file.h"
+#include "zip/archive_readers.h"
+
+namespace orv {
+namespace {
+
+using Days = std::chrono::duration<int64_t, std::ratio<86400>>;
+using Settings = std::map<std::string, std::optional<std::string>>;
+
+const std::string kClosing = "This window closes automatically." + std::string(30, '>');
+
+struct RealRun {
+  int exit_code = -1;
+  std::string output;             // standard output
+  std::vector<std::string> log;   // lines of ORV_Backup.log, stamps removed
+  std::set<std::string> minutes;  // "yyyymmdd_hhnn" of every minute the run lasted
+};
+
+std::string Unstamped(const std::string& line) {
+  static const std::regex kStamp(R"(\[\d{1,2}:\d\d:\d\d\.\d\d\d [ap]m\]: )");
+  std::smatch match;
+  if (std::regex_search(line, match, kStamp, std::regex_constants::match_continuous)) {
+    return match.suffix().str();
+  }
+  return line;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The entries of a folder, less the work folders ("<archive>.check") that the archive
+// readers leave beside an archive they checked.
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<FileInfo> entries;
+  Env::Default()->ListDirectory(folder, &entries);
+  std::vector<std::string> names;
+  for (const FileInfo& entry : entries) {
+    if (!entry.name.ends_with(".check")) names.push_back(entry.name);
+  }
+  return names;
+}
+
+std::string Contents(const std::string& path) {
+  std::string contents;
+  EXPECT_TRUE(Env::Default()->ReadFile(path, &contents)) << path;
+  return contents;
+}
+
+class CompleteRunE2eTest : public ::testing::Test {
+ protected:
+  void WriteSettings(const Settings& changes = {}) {
+    Settings settings = {{"Host", "127.0.0.1"},
+                         {"Alias", "ORVAPP"},
+                         {"Port", "3050"},
+                         {"ClientLibrary", "libfbclient.so.2"},
+                         {"Data Path", db_.path()},
+                         {"Backup Drive", destination_.path()},
+                         {"Backup Naming Mode", "Numbered"},
+                         {"Backup Limit", "3"},
+                         {"Backup DocMan", "0"},
+                         {"Backup Manager", "ADMIN"},
+                         {"Backup Notify Errors Only", "1"},
+                         {"Backup Time", "02:00"}};
+    for (const auto& [key, value] : changes) settings[key] = value;
+    std::string text = "[Console Backup]\r\n";
+    for (const auto& [key, value] : settings) {
+      if (value) text += key + "=" + *value + "\r\n";
+    }
+    ASSERT_TRUE(Env::Default()->WriteFileAtomic(SettingsPath(), text));
+  }
+
+  std::string SettingsPath() const { return program_ / "ORV_ConsoleBackup.ini"; }
+  int32_t BackupNumberInFile() const {
+    return SettingsFile(SettingsPath()).ReadNumber("Console Backup", "Backup Number", -99);
+  }
+  std::string Documents(const std::string& relative = "") const {
+    return std::filesystem::path(db_.path()).parent_path().string() + "/DOCMAN" +
+           (relative.empty() ? "" : "/" + relative);
+  }
+  std::string WriteDocument(const std::string& relative, const std::string& contents) const {
+    std::filesystem::create_directories(std::filesystem::path(Documents(relative)).parent_path());
+    EXPECT_TRUE(Env::Default()->WriteFileAtomic(Documents(relative), contents));
+    return Documents(relative);
+  }
+
+  // Copies the program into its folder and runs it from the current folder in the C
+  // locale that a scheduled job gets.
+  RealRun Run() {
+    namespace fs = std::filesystem;
+    const std::string binary = program_ / "ORV_RoveRurare_Console";
+    fs::copy_file(ORV_CONSOLE_BINARY, binary, fs::copy_options::overwrite_existing);
+    RealRun run;
+    Env* env = Env::Default();
+    const auto start = env->Clock();
+    std::string reason;
+    const std::string command = "cd '" + current_.path() + "' && LC_ALL=C LANG= exec '" + binary +
+                                "' >'" + current_.path() + "/stdout.txt' </dev/null";
+    EXPECT_TRUE(env->RunProcess({"/bin/sh", "-c", command}, &run.exit_code, &reason)) << reason;
+    const auto end = env->Clock();
+    for (auto at = start; at < end + std::chrono::minutes(1); at += std::chrono::minutes(1)) {
+      run.minutes.insert(
+          FormatStamp("yyyymmdd_hhnn", env->ToLocalTime(std::min(at, end)), env->Locale()));
+    }
+    env->ReadFile(current_ / "stdout.txt", &run.output);
+    std::string contents;
+    EXPECT_TRUE(env->ReadFile(current_ / "ORV_Backup.log", &contents));
+    EXPECT_TRUE(contents.ends_with("\r\n"));
+    size_t begin = 0;
+    for (size_t stop; (stop = contents.find("\r\n", begin)) != std::string::npos;
+         begin = stop + 2) {
+      run.log.push_back(Unstamped(contents.substr(begin, stop - begin)));
+    }
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_TRUE(run.output.ends_with("\r\n\r\n\r\n" + kClosing)) << run.output;
+    return run;
+  }
+
+  DisposableDatabase db_{"full"};
+  ServerFolder program_;
+  TempFolder current_;
+  TempFolder destination_;
+};
+
+TEST_F(CompleteRunE2eTest, ADatedRunWithDocumentsArchivesEverythingAndPrunes) {
+  WriteSettings({{"Backup Naming Mode", "Dated"}, {"Backup Limit", "7"}, {"Backup DocMan", "1"}});
+  const std::string hidden = WriteDocument(".desktop", "hidden");
+  const std::string accented = WriteDocument("Résumé é.txt", "accented");
+  std::filesystem::create_directories(Documents("Scans/Empty"));
+  const std::string letter = WriteDocument("Letters/2024/offer.txt", "Dear Maria,\r\n");
+  auto old_archive = [&](const std::string& name, std::chrono::system_clock::duration age) {
+    std::string path = destination_.Write(name, "an earlier archive");
+    std::filesystem::last_write_time(
+        path, std::chrono::file_clock::from_sys(std::chrono::system_clock::now() - age));
+  };
+  // Ages as the run will see them, a few seconds later.
+  old_archive("ORV3BAK_20000101_0000.ZIP", Days(7) + std::chrono::hours(23));
+  old_archive("ORV3BAK_20000101_0001.ZIP", Days(8));
+
+  RealRun run = Run();
+
+  ASSERT_FALSE(run.log.empty());
+  EXPECT_EQ(run.log.back(), "Normal Program Termination.") << ::testing::PrintToString(run.log);
+  std::vector<std::string> names = Names(destination_.path());
+  ASSERT_EQ(names.size(), 2u) << ::testing::PrintToString(names);
+  EXPECT_EQ(names[0], "ORV3BAK_20000101_0000.ZIP");
+  const std::string name = names[1];
+  const std::string minute = name.substr(8, 13);
+  EXPECT_TRUE(name.starts_with("ORV3BAK_") && name.ends_with(".ZIP") && run.minutes.count(minute))
+      << name << " is not named after a minute of the run";
+  const std::string archive = destination_ / name;
+
+  auto stored = [&](const std::string& relative) { return Documents(relative).substr(1); };
+  EXPECT_EQ(CheckWithReaders(archive,
+                             {
+                                 {"ORVBackup.fbk", program_ / "ORVBackup.fbk"},
+                                 {stored(".desktop"), hidden},
+                                 {stored("Letters/"), ""},
+                                 {stored("Résumé é.txt"), accented},
+                                 {stored("Scans/"), ""},
+                                 {stored("Letters/2024/"), ""},
+                                 {stored("Letters/2024/offer.txt"), letter},
+                                 {stored("Scans/Empty/"), ""},
+                             }),
+            "");
+  RestoredBackup restored = RestoreBackupFromArchive(archive);
+  EXPECT_EQ(restored.problem, "");
+  EXPECT_EQ(restored.producers,
+            (std::vector<std::string>{"ADMIN", "JSMITH", "KDAVIS", "MBROWN", "RWALKER", "TLEE"}));
+  EXPECT_EQ(restored.subjects, (std::vector<std::string>{"Welcome", "Quarterly report"}));
+
+  for (const std::string& line : std::vector<std::string>{
+           "Compressing backup file(s).",
+           "Compressing Document Manager documents.",
+           "Dated backup file name is: " + name + ".",
+           "Success. -- Backup file located at: " + archive + ".",
+           "Pruning dated backups older than 7 days.",
+           "  Deleted old backup: ORV3BAK_20000101_0001.ZIP (8 days old).",
+           "Pruning complete. 1 file(s) removed.",
+       }) {
+    EXPECT_TRUE(Contains(run.log, line)) << line;
+  }
+  EXPECT_NE(run.output.find("\r\nCompressing Documents. Please Wait!  Slow Process.\r\n"),
+            std::string::npos);
+  EXPECT_NE(run.output.find("\r\nSuccess. -- Backup file located at: " + archive + ".\r\n"),
+            std::string::npos);
+  // The working archive stays in the current directory, not beside the program.
+  EXPECT_EQ(Names(current_.path()),
+            (std::vector<std::string>{"ORV3BAK.ZIP", "ORV_Backup.log", "stdout.txt"}));
+  EXPECT_EQ(Contents(current_ / "ORV3BAK.ZIP"), Contents(archive));
+}
+
+TEST_F(CompleteRunE2eTest, FourNumberedRunsWithALimitOfThreeGoRoundTheRing) {
+  WriteSettings();
+  int run_number = 0;
+  for (int expected : {1, 2, 3, 1}) {
+    SCOPED_TRACE("run " + std::to_string(++run_number));
+    if (run_number == 4) destination_.Write("ORV3BAK1.ZIP", "the first run's archive");
+    RealRun run = Run();
+    const std::string path = destination_ / ("ORV3BAK" + std::to_string(expected) + ".ZIP");
+    ASSERT_FALSE(run.log.empty());
+    EXPECT_EQ(run.log.back(), "Normal Program Termination.") << ::testing::PrintToString(run.log);
+    EXPECT_TRUE(Contains(run.log, "Success. -- Backup file located at: " + path + "."));
+    EXPECT_EQ(BackupNumberInFile(), expected);
+    EXPECT_EQ(CheckWithReaders(path, {{"ORVBackup.fbk", program_ / "ORVBackup.fbk"}}), "");
+  }
+  EXPECT_EQ(Names(destination_.path()),
+            (std::vector<std::string>{"ORV3BAK1.ZIP", "ORV3BAK2.ZIP", "ORV3BAK3.ZIP"}));
+}
+
+// A read-only archive of the destination name can be neither deleted nor replaced: the
+// run fails with the copy lines, the old archive stays as it was and nothing else is
+// left in the destination.
+TEST_F(CompleteRunE2eTest, ADestinationArchiveThatCannotBeReplacedFailsTheRun) {
+  WriteSettings({{"Backup Limit", "0"}, {"Backup Number", "4"}});
+  const std::string path = destination_.Write("ORV3BAK.ZIP", "kept archive");
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+
+  RealRun run = Run();
+
+  ASSERT_GE(run.log.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(run.log.end() - 3, run.log.end()),
+            (std::vector<std::string>{"Copying ORV3BAK.ZIP to " + path + ".",
+                                      "### Could not copy ORV3BAK.ZIP to " + path + ". ",
+                                      "### Abnormal Termination. Copy to " + path + " failed."}));
+  EXPECT_NE(run.output.find("Copying ORV3BAK.ZIP to " + path +
+                            ".\r\n\r\n### Could not copy "
+                            "ORV3BAK.ZIP to " +
+                            path + ". \r\n### Read ORV_Backup.log.\r\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(Contents(path), "kept archive");
+  EXPECT_EQ(Names(destination_.path()), std::vector<std::string>{"ORV3BAK.ZIP"});
+  EXPECT_EQ(BackupNumberInFile(), 4) << "a failed run leaves the counter alone";
+}
+
+}  // namespace
+}  // namespace orv
