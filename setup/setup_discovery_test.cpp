@@ -198,6 +198,16 @@ class SetupDiscoveryTest : public QObject {
     QCOMPARE(form->Discovered.database_path, database.path());
   }
 
+  void anEmptyPortStillConnects() {
+    WriteConf("[Data Connection]\nAlias=ORVAPP\nHost=127.0.0.1\nPort=\n");
+    auto form = MakeForm();
+    form->FormShow();
+    QVERIFY2(boxes_.empty(), boxes_.empty() ? "" : boxes_[0].text.c_str());
+    QCOMPARE(form->FBConnection1->Server(), std::string("127.0.0.1/"));
+    QCOMPARE(form->Discovered.port, std::string());
+    QCOMPARE(form->Discovered.database_path, std::string(kSampleDatabaseFile));
+  }
+
   void invokingUsersSettingsFileIsRead() {
     env_->env_vars["PKEXEC_UID"] = "0";
     QCOMPARE(DataConnectionFilePath(),
