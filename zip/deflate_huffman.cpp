@@ -21,22 +21,23 @@ struct Level {
 
 void BuildCodeLengths(const uint32_t* frequencies, int count, int limit, uint8_t* lengths) {
   std::fill(lengths, lengths + count, uint8_t(0));
-  int order[kMaxSymbols];
+  // The used symbols by ascending frequency (then symbol), sorted as packed keys.
+  uint64_t keys[kMaxSymbols];
   int n = 0;
   for (int s = 0; s < count; ++s) {
-    if (frequencies[s] != 0) order[n++] = s;
+    if (frequencies[s] != 0) keys[n++] = uint64_t(frequencies[s]) << 16 | uint64_t(s);
   }
   if (n == 0) {
     lengths[0] = 1;
     return;
   }
   if (n == 1) {
-    lengths[order[0]] = 1;
+    lengths[keys[0] & 0xFFFF] = 1;
     return;
   }
-  std::sort(order, order + n, [frequencies](int a, int b) {
-    return frequencies[a] != frequencies[b] ? frequencies[a] < frequencies[b] : a < b;
-  });
+  std::sort(keys, keys + n);
+  int order[kMaxSymbols];
+  for (int i = 0; i < n; ++i) order[i] = int(keys[i] & 0xFFFF);
 
   Level levels[kMaxLimit];
   Level& first = levels[0];

@@ -44,6 +44,7 @@ class TDeflateMatcher {
   uint32_t InsertAndSearch(const uint8_t* data, uint32_t p, uint32_t available, uint32_t pending,
                            uint32_t satisfy, uint32_t budget, uint32_t* distance) {
     uint32_t h = Hash(data + p);
+    __builtin_prefetch(&heads_[Hash(data + p + 1)]);
     const uint32_t here = p + offset_;
     uint32_t candidate = heads_[h];
     chains_[here & (kChainSize - 1)] = Link(here, candidate);
