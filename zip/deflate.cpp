@@ -31,6 +31,9 @@ class TDeflateEncoder {
   uint32_t Run();
 
  private:
+  // Writes the block and moves the CRC-32 of the input to its end.
+  void WriteBlock(bool final);
+
   TDeflateHelper params_;
   int64_t origin_;
   TDeflateInput input_;
@@ -38,6 +41,7 @@ class TDeflateEncoder {
   TDeflateBlockWriter writer_;
   TDeflateBlock block_;
   TDeflateMatcher matcher_;
+  uint32_t blockStartCrc_ = 0;  // CRC-32 of the input before the current block
 };
 
 uint32_t TDeflateEncoder::Run() {
@@ -55,7 +59,7 @@ uint32_t TDeflateEncoder::Run() {
     if (available - p < uint32_t(deflate::kMinMatch)) break;
 
     if (block_.Ended()) {
-      writer_.Write(block_, false);
+      WriteBlock(false);
       block_.Reset(block_.Start() + block_.Covered());
     }
     if (!textProbed && block_.Covered() == kTextProbeBytes) {
@@ -100,9 +104,22 @@ uint32_t TDeflateEncoder::Run() {
     p += pendingLength - 1;
   }
   while (p < available) block_.AddLiteral(data[p++]);
-  writer_.Write(block_, true);
+  WriteBlock(true);
   out_.Finish();
   return input_.Crc();
+}
+
+void TDeflateEncoder::WriteBlock(bool final) {
+  // The CRC-32 stands at the block's start, or further on where bytes of the block
+  // have left the buffer; the bytes from there to the block's end are buffered.
+  TStoredCheck check;
+  check.crcAtStart = blockStartCrc_;
+  check.middle = input_.Origin() + input_.CrcIndex();
+  check.crcAtMiddle = input_.Crc();
+  check.buffered = input_.Data() + input_.CrcIndex();
+  writer_.Write(block_, final, check);
+  uint32_t end = uint32_t(block_.Start() + block_.Covered() - input_.Origin());
+  blockStartCrc_ = input_.CrcThrough(end);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "zip/deflate_block_writer.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "zip/crc32.h"
 #include "zip/deflate.h"
 
 namespace orv {
@@ -11,6 +13,10 @@ using namespace deflate;
 namespace {
 
 constexpr size_t kStoredPieceMax = 65535;
+
+EDeflateError SourceChanged() {
+  return EDeflateError("the input stream changed while it was being deflated");
+}
 
 // The fixed codes of the format: literal/length lengths 8, 9, 7, 8 by range, distance
 // lengths 5.
@@ -126,7 +132,8 @@ void TDeflateBlockWriter::BuildDynamic(const TDeflateBlock& block, Plan& plan) c
   AssignCodes(plan.codeLengthLengths, kCodeLengthSymbols, plan.codeLengthCodes);
 }
 
-TDeflateBlockKind TDeflateBlockWriter::Write(const TDeflateBlock& block, bool final) {
+TDeflateBlockKind TDeflateBlockWriter::Write(const TDeflateBlock& block, bool final,
+                                             const TStoredCheck& check) {
   Plan& plan = *plan_;
   BuildDynamic(block, plan);
   uint64_t extra = ExtraBits(block);
@@ -143,7 +150,7 @@ TDeflateBlockKind TDeflateBlockWriter::Write(const TDeflateBlock& block, bool fi
   }
   switch (kind) {
     case TDeflateBlockKind::kStored:
-      WriteStored(block, final);
+      WriteStored(block, final, check);
       break;
     case TDeflateBlockKind::kFixed:
       WriteFixed(block, final);
@@ -155,12 +162,33 @@ TDeflateBlockKind TDeflateBlockWriter::Write(const TDeflateBlock& block, bool fi
   return kind;
 }
 
-void TDeflateBlockWriter::WriteStored(const TDeflateBlock& block, bool final) {
+void TDeflateBlockWriter::WriteStored(const TDeflateBlock& block, bool final,
+                                      const TStoredCheck& check) {
   int64_t back = source_.Position();
   int64_t first = sourceOrigin_ + block.Start();
   if (source_.Seek(first) != first) {
     throw EDeflateError("could not seek to a stored block in the input stream");
   }
+  // The bytes read again must be those deflated: before check.middle their CRC-32 must
+  // continue crcAtStart to crcAtMiddle, from there on they must equal the buffered ones.
+  int64_t at = block.Start();
+  uint32_t crc = check.crcAtStart;
+  auto verify = [&](const uint8_t* bytes, size_t count) {
+    while (count > 0) {
+      size_t n = count;
+      if (at < check.middle) {
+        n = size_t(std::min<int64_t>(int64_t(count), check.middle - at));
+        crc = Crc32Update(crc, bytes, n);
+        if (at + int64_t(n) == check.middle && crc != check.crcAtMiddle) throw SourceChanged();
+      } else if (std::memcmp(bytes, check.buffered + (at - check.middle), n) != 0) {
+        throw SourceChanged();
+      }
+      at += int64_t(n);
+      bytes += n;
+      count -= n;
+    }
+  };
+
   int64_t remaining = block.Covered();
   do {
     size_t piece = size_t(std::min<int64_t>(remaining, kStoredPieceMax));
@@ -176,6 +204,7 @@ void TDeflateBlockWriter::WriteStored(const TDeflateBlock& block, bool final) {
       if (n == 0) throw EDeflateError("the input stream ended inside a stored block");
       got += n;
     }
+    verify(storedPiece_.get(), piece);
     out_.PutBytes(storedPiece_.get(), piece);
     remaining -= int64_t(piece);
   } while (remaining > 0);

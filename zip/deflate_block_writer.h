@@ -15,6 +15,18 @@ namespace orv {
 // The block kinds of the deflate format, with their two-bit type values.
 enum class TDeflateBlockKind { kStored = 0, kFixed = 1, kDynamic = 2 };
 
+// What the bytes of a block, read again from the source for a stored block, must agree
+// with: the source may have been changed by another program since the first read.
+struct TStoredCheck {
+  uint32_t crcAtStart = 0;  // CRC-32 of the source bytes before the block
+  // From this position on (a count of source bytes, not before the block's start) the
+  // block's bytes are still at hand in buffered; those before it have left the input
+  // buffer, and crcAtMiddle is the CRC-32 of the source bytes before it.
+  int64_t middle = 0;
+  uint32_t crcAtMiddle = 0;
+  const uint8_t* buffered = nullptr;
+};
+
 class TDeflateBlockWriter {
  public:
   // Stored blocks read their bytes again from source, whose position sourceOrigin holds
@@ -22,8 +34,9 @@ class TDeflateBlockWriter {
   TDeflateBlockWriter(TDeflateBitWriter& out, Stream& source, int64_t sourceOrigin);
   ~TDeflateBlockWriter();
 
-  // Writes the block; final marks the last block of the stream. Returns the kind used.
-  TDeflateBlockKind Write(const TDeflateBlock& block, bool final);
+  // Writes the block; final marks the last block of the stream. A stored block whose
+  // bytes read again disagree with check raises EDeflateError. Returns the kind used.
+  TDeflateBlockKind Write(const TDeflateBlock& block, bool final, const TStoredCheck& check);
 
  private:
   // The dynamic codes of one block and the sizes that decide its kind.
@@ -31,7 +44,7 @@ class TDeflateBlockWriter {
 
   void BuildDynamic(const TDeflateBlock& block, Plan& plan) const;
   static uint64_t FixedBits(const TDeflateBlock& block);
-  void WriteStored(const TDeflateBlock& block, bool final);
+  void WriteStored(const TDeflateBlock& block, bool final, const TStoredCheck& check);
   void WriteFixed(const TDeflateBlock& block, bool final);
   void WriteDynamic(const TDeflateBlock& block, const Plan& plan, bool final);
   void WriteTokens(const TDeflateBlock& block, const uint8_t* literalLengths,

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "zip/crc32.h"
-
 namespace orv {
 
 TDeflateInput::TDeflateInput(Stream& source)
@@ -12,6 +10,8 @@ TDeflateInput::TDeflateInput(Stream& source)
 }
 
 uint32_t TDeflateInput::Slide(uint32_t delta) {
+  CrcThrough(delta);
+  crcIndex_ -= delta;
   std::memmove(buffer_.get(), buffer_.get() + delta, available_ - delta);
   available_ -= delta;
   origin_ += delta;
@@ -28,7 +28,6 @@ void TDeflateInput::Fill() {
       std::memset(buffer_.get() + available_, 0, kBufferSize + kPadding - available_);
       return;
     }
-    crc_ = Crc32Update(crc_, buffer_.get() + available_, n);
     available_ += uint32_t(n);
   }
 }

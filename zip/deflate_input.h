@@ -1,11 +1,15 @@
 // TDeflateInput: the encoder's sliding input buffer. It holds the 32 KiB window behind
 // the current position, the longest match ahead of it, and 16 KiB to read ahead; it is
-// filled from the source in large reads and keeps the CRC-32 of every byte read.
+// filled from the source in large reads. It keeps the CRC-32 of the bytes up to a point
+// that the encoder moves forward (to each block's end), and of every byte before it
+// leaves the buffer, so that each byte is summed once and the sum at a block's start
+// is known.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include "zip/crc32.h"
 #include "zip/deflate_tables.h"
 #include "zip/stream.h"
 
@@ -27,9 +31,21 @@ class TDeflateInput {
   uint32_t Available() const { return available_; }
   // Whether the source has no more bytes beyond those buffered.
   bool AtEnd() const { return atEnd_; }
-  uint32_t Crc() const { return crc_; }
   // Source bytes (from where deflating began) before Data()[0].
   int64_t Origin() const { return origin_; }
+
+  // The CRC-32 of the source bytes before buffer index `index`, which is not below the
+  // index of the last call (and not above Available()).
+  uint32_t CrcThrough(uint32_t index) {
+    if (index > crcIndex_) {
+      crc_ = Crc32Update(crc_, buffer_.get() + crcIndex_, index - crcIndex_);
+      crcIndex_ = index;
+    }
+    return crc_;
+  }
+  // The buffer index that the CRC-32 has reached, and its value there.
+  uint32_t CrcIndex() const { return crcIndex_; }
+  uint32_t Crc() const { return crc_; }
 
   // Called with the current position p: when the window start p - 32768 lies kReadAhead
   // or more bytes into the buffer and the source has more, moves the bytes from the
@@ -51,6 +67,7 @@ class TDeflateInput {
   uint32_t available_ = 0;
   bool atEnd_ = false;
   uint32_t crc_ = 0;
+  uint32_t crcIndex_ = 0;
   int64_t origin_ = 0;
 };
 

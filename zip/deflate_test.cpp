@@ -171,6 +171,27 @@ TEST_F(DeflateTest, ReadsFromTheSourcePositionAndPutsStoredReadsBack) {
   ExpectInflatesTo(target.data(), body, "body after a prefix");
 }
 
+// Changes one byte of its data when it is first asked to seek, as another program
+// writing into the file between the first read and a stored block's second one.
+class ChangingStream : public StringStream {
+ public:
+  using StringStream::StringStream;
+  int64_t Seek(int64_t position) override {
+    if (!changed_) data()[100] ^= 1;
+    changed_ = true;
+    return StringStream::Seek(position);
+  }
+
+ private:
+  bool changed_ = false;
+};
+
+TEST_F(DeflateTest, SourceChangedBeforeAStoredBlockIsReadAgainRaisesDeflateError) {
+  ChangingStream source(RandomBytes(200'000, 16));
+  StringStream target;
+  EXPECT_THROW(Deflate(source, target, doNormal), EDeflateError);
+}
+
 TEST_F(DeflateTest, TargetThatRefusesBytesRaisesDeflateError) {
   for (int64_t limit : {int64_t(0), int64_t(20000)}) {
     StringStream source(RandomBytes(100'000, 15));

@@ -39,6 +39,7 @@ class StringStream : public Stream {
   int64_t Size() override { return int64_t(data_.size()); }
 
   const std::string& data() const { return data_; }
+  std::string& data() { return data_; }
   int64_t writeLimit = std::numeric_limits<int64_t>::max();
 
  private:
