@@ -44,9 +44,8 @@ PeerRun RunGzip(const std::vector<InputFile>& inputs, const std::string& output)
   auto start = std::chrono::steady_clock::now();
   for (const InputFile& input : inputs) {
     int code = 0;
-    if (!env->RunProcess({"sh", "-c", "exec gzip -6 -c -- \"$1\" >> \"$2\"", "sh", input.path,
-                          output},
-                         &code) ||
+    if (!env->RunProcess(
+            {"sh", "-c", "exec gzip -6 -c -- \"$1\" >> \"$2\"", "sh", input.path, output}, &code) ||
         code != 0) {
       return run;
     }
@@ -72,17 +71,18 @@ PeerRun RunZip(const std::vector<std::string>& paths, const std::string& output)
   return run;
 }
 
-void PrintComparison(const char* name, const PeerRun& peer, int64_t input_bytes,
-                     double our_seconds, int64_t our_bytes) {
+void PrintComparison(const char* name, const PeerRun& peer, int64_t input_bytes, double our_seconds,
+                     int64_t our_bytes) {
   if (!peer.ok) {
     std::printf("%-8s failed to run\n", name);
     return;
   }
-  std::printf("%-8s %14lld bytes  %8.2f s  %8.1f MiB/s   speed ratio (ours/peer) %.2f   "
-              "size ratio (ours/peer) %.4f\n",
-              name, static_cast<long long>(peer.bytes), peer.seconds,
-              MibPerSecond(input_bytes, peer.seconds), peer.seconds / our_seconds,
-              double(our_bytes) / double(peer.bytes));
+  std::printf(
+      "%-8s %14lld bytes  %8.2f s  %8.1f MiB/s   speed ratio (ours/peer) %.2f   "
+      "size ratio (ours/peer) %.4f\n",
+      name, static_cast<long long>(peer.bytes), peer.seconds,
+      MibPerSecond(input_bytes, peer.seconds), peer.seconds / our_seconds,
+      double(our_bytes) / double(peer.bytes));
 }
 
 }  // namespace orv::bench

@@ -38,8 +38,8 @@ PeerRun RunZip(const std::vector<std::string>& paths, const std::string& output)
 
 // Prints the peer's figures and how ours compare: our speed over the peer's, our size
 // over the peer's.
-void PrintComparison(const char* name, const PeerRun& peer, int64_t input_bytes,
-                     double our_seconds, int64_t our_bytes);
+void PrintComparison(const char* name, const PeerRun& peer, int64_t input_bytes, double our_seconds,
+                     int64_t our_bytes);
 
 int64_t FileSize(const std::string& path);
 

@@ -54,10 +54,11 @@ int main(int argc, char** argv) {
     double seconds = bench::SecondsSince(start);
     int64_t input = source.Position();
     std::printf("%s\n", path.c_str());
-    std::printf("deflate  %14lld bytes  %8.2f s  %8.1f MiB/s   in %lld bytes, crc %08x, "
-                "size/in %.4f\n",
-                static_cast<long long>(target.Size()), seconds, bench::MibPerSecond(input, seconds),
-                static_cast<long long>(input), crc, double(target.Size()) / double(input));
+    std::printf(
+        "deflate  %14lld bytes  %8.2f s  %8.1f MiB/s   in %lld bytes, crc %08x, "
+        "size/in %.4f\n",
+        static_cast<long long>(target.Size()), seconds, bench::MibPerSecond(input, seconds),
+        static_cast<long long>(input), crc, double(target.Size()) / double(input));
     if (compare) {
       std::string out = Env::Current()->TempFolder() + "/deflatebench.gz";
       bench::PeerRun gzip = bench::RunGzip({{path, input}}, out);

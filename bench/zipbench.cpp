@@ -59,15 +59,15 @@ int main(int argc, char** argv) {
               entries);
   std::printf("zipbench %14lld bytes  %8.2f s  %8.1f MiB/s   size/input %.4f\n",
               static_cast<long long>(output_bytes), seconds,
-              bench::MibPerSecond(input_bytes, seconds), double(output_bytes) / double(input_bytes));
+              bench::MibPerSecond(input_bytes, seconds),
+              double(output_bytes) / double(input_bytes));
   if (compare) {
     std::vector<bench::InputFile> inputs = bench::ListInputs(paths);
     std::string gz = archive + ".peer.gz";
     std::string zip = archive + ".peer.zip";
     bench::PrintComparison("gzip -6", bench::RunGzip(inputs, gz), input_bytes, seconds,
                            output_bytes);
-    bench::PrintComparison("zip -6", bench::RunZip(paths, zip), input_bytes, seconds,
-                           output_bytes);
+    bench::PrintComparison("zip -6", bench::RunZip(paths, zip), input_bytes, seconds, output_bytes);
     env->DeleteFile(gz);
     env->DeleteFile(zip);
   }

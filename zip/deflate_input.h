@@ -1,9 +1,8 @@
 // TDeflateInput: the encoder's sliding input buffer. It holds the 32 KiB window behind
 // the current position, the longest match ahead of it, and 16 KiB to read ahead; it is
-// filled from the source in large reads. It keeps the CRC-32 of the bytes up to a point
-// that the encoder moves forward (to each block's end), and of every byte before it
-// leaves the buffer, so that each byte is summed once and the sum at a block's start
-// is known.
+// filled from the source in large reads. It sums the CRC-32 of the input as bytes
+// leave the buffer and as the encoder asks for it at each block's end, so every byte is
+// summed once and the sum at every block boundary is known.
 #pragma once
 
 #include <cstdint>
