@@ -45,15 +45,12 @@ std::string Unstamped(const std::string& line) {
   return line;
 }
 
-// The entries of a folder, less the work folders ("<archive>.check") that the archive
-// readers leave beside an archive they checked.
+// The names of a folder's entries.
 std::vector<std::string> Names(const std::string& folder) {
   std::vector<FileInfo> entries;
   Env::Default()->ListDirectory(folder, &entries);
   std::vector<std::string> names;
-  for (const FileInfo& entry : entries) {
-    if (!entry.name.ends_with(".check")) names.push_back(entry.name);
-  }
+  for (const FileInfo& entry : entries) names.push_back(entry.name);
   return names;
 }
 

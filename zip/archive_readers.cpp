@@ -4,6 +4,7 @@
 
 #include "platform/env.h"
 #include "platform/path.h"
+#include "platform/test_env.h"
 
 namespace orv {
 namespace {
@@ -89,8 +90,10 @@ std::string Tail(const std::string& path) {
 std::string CheckWithReaders(const std::string& archive,
                              const std::vector<ArchiveMember>& members) {
   Env* env = Env::Current();
-  std::string work = archive + ".check";
-  env->CreateDirectory(work);
+  // The readers' logs and scripts go into a scratch folder that disappears afterwards,
+  // so nothing is left beside the archive.
+  TempFolder scratch;
+  const std::string& work = scratch.path();
   std::string problems;
 
   std::string log = JoinPath(work, "unzip.log");
