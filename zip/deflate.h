@@ -17,7 +17,9 @@ ORV_DECLARE_ERROR(EDeflateError, Error);
 
 // Reads source from its current position to its end, writes one complete deflate
 // stream to target and returns the CRC-32 of the bytes read. Stored blocks re-read
-// their bytes from source, which is put back where it was afterwards.
+// their bytes from source, which is put back where it was afterwards; bytes read again
+// that differ from the first reading (another program wrote into the source meanwhile)
+// raise EDeflateError.
 uint32_t Deflate(Stream& source, Stream& target, TDeflationOption option);
 
 // The general-purpose flag bits of a local and central header for an option.
