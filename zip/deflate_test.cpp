@@ -124,6 +124,18 @@ TEST_F(DeflateTest, RoundTripsThroughAnIndependentDecoder) {
   }
 }
 
+TEST_F(DeflateTest, SizesAroundTheInputBufferAndItsSlides) {
+  // The buffer holds 49410 bytes and first slides at 49152; matches reach 258 bytes
+  // ahead. Text with runs, so that matches cross these points.
+  std::string base = Text(200'000, 40);
+  for (size_t i = 0; i < base.size(); i += 997) base.replace(i, 300, 300, 'x');
+  for (size_t size : {49151u, 49152u, 49153u, 49409u, 49410u, 49411u, 65536u, 65793u, 98304u,
+                      98562u, 131072u, 200000u}) {
+    std::string data = base.substr(0, size);
+    ExpectInflatesTo(Deflated(data), data, "size " + std::to_string(size));
+  }
+}
+
 TEST_F(DeflateTest, EveryOptionGivesAValidStream) {
   std::string data = DatabaseLike(700'000, 7) + Text(300'000, 8) + RandomBytes(50'000, 9);
   for (TDeflationOption option : {doNormal, doMaximum, doFast, doSuperFast, doInvalid}) {
