@@ -10,6 +10,7 @@
 #include "fbaccess/fb_query.h"
 #include "platform/env.h"
 #include "platform/error.h"
+#include "platform/text.h"
 
 namespace orv {
 namespace {
@@ -63,18 +64,7 @@ std::string SucceededCompletionMessage(const RunState& state) {
 }  // namespace
 
 bool IsAbnormalMessage(const std::string& message) {
-  static constexpr std::string_view kWord = "ABNORMAL";
-  for (size_t at = 0; at + kWord.size() <= message.size(); ++at) {
-    size_t i = 0;
-    while (i < kWord.size()) {
-      char c = message[at + i];
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      if (c != kWord[i]) break;
-      ++i;
-    }
-    if (i == kWord.size()) return true;
-  }
-  return false;
+  return UpperAscii(message).find("ABNORMAL") != std::string::npos;
 }
 
 void FinishRun(RunState& state, const std::string& message) {

@@ -4,21 +4,14 @@
 #include <cmath>
 
 #include "console/run_state.h"
+#include "platform/text.h"
 
 namespace orv {
 namespace {
 
-char Lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool IsAmPmAt(std::string_view pattern, size_t at) {
   static constexpr std::string_view kAmPm = "am/pm";
-  if (pattern.size() - at < kAmPm.size()) return false;
-  for (size_t i = 0; i < kAmPm.size(); ++i) {
-    if (Lower(pattern[at + i]) != kAmPm[i]) return false;
-  }
-  return true;
+  return SameTextIgnoringCase(pattern.substr(at, kAmPm.size()), kAmPm);
 }
 
 bool AmPmFollows(std::string_view pattern, size_t from) {
@@ -30,9 +23,9 @@ bool AmPmFollows(std::string_view pattern, size_t from) {
 
 // Length of the run of the same letter (either case) starting at `at`.
 size_t RunLength(std::string_view pattern, size_t at) {
-  char letter = Lower(pattern[at]);
+  char letter = LowerAscii(pattern[at]);
   size_t end = at;
-  while (end < pattern.size() && Lower(pattern[end]) == letter) ++end;
+  while (end < pattern.size() && LowerAscii(pattern[end]) == letter) ++end;
   return end - at;
 }
 
@@ -63,7 +56,7 @@ std::string FormatStamp(std::string_view pattern, const LocalTime& when, const L
       after_hour = false;
       continue;
     }
-    char c = Lower(pattern[at]);
+    char c = LowerAscii(pattern[at]);
     size_t run = RunLength(pattern, at);
     switch (c) {
       case 'h': {

@@ -13,17 +13,11 @@
 #include "platform/env.h"
 #include "platform/error.h"
 #include "platform/path.h"
+#include "platform/text.h"
 #include "settings/settings_file.h"
 
 namespace orv {
 namespace {
-
-std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 [[noreturn]] void Stop(RunState& state, const std::string& message) {
   state.FailureFlag = true;

@@ -1,8 +1,8 @@
 #include "fbaccess/client_library.h"
 
-#include "fbaccess/text_util.h"
 #include "platform/env.h"
 #include "platform/error.h"
+#include "platform/text.h"
 
 namespace orv {
 namespace {

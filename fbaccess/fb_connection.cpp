@@ -10,7 +10,7 @@
 #include "fbaccess/parameter_blocks.h"
 #include "fbaccess/sql_text.h"
 #include "fbaccess/status_error.h"
-#include "fbaccess/text_util.h"
+#include "platform/text.h"
 
 namespace orv {
 namespace {

@@ -8,7 +8,7 @@
 #include "fbaccess/fb_connection.h"
 #include "fbaccess/fb_error.h"
 #include "fbaccess/sql_text.h"
-#include "fbaccess/text_util.h"
+#include "platform/text.h"
 
 namespace orv {
 namespace {
@@ -24,19 +24,6 @@ class Hold {
  private:
   TFBTransaction& transaction_;
 };
-
-std::vector<std::string> SplitNames(const std::string& names) {
-  std::vector<std::string> result;
-  size_t start = 0;
-  while (start <= names.size()) {
-    size_t end = names.find(';', start);
-    if (end == std::string::npos) end = names.size();
-    std::string name = TrimText(std::string_view(names).substr(start, end - start));
-    if (!name.empty()) result.push_back(name);
-    start = end + 1;
-  }
-  return result;
-}
 
 bool IsNumeric(int type) {
   return type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64 || type == SQL_FLOAT ||
@@ -145,7 +132,7 @@ void TFBQuery::SetKeyGenerator(const std::string& name) {
 }
 
 void TFBQuery::SetIndexFieldNames(const std::string& names) {
-  index_fields_ = SplitNames(names);
+  index_fields_ = SplitList(names, ';');
   if (active_) SortRows();
 }
 
@@ -307,7 +294,7 @@ const TFBValue* TFBQuery::CurrentValueOrNull(size_t index) const {
 
 TFBField* TFBQuery::KeyGeneratorField() {
   if (key_generator_.empty()) return nullptr;
-  const std::vector<std::string> keys = SplitNames(key_fields_);
+  const std::vector<std::string> keys = SplitList(key_fields_, ';');
   return keys.empty() ? nullptr : FindField(keys.front());
 }
 

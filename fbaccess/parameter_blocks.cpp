@@ -4,8 +4,8 @@
 
 #include <charconv>
 
-#include "fbaccess/text_util.h"
 #include "platform/error.h"
+#include "platform/text.h"
 
 namespace orv {
 namespace {

@@ -1,6 +1,6 @@
 #include "fbaccess/sql_text.h"
 
-#include "fbaccess/text_util.h"
+#include "platform/text.h"
 
 namespace orv {
 namespace {
@@ -28,7 +28,7 @@ std::string Joined(const std::vector<std::string>& items) {
 
 std::string SqlIdentifier(const std::string& name) {
   if (name.size() >= 2 && name.front() == '"' && name.back() == '"') return name;
-  const std::string upper = UpperText(name);
+  const std::string upper = UpperAscii(name);
   bool plain = !upper.empty() && IsLetter(upper[0]);
   for (char c : upper) plain = plain && IsWordChar(c);
   if (plain) return upper;

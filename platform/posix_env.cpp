@@ -6,10 +6,10 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
-#include <signal.h>
 #include <limits.h>
 #include <locale.h>
 #include <pwd.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -28,11 +28,14 @@
 #include <mutex>
 
 #include "platform/path.h"
+#include "platform/text.h"
 
 namespace orv {
 namespace {
 
-std::string ErrnoText(int error) { return std::strerror(error); }
+std::string ErrnoText(int error) {
+  return std::strerror(error);
+}
 
 void SetReason(std::string* reason, int error) {
   if (reason) *reason = ErrnoText(error);
@@ -120,19 +123,13 @@ bool FillInfo(const std::string& path, const std::string& name, FileInfo* info) 
   return true;
 }
 
-std::string UpperAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 // Month names and separators of the user's locale, read once.
 LocaleInfo ReadLocale() {
   static const char* const kShort[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  static const char* const kLong[] = {"January", "February", "March",     "April",
-                                      "May",     "June",     "July",      "August",
-                                      "September", "October", "November", "December"};
+  static const char* const kLong[] = {"January",   "February", "March",    "April",
+                                      "May",       "June",     "July",     "August",
+                                      "September", "October",  "November", "December"};
   LocaleInfo info;
   const char* current = ::setlocale(LC_ALL, "");
   bool english = current == nullptr || std::strcmp(current, "C") == 0 ||
@@ -225,7 +222,9 @@ std::string PosixEnv::GetEnvVar(const std::string& name) {
   return value ? value : std::string();
 }
 
-bool PosixEnv::IsElevated() { return ::geteuid() == 0; }
+bool PosixEnv::IsElevated() {
+  return ::geteuid() == 0;
+}
 
 bool PosixEnv::RunProcess(const std::vector<std::string>& argv, int* exit_code,
                           std::string* reason) {
@@ -264,7 +263,9 @@ std::string PosixEnv::HomeFolderOfUser(int64_t uid) {
   return found->pw_dir;
 }
 
-std::chrono::system_clock::time_point PosixEnv::Clock() { return std::chrono::system_clock::now(); }
+std::chrono::system_clock::time_point PosixEnv::Clock() {
+  return std::chrono::system_clock::now();
+}
 
 LocalTime PosixEnv::ToLocalTime(std::chrono::system_clock::time_point when) {
   auto since_epoch = when.time_since_epoch();
@@ -375,8 +376,8 @@ bool PosixEnv::WriteFileAtomic(const std::string& path, std::string_view content
   // Keep the permissions of the file being replaced; a new file gets the usual ones.
   struct stat st;
   mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, contents.data(), contents.size()) &&
-            ::fsync(fd) == 0;
+  bool ok =
+      ::fchmod(fd, mode) == 0 && WriteAll(fd, contents.data(), contents.size()) && ::fsync(fd) == 0;
   int error = errno;
   ok = (::close(fd) == 0) && ok;
   if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
@@ -519,8 +520,8 @@ bool PosixEnv::IsRemovableDrive(const std::string& path) {
   if (::stat(path.c_str(), &st) != 0) return false;
   // /sys/dev/block/MAJOR:MINOR names the partition; its parent (or itself, for a whole
   // disk) carries the "removable" flag.
-  std::string base = "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" +
-                     std::to_string(minor(st.st_dev));
+  std::string base =
+      "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
   for (const char* candidate : {"/removable", "/../removable"}) {
     std::ifstream in(base + candidate);
     char flag = '0';
@@ -631,7 +632,9 @@ bool PosixEnv::ConvertTextBestFit(std::string_view text, const std::string& from
   return true;
 }
 
-bool PosixEnv::AskForMedium(const std::string&, const std::string&) { return false; }
+bool PosixEnv::AskForMedium(const std::string&, const std::string&) {
+  return false;
+}
 
 void* PosixEnv::LoadLibrary(const std::string& name, std::string* reason) {
   void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -655,8 +658,12 @@ Env* Env::Default() {
   return &env;
 }
 
-Env* Env::Current() { return g_current ? g_current : Default(); }
+Env* Env::Current() {
+  return g_current ? g_current : Default();
+}
 
-void Env::SetCurrent(Env* env) { g_current = env; }
+void Env::SetCurrent(Env* env) {
+  g_current = env;
+}
 
 }  // namespace orv

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/text.h"
 
 namespace orv {
 namespace {
@@ -16,18 +17,6 @@ std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return text;
-}
-
-char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
 }
 
 // The UTF-8 byte order mark that some editors put before the first line. It is not
@@ -89,7 +78,7 @@ SectionRange FindSection(const std::vector<std::string>& lines, std::string_view
       range.end = i;
       return range;
     }
-    if (SameName(*name, section)) range.header = i;
+    if (SameTextIgnoringCase(*name, section)) range.header = i;
   }
   range.end = lines.size();
   return range;
@@ -100,7 +89,7 @@ size_t FindEntry(const std::vector<std::string>& lines, const SectionRange& rang
                  std::string_view key) {
   for (size_t i = range.header + 1; i < range.end; ++i) {
     auto entry = EntryOf(lines[i]);
-    if (entry && SameName(entry->key, key)) return i;
+    if (entry && SameTextIgnoringCase(entry->key, key)) return i;
   }
   return std::string::npos;
 }

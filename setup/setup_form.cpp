@@ -18,6 +18,7 @@
 #include "fbaccess/fb_query.h"
 #include "platform/env.h"
 #include "platform/path.h"
+#include "platform/text.h"
 #include "settings/settings_file.h"
 #include "setup/discovery.h"
 #include "setup/link_label.h"
@@ -227,7 +228,7 @@ void TSetupForm::LoadSettings() {
   } else {
     rbNumbered->setChecked(true);
   }
-  int32_t shown_limit = ParseWholeNumber(TrimInput(ToStd(edtLimit->text()))).value_or(0);
+  int32_t shown_limit = ParseWholeNumber(TrimText(ToStd(edtLimit->text()))).value_or(0);
   edtLimit->setText(QString::number(file.ReadNumber(section, "Backup Limit", shown_limit)));
   edtTime->setText(ToQt(file.ReadText(section, "Backup Time", "02:00")));
   chkDocMan->setChecked(file.ReadFlag(section, "Backup DocMan", false));
@@ -328,7 +329,7 @@ void TSetupForm::btnSaveClick() {
     return;
   }
   SetStatus(QColor(0, 128, 0),
-            "Done. Scheduled backup will run daily at " + TrimInput(ToStd(edtTime->text())) + ".");
+            "Done. Scheduled backup will run daily at " + TrimText(ToStd(edtTime->text())) + ".");
 }
 
 bool TSetupForm::ValidateInputs(std::string* message) {
@@ -341,9 +342,9 @@ bool TSetupForm::SaveSettings() {
   BackupChoices choices;
   choices.drive = ToStd(edtDrive->text());
   choices.dated = rbDated->isChecked();
-  choices.limit = ParseWholeNumber(TrimInput(ToStd(edtLimit->text()))).value_or(1);
+  choices.limit = ParseWholeNumber(TrimText(ToStd(edtLimit->text()))).value_or(1);
   choices.doc_man = chkDocMan->isChecked();
-  choices.manager = TrimInput(ToStd(cboManager->currentText()));
+  choices.manager = TrimText(ToStd(cboManager->currentText()));
   choices.errors_only = chkErrorsOnly->isChecked();
   choices.time = ToStd(edtTime->text());
   return orv::SaveSettings(ExeFolder + kSettingsFileName, Discovered, choices);

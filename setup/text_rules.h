@@ -3,14 +3,9 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace orv {
-
-// The text without leading and trailing blanks and control characters (every
-// character up to and including the space).
-std::string TrimInput(std::string_view text);
 
 // A whole number in the signed 32-bit range: optional leading spaces, an optional sign,
 // then decimal digits up to the end of the text. Anything else gives no value.

@@ -5,12 +5,6 @@
 namespace orv {
 namespace {
 
-TEST(TextRulesTest, TrimRemovesBlanksAndControlCharacters) {
-  EXPECT_EQ(TrimInput(" \t 7 \r\n"), "7");
-  EXPECT_EQ(TrimInput("a b"), "a b");
-  EXPECT_EQ(TrimInput("   "), "");
-}
-
 TEST(TextRulesTest, WholeNumbersInTheSigned32BitRange) {
   struct Case {
     const char* text;

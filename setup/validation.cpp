@@ -1,6 +1,7 @@
 #include "setup/validation.h"
 
 #include "platform/env.h"
+#include "platform/text.h"
 #include "setup/text_rules.h"
 
 namespace orv {
@@ -11,21 +12,21 @@ bool ValidateInputs(const FormInputs& inputs, std::string* message) {
     *message = text;
     return false;
   };
-  if (TrimInput(inputs.drive).empty()) return fail("Please choose a backup destination folder.");
+  if (TrimText(inputs.drive).empty()) return fail("Please choose a backup destination folder.");
   if (!Env::Current()->DirectoryExists(inputs.drive)) {
     return fail("That destination folder does not exist. Please choose an existing folder.");
   }
-  std::optional<int32_t> limit = ParseWholeNumber(TrimInput(inputs.limit));
+  std::optional<int32_t> limit = ParseWholeNumber(TrimText(inputs.limit));
   if (!limit || *limit < 1) {
     return fail("Please enter a whole number of 1 or more for the retention value.");
   }
-  if (TrimInput(inputs.manager).empty()) {
+  if (TrimText(inputs.manager).empty()) {
     return fail("Please enter who should be notified of backup results.");
   }
   // The length is checked on the trimmed text but the colon on the text as typed, so
   // a leading blank fails here and a trailing one fails the number check below.
   const std::string& time = inputs.time;
-  if (TrimInput(time).size() != 5 || time[2] != ':') {
+  if (TrimText(time).size() != 5 || time[2] != ':') {
     return fail("Please enter the backup time as HH:MM, e.g. 02:00.");
   }
   size_t colon = time.find(':');

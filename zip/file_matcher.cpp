@@ -1,6 +1,7 @@
 #include "zip/file_matcher.h"
 
 #include "platform/env.h"
+#include "platform/text.h"
 
 namespace orv {
 namespace {
@@ -11,12 +12,6 @@ bool Listed(const FileInfo& entry, uint32_t attributes) {
 }
 
 }  // namespace
-
-std::string UpperAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 MaskKind KindOfMask(const std::string& mask) {
   if (!mask.empty() && mask[0] == kPathSeparator) return MaskKind::kQualified;
@@ -29,21 +24,7 @@ bool IsWildMask(const std::string& mask) {
 }
 
 std::vector<std::string> SplitMaskList(const std::string& masks) {
-  std::vector<std::string> result;
-  size_t start = 0;
-  for (;;) {
-    size_t end = masks.find(';', start);
-    std::string part =
-        masks.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    size_t first = 0;
-    while (first < part.size() && static_cast<unsigned char>(part[first]) <= ' ') ++first;
-    size_t last = part.size();
-    while (last > first && static_cast<unsigned char>(part[last - 1]) <= ' ') --last;
-    if (last > first) result.push_back(part.substr(first, last - first));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return result;
+  return SplitList(masks, ';');
 }
 
 bool MatchesPattern(const std::string& name, const std::string& pattern) {

@@ -21,9 +21,6 @@ enum class MaskKind {
 MaskKind KindOfMask(const std::string& mask);
 bool IsWildMask(const std::string& mask);
 
-// The text with its ASCII letters in upper case; other bytes stay as they are.
-std::string UpperAscii(std::string text);
-
 // The masks of a ";" list, each trimmed of spaces and control characters.
 std::vector<std::string> SplitMaskList(const std::string& masks);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/path.h"
+#include "platform/text.h"
 #include "zip/dos_time.h"
 #include "zip/file_matcher.h"
 #include "zip/zip_errors.h"
