@@ -5,13 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <optional>
 #include <random>
-#include <regex>
 
 #include "console/archive_check.h"
 #include "console/format_stamp.h"
@@ -27,36 +23,12 @@ namespace orv {
 namespace {
 
 using Days = std::chrono::duration<int64_t, std::ratio<86400>>;
-using Settings = std::map<std::string, std::optional<std::string>>;
 
 struct Outcome {
   std::unique_ptr<RunState> state;
   std::vector<std::string> log;  // lines of the saved log, stamps removed
   std::string console;
 };
-
-// The text of a log line after its stamp (a plain line stays as it is).
-std::string Unstamped(const std::string& line) {
-  static const std::regex kStamp(R"(\[\d{1,2}:\d\d:\d\d\.\d\d\d [ap]m\]: )");
-  std::smatch match;
-  if (std::regex_search(line, match, kStamp, std::regex_constants::match_continuous)) {
-    return match.suffix().str();
-  }
-  return line;
-}
-
-// The names of a folder's entries.
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<FileInfo> entries;
-  Env::Default()->ListDirectory(folder, &entries);
-  std::vector<std::string> names;
-  for (const FileInfo& entry : entries) names.push_back(entry.name);
-  return names;
-}
-
-bool Contains(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 class CompleteRunTest : public ::testing::Test {
  protected:
@@ -66,23 +38,19 @@ class CompleteRunTest : public ::testing::Test {
     env_.executable_path = program_ / "ORV_RoveRurare_Console";
   }
 
-  void WriteSettings(const Settings& changes = {}) {
-    Settings settings = {{"Host", "127.0.0.1"},
-                         {"Port", "3050"},
-                         {"ClientLibrary", "libfbclient.so.2"},
-                         {"Data Path", db_.path()},
-                         {"Backup Drive", destination_.path()},
-                         {"Backup Naming Mode", "Numbered"},
-                         {"Backup Limit", "3"},
-                         {"Backup DocMan", "0"},
-                         {"Backup Manager", "ADMIN"},
-                         {"Backup Notify Errors Only", "1"}};
-    for (const auto& [key, value] : changes) settings[key] = value;
-    std::string text = "[Console Backup]\r\n";
-    for (const auto& [key, value] : settings) {
-      if (value) text += key + "=" + *value + "\r\n";
-    }
-    ASSERT_TRUE(Env::Default()->WriteFileAtomic(SettingsPath(), text));
+  void WriteSettings(const ConsoleSettings& changes = {}) {
+    ConsoleSettings settings = {{"Host", "127.0.0.1"},
+                                {"Port", "3050"},
+                                {"ClientLibrary", "libfbclient.so.2"},
+                                {"Data Path", db_.path()},
+                                {"Backup Drive", destination_.path()},
+                                {"Backup Naming Mode", "Numbered"},
+                                {"Backup Limit", "3"},
+                                {"Backup DocMan", "0"},
+                                {"Backup Manager", "ADMIN"},
+                                {"Backup Notify Errors Only", "1"}};
+    ASSERT_TRUE(
+        Env::Default()->WriteFileAtomic(SettingsPath(), ConsoleSettingsText(settings, changes)));
   }
 
   std::string SettingsPath() const { return program_ / "ORV_ConsoleBackup.ini"; }
@@ -149,7 +117,7 @@ TEST_F(CompleteRunTest, ANumberedRingOfThreeOverwritesTheOldestAndTheCounterFoll
       return working;
     }()) << "the destination holds the working archive of this run";
   }
-  EXPECT_EQ(Names(destination_.path()),
+  EXPECT_EQ(EntryNames(destination_.path()),
             (std::vector<std::string>{"ORV3BAK1.ZIP", "ORV3BAK2.ZIP", "ORV3BAK3.ZIP"}));
 }
 
@@ -169,7 +137,7 @@ TEST_F(CompleteRunTest, ALimitOfOneAlwaysWritesTheFirstNameAndZeroTheFixedOne) {
       EXPECT_EQ(outcome.state->DestinationPath, destination / c.name);
       EXPECT_EQ(BackupNumberInFile(), c.counter);
     }
-    EXPECT_EQ(Names(destination.path()), std::vector<std::string>{c.name});
+    EXPECT_EQ(EntryNames(destination.path()), std::vector<std::string>{c.name});
     EXPECT_EQ(
         CheckWithReaders(destination / c.name, {{"ORVBackup.fbk", program_ / "ORVBackup.fbk"}}),
         "");
@@ -211,7 +179,7 @@ TEST_F(CompleteRunTest, TheDatedSchemeNamesByTheMinuteAndPrunesByAge) {
   ASSERT_GE(outcome.log.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(outcome.log.end() - expected.size(), outcome.log.end()),
             expected);
-  EXPECT_EQ(Names(destination_.path()),
+  EXPECT_EQ(EntryNames(destination_.path()),
             (std::vector<std::string>{"ORV3BAK.ZIP", "ORV3BAK1.ZIP", "ORV3BAK_20240101_0100.ZIP",
                                       "ORV3BAK_20240226_1505.ZIP", "ORV3BAK_20240305_1405.ZIP"}));
   EXPECT_EQ(BackupNumberInFile(), 2) << "the dated scheme does not advance the counter";
@@ -301,7 +269,7 @@ TEST_F(CompleteRunTest, ADestinationTooSmallForTheArchiveStopsTheRun) {
       (std::vector<std::string>{"Incremented backup file name is: ORV3BAK3.ZIP.",
                                 "Insufficient destination drive space.",
                                 "### Abnormal Termination. Insufficient target drive space."}));
-  EXPECT_EQ(Names(destination_.path()), std::vector<std::string>{});
+  EXPECT_EQ(EntryNames(destination_.path()), std::vector<std::string>{});
   EXPECT_EQ(BackupNumberInFile(), 2);
 }
 

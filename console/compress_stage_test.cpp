@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "console/test_support.h"
 #include "platform/env.h"
@@ -11,19 +10,6 @@
 
 namespace orv {
 namespace {
-
-// The text of each line after its stamp; a line without a stamp fails the test.
-std::vector<std::string> Unstamped(const std::vector<std::string>& lines) {
-  static const std::regex kStamp(R"(\[\d{1,2}:\d\d:\d\d\.\d\d\d [ap]m\]: )");
-  std::vector<std::string> texts;
-  for (const std::string& line : lines) {
-    std::smatch match;
-    EXPECT_TRUE(std::regex_search(line, match, kStamp, std::regex_constants::match_continuous))
-        << "no stamp: " << line;
-    texts.push_back(match.empty() ? line : match.suffix().str());
-  }
-  return texts;
-}
 
 // Text that deflates well, long enough to need several blocks.
 std::string Compressible(const std::string& seed, size_t size) {
@@ -78,7 +64,7 @@ TEST_F(CompressStageTest, PacksTheBackupFilesOfTheProgramFolderIntoTheCurrentDir
                              {{"ORVBackup.fbk", backup_}, {"Old/ORVBackup.fbk", older}}),
             "");
   EXPECT_EQ(env_.console, "\r\nCompressing backup file(s).\r\n");
-  EXPECT_EQ(Unstamped(state_.RunLog.Lines()),
+  EXPECT_EQ(UnstampedLines(state_.RunLog.Lines()),
             std::vector<std::string>{"Compressing backup file(s)."});
   EXPECT_FALSE(state_.FailureFlag);
 }
@@ -110,7 +96,7 @@ TEST_F(CompressStageTest, WithDocumentsTheWholeTreeGoesIn) {
   EXPECT_EQ(env_.console,
             "\r\nCompressing backup file(s).\r\n"
             "\r\nCompressing Documents. Please Wait!  Slow Process.\r\n");
-  EXPECT_EQ(Unstamped(state_.RunLog.Lines()),
+  EXPECT_EQ(UnstampedLines(state_.RunLog.Lines()),
             (std::vector<std::string>{"Compressing backup file(s).",
                                       "Compressing Document Manager documents."}));
 }
@@ -132,7 +118,7 @@ TEST_F(CompressStageTest, ADocumentThatCannotBeReadIsLeftOutAndNamedInTheLog) {
   EXPECT_EQ(CheckWithReaders(cwd_ / ArchiveName,
                              {{"ORVBackup.fbk", backup_}, {Stored("DOCMAN/kept.txt"), kept}}),
             "");
-  std::vector<std::string> log = Unstamped(state_.RunLog.Lines());
+  std::vector<std::string> log = UnstampedLines(state_.RunLog.Lines());
   ASSERT_EQ(log.size(), 3u);
   EXPECT_TRUE(log[2].starts_with("WARNING: Left out of the archive: " + locked + " (")) << log[2];
   EXPECT_TRUE(log[2].ends_with(").")) << log[2];
@@ -174,7 +160,7 @@ TEST_F(CompressStageTest, AnArchiveWithoutTodaysBackupFailsTheRun) {
     std::vector<std::string> lines = ReadCrLfLines(cwd / LogFileName);
     ASSERT_EQ(lines.size(), expected.size());
     lines.pop_back();
-    std::vector<std::string> log = Unstamped(lines);
+    std::vector<std::string> log = UnstampedLines(lines);
     log.push_back(expected.back());
     if (fault == kUnreadable) log[1] = log[1].substr(0, expected[1].size());
     EXPECT_EQ(log, expected);
@@ -190,7 +176,7 @@ TEST_F(CompressStageTest, AnArchiveThatCannotBeCreatedFailsTheRun) {
 
   std::vector<std::string> lines = ReadCrLfLines(cwd_ / LogFileName);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(Unstamped({lines[0]}), std::vector<std::string>{"Compressing backup file(s)."});
+  EXPECT_EQ(UnstampedLines({lines[0]}), std::vector<std::string>{"Compressing backup file(s)."});
   EXPECT_EQ(lines[1], "### Abnormal Termination. Error while compressing.");
 }
 

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "console/format_stamp.h"
 #include "console/test_support.h"
@@ -17,33 +16,6 @@ namespace {
 using Days = std::chrono::duration<int64_t, std::ratio<86400>>;
 
 const std::string kClosing = "\r\n\r\nThis window closes automatically." + std::string(30, '>');
-
-// The text of each line after its stamp; a line without a stamp fails the test.
-std::vector<std::string> Unstamped(const std::vector<std::string>& lines) {
-  static const std::regex kStamp(R"(\[\d{1,2}:\d\d:\d\d\.\d\d\d [ap]m\]: )");
-  std::vector<std::string> texts;
-  for (const std::string& line : lines) {
-    std::smatch match;
-    EXPECT_TRUE(std::regex_search(line, match, kStamp, std::regex_constants::match_continuous))
-        << "no stamp: " << line;
-    texts.push_back(match.empty() ? line : match.suffix().str());
-  }
-  return texts;
-}
-
-std::string Contents(const std::string& path) {
-  std::string contents;
-  EXPECT_TRUE(Env::Default()->ReadFile(path, &contents)) << path;
-  return contents;
-}
-
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<FileInfo> entries;
-  Env::Default()->ListDirectory(folder, &entries);
-  std::vector<std::string> names;
-  for (const FileInfo& entry : entries) names.push_back(entry.name);
-  return names;
-}
 
 int Shell(const std::string& command) {
   int code = -1;
@@ -83,7 +55,7 @@ class CopyStageTest : public ::testing::Test {
     if (lines.empty()) return lines;
     std::string last = lines.back();
     lines.pop_back();
-    std::vector<std::string> texts = Unstamped(lines);
+    std::vector<std::string> texts = UnstampedLines(lines);
     texts.push_back(last);
     return texts;
   }
@@ -163,9 +135,9 @@ TEST_F(CopyStageTest, NamesTheCopyByTheNamingMode) {
     EXPECT_EQ(state_.DestinationPath, path);
     EXPECT_EQ(state_.BackupNumber, c.number_after);
     EXPECT_FALSE(state_.FailureFlag);
-    EXPECT_EQ(Names(destination.path()), std::vector<std::string>{c.name});
-    EXPECT_EQ(Contents(path), archive_);
-    EXPECT_EQ(Contents(cwd_ / ArchiveName), archive_) << "the working archive stays";
+    EXPECT_EQ(EntryNames(destination.path()), std::vector<std::string>{c.name});
+    EXPECT_EQ(FileContents(path), archive_);
+    EXPECT_EQ(FileContents(cwd_ / ArchiveName), archive_) << "the working archive stays";
 
     std::vector<std::string> log = {"Starting copy process: ORV3BAK.ZIP to " + destination.path() +
                                     "."};
@@ -176,7 +148,7 @@ TEST_F(CopyStageTest, NamesTheCopyByTheNamingMode) {
       log.push_back("Pruning dated backups older than " + std::to_string(c.limit) + " days.");
       log.push_back("Pruning complete. 0 file(s) removed.");
     }
-    EXPECT_EQ(Unstamped(state_.RunLog.Lines()), log);
+    EXPECT_EQ(UnstampedLines(state_.RunLog.Lines()), log);
 
     EXPECT_EQ(env_.console, std::string(" \r\nBackup file naming mode is: ") + c.mode +
                                 "\r\n\r\nBackup file Size = \t" + std::to_string(archive_.size()) +
@@ -190,15 +162,15 @@ TEST_F(CopyStageTest, TrailingSeparatorsGiveOneBeforeTheName) {
   state_.DestinationFolder = destination_.path() + "///";
   ASSERT_TRUE(RunStage());
   EXPECT_EQ(state_.DestinationPath, destination_.path() + "/ORV3BAK1.ZIP");
-  EXPECT_EQ(Contents(destination_ / "ORV3BAK1.ZIP"), archive_);
+  EXPECT_EQ(FileContents(destination_ / "ORV3BAK1.ZIP"), archive_);
 }
 
 TEST_F(CopyStageTest, ReplacesTheArchiveOfTheSameNameAndRemovesTheTempArchive) {
   destination_.Write("ORV3BAK1.ZIP", "last cycle's archive");
   cwd_.folder().Write(TempArchiveName, "left over");
   ASSERT_TRUE(RunStage());
-  EXPECT_EQ(Contents(destination_ / "ORV3BAK1.ZIP"), archive_);
-  EXPECT_EQ(Names(destination_.path()), std::vector<std::string>{"ORV3BAK1.ZIP"});
+  EXPECT_EQ(FileContents(destination_ / "ORV3BAK1.ZIP"), archive_);
+  EXPECT_EQ(EntryNames(destination_.path()), std::vector<std::string>{"ORV3BAK1.ZIP"});
   EXPECT_FALSE(Env::Default()->FileExists(cwd_ / TempArchiveName));
 }
 
@@ -248,7 +220,7 @@ TEST_F(CopyStageTest, TooLittleFreeSpaceEndsTheRunUnlessTheDestinationIsOnTheNet
     EXPECT_EQ(Env::Default()->FileExists(destination / "ORV3BAK.ZIP"), c.copied);
     if (c.copied) continue;
     EXPECT_TRUE(state_.FailureFlag);
-    EXPECT_EQ(Names(destination.path()), std::vector<std::string>{});
+    EXPECT_EQ(EntryNames(destination.path()), std::vector<std::string>{});
     const std::string stars(55, '*');
     const std::string free_mb = c.free_bytes ? "     1.5" : "     0.0";
     EXPECT_EQ(env_.console,
@@ -288,7 +260,7 @@ TEST_F(CopyStageTest, ADestinationOnASmallVolumeIsShortOfSpace) {
             std::string::npos)
       << env_.console;
   EXPECT_EQ(SavedLog().back(), "### Abnormal Termination. Insufficient target drive space.");
-  EXPECT_EQ(Names(destination_.path()), std::vector<std::string>{});
+  EXPECT_EQ(EntryNames(destination_.path()), std::vector<std::string>{});
 }
 
 // A copy that breaks off part-way leaves the earlier archive of the same name as it was
@@ -298,15 +270,15 @@ TEST_F(CopyStageTest, AFailedCopyKeepsTheEarlierArchiveAndLeavesNoPartialFile) {
                   "' && printf 'earlier backup' > doc.txt && zip -q ORV3BAK1.ZIP doc.txt && "
                   "rm doc.txt"),
             0);
-  const std::string earlier = Contents(destination_ / "ORV3BAK1.ZIP");
+  const std::string earlier = FileContents(destination_ / "ORV3BAK1.ZIP");
   env_.copy_fails_after = 1000;
 
   EXPECT_FALSE(RunStage());
 
   const std::string path = destination_ / "ORV3BAK1.ZIP";
   EXPECT_TRUE(state_.FailureFlag);
-  EXPECT_EQ(Names(destination_.path()), std::vector<std::string>{"ORV3BAK1.ZIP"});
-  EXPECT_EQ(Contents(path), earlier);
+  EXPECT_EQ(EntryNames(destination_.path()), std::vector<std::string>{"ORV3BAK1.ZIP"});
+  EXPECT_EQ(FileContents(path), earlier);
   EXPECT_EQ(Shell("unzip -tq '" + path + "' >/dev/null"), 0);
   EXPECT_TRUE(env_.console.ends_with(
       "Copying ORV3BAK.ZIP to " + path + ".\r\n\r\n" + "### Could not copy ORV3BAK.ZIP to " + path +
@@ -340,8 +312,8 @@ TEST_F(CopyStageTest, ADestinationFileThatCannotBeReplacedFailsTheCopy) {
 
     EXPECT_FALSE(RunStage());
 
-    EXPECT_EQ(Contents(path), "kept");
-    EXPECT_EQ(Names(destination.path()), std::vector<std::string>{"ORV3BAK.ZIP"});
+    EXPECT_EQ(FileContents(path), "kept");
+    EXPECT_EQ(EntryNames(destination.path()), std::vector<std::string>{"ORV3BAK.ZIP"});
     EXPECT_NE(env_.console.find("### Could not copy ORV3BAK.ZIP to " + path + ". \r\n"),
               std::string::npos);
     EXPECT_EQ(SavedLog(), (std::vector<std::string>{
@@ -358,7 +330,7 @@ TEST_F(CopyStageTest, AMissingWorkingArchivePassesTheSpaceCheckAndFailsTheCopy) 
   EXPECT_NE(env_.console.find("Backup file Size = \t0\r\n"), std::string::npos);
   EXPECT_EQ(SavedLog().back(),
             "### Abnormal Termination. Copy to " + destination_.path() + "/ORV3BAK1.ZIP failed.");
-  EXPECT_EQ(Names(destination_.path()), std::vector<std::string>{});
+  EXPECT_EQ(EntryNames(destination_.path()), std::vector<std::string>{});
 }
 
 }  // namespace

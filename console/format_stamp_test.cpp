@@ -3,19 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "console/run_log.h"
+#include "console/test_support.h"
 #include "platform/test_env.h"
 
 namespace orv {
 namespace {
-
-LocaleInfo English() {
-  LocaleInfo locale;
-  locale.short_months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  locale.long_months = {"January", "February", "March",     "April",   "May",      "June",
-                        "July",    "August",   "September", "October", "November", "December"};
-  return locale;
-}
 
 LocalTime At(int hour, int minute, int second = 0, int millisecond = 0) {
   return LocalTime{2024, 3, 5, hour, minute, second, millisecond};
@@ -53,12 +45,12 @@ TEST(FormatStampTest, RendersEveryPatternTheRunUses) {
       {"zzz", At(1, 1, 1, 7), "007"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FormatStamp(c.pattern, c.when, English()), c.expected) << c.pattern;
+    EXPECT_EQ(FormatStamp(c.pattern, c.when, EnglishLocale()), c.expected) << c.pattern;
   }
 }
 
 TEST(FormatStampTest, UsesTheLocalesTimeSeparatorAndMonthNames) {
-  LocaleInfo locale = English();
+  LocaleInfo locale = EnglishLocale();
   locale.time_separator = ".";
   locale.long_months[2] = "März";
   locale.short_months[2] = "Mär";
@@ -71,7 +63,7 @@ TEST(FormatStampTest, UsesTheLocalesTimeSeparatorAndMonthNames) {
 TEST(FormatStampTest, LogStampsTakeTheClockOfTheEnvironment) {
   TestEnv env;
   env.SetLocalTime(2024, 3, 5, 0, 30, 0, 999);
-  env.locale = English();
+  env.locale = EnglishLocale();
   EXPECT_EQ(LogStamp(), "[12:30:00.999 am]: ");
   EXPECT_EQ(BareLogStamp(), "12:30:00.999 am: ");
   env.SleepMs(1);
@@ -101,12 +93,12 @@ TEST(FormatNumber81Test, RoundsGroupsAndPads) {
       {1000.0, " 1,000.0"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(FormatNumber81(c.value, English()), c.expected) << c.value;
+    EXPECT_EQ(FormatNumber81(c.value, EnglishLocale()), c.expected) << c.value;
   }
 }
 
 TEST(FormatNumber81Test, UsesTheLocalesSeparators) {
-  LocaleInfo german = English();
+  LocaleInfo german = EnglishLocale();
   german.decimal_separator = ",";
   german.thousands_separator = ".";
   EXPECT_EQ(FormatNumber81(1536.26, german), " 1.536,3");
@@ -115,7 +107,7 @@ TEST(FormatNumber81Test, UsesTheLocalesSeparators) {
 
 TEST(FormatNumber81Test, ShowsBytesAsMegabytes) {
   TestEnv env;
-  env.locale = English();
+  env.locale = EnglishLocale();
   EXPECT_EQ(FormatMegabytes(1610884956), " 1,536.3");  // 1536.26 MB
   EXPECT_EQ(FormatMegabytes(11010048), "    10.5");
   EXPECT_EQ(FormatMegabytes(41943), "     0.0");

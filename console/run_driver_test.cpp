@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <optional>
 
 #include "console/test_support.h"
@@ -13,7 +12,7 @@ namespace orv {
 namespace {
 
 // Settings of a complete file; a case removes keys (nullopt) or changes them.
-using Settings = std::map<std::string, std::optional<std::string>>;
+using Settings = ConsoleSettings;
 
 class RunDriverTest : public ::testing::Test {
  protected:
@@ -32,12 +31,8 @@ class RunDriverTest : public ::testing::Test {
             {"Backup Manager", "ADMIN"}};
   }
 
-  void WriteSettings(const Settings& settings) {
-    std::string text = "[Console Backup]\r\n";
-    for (const auto& [key, value] : settings) {
-      if (value) text += key + "=" + *value + "\r\n";
-    }
-    program_.Write("ORV_ConsoleBackup.ini", text);
+  void WriteSettings(const Settings& settings, const Settings& changes = {}) {
+    program_.Write("ORV_ConsoleBackup.ini", ConsoleSettingsText(settings, changes));
   }
 
   int Run() {
@@ -104,9 +99,7 @@ TEST_F(RunDriverTest, EverySettingsFailureStopsWithItsLines) {
     env.executable_path = program_ / "ORV_RoveRurare_Console";
     Env::Default()->DeleteFile(program_ / "ORV_ConsoleBackup.ini");
     if (c.changes) {
-      Settings settings = Complete();
-      for (const auto& [key, value] : *c.changes) settings[key] = value;
-      WriteSettings(settings);
+      WriteSettings(Complete(), *c.changes);
     }
     RunState state;
     EXPECT_EQ(RunToExit([&] { RunUnattendedBackup(state); }), 0);

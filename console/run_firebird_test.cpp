@@ -4,8 +4,8 @@
 // database, so rows and generator values are the test's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -20,8 +20,6 @@
 
 namespace orv {
 namespace {
-
-using Settings = std::map<std::string, std::optional<std::string>>;
 
 struct NoticeRow {
   std::string pk_id, to, from, subject, urgent, read, date, remarks;
@@ -40,7 +38,7 @@ class FirebirdRunTest : public ::testing::Test {
     env_.executable_path = folder + "/ORV_RoveRurare_Console";
   }
 
-  Settings Complete() const {
+  ConsoleSettings Complete() const {
     return {{"Host", "127.0.0.1"},
             {"Port", "3050"},
             {"ClientLibrary", "libfbclient.so.2"},
@@ -53,14 +51,10 @@ class FirebirdRunTest : public ::testing::Test {
             {"Backup Notify Errors Only", "0"}};
   }
 
-  void WriteSettings(const Settings& changes = {}) {
-    Settings settings = Complete();
-    for (const auto& [key, value] : changes) settings[key] = value;
-    std::string text = "[Console Backup]\r\n";
-    for (const auto& [key, value] : settings) {
-      if (value) text += key + "=" + *value + "\r\n";
-    }
-    ASSERT_TRUE(Env::Default()->WriteFileAtomic(SettingsPath(), text));
+  void WriteSettings(const ConsoleSettings& changes = {}) {
+    ConsoleSettings settings = Complete();
+    ASSERT_TRUE(
+        Env::Default()->WriteFileAtomic(SettingsPath(), ConsoleSettingsText(settings, changes)));
   }
 
   std::string SettingsPath() const { return program_folder_ + "/ORV_ConsoleBackup.ini"; }
@@ -72,10 +66,7 @@ class FirebirdRunTest : public ::testing::Test {
 
   std::vector<std::string> Log() { return ReadCrLfLines(cwd_ / "ORV_Backup.log"); }
 
-  bool LogHas(const std::string& line) {
-    std::vector<std::string> log = Log();
-    return std::find(log.begin(), log.end(), line) != log.end();
-  }
+  bool LogHas(const std::string& line) { return Contains(Log(), line); }
 
   std::unique_ptr<TFBConnection> Connect(const std::string& database) {
     auto connection = std::make_unique<TFBConnection>();
@@ -244,7 +235,7 @@ TEST_F(FirebirdRunTest, AWrongSysdbaPasswordFailsTheBackupAndTheNoticeSaysSo) {
 TEST_F(FirebirdRunTest, FailuresAfterConnectingStopWithTheirLines) {
   struct Case {
     const char* name;
-    Settings changes;
+    ConsoleSettings changes;
     std::string failure_pattern;  // the stamped line before the message
     std::string message;
     std::string notice;  // the notice's console line

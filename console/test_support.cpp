@@ -2,10 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
+
 #include "platform/env.h"
 #include "platform/error.h"
 
 namespace orv {
+namespace {
+
+// The stamp RunLog puts before a line: "[h:mm:ss.zzz am]: ".
+const std::regex& StampPattern() {
+  static const std::regex kStamp(R"(\[\d{1,2}:\d\d:\d\d\.\d\d\d [ap]m\]: )");
+  return kStamp;
+}
+
+}  // namespace
 
 LocaleInfo EnglishLocale() {
   LocaleInfo locale;
@@ -55,6 +67,39 @@ std::vector<std::string> ReadCrLfLines(const std::string& path) {
     start = end + 2;
   }
   return lines;
+}
+
+std::string Unstamped(const std::string& line) {
+  std::smatch match;
+  if (std::regex_search(line, match, StampPattern(), std::regex_constants::match_continuous)) {
+    return match.suffix().str();
+  }
+  return line;
+}
+
+std::vector<std::string> UnstampedLines(const std::vector<std::string>& lines) {
+  std::vector<std::string> texts;
+  for (const std::string& line : lines) {
+    std::smatch match;
+    EXPECT_TRUE(
+        std::regex_search(line, match, StampPattern(), std::regex_constants::match_continuous))
+        << "no stamp: " << line;
+    texts.push_back(match.empty() ? line : match.suffix().str());
+  }
+  return texts;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::string ConsoleSettingsText(ConsoleSettings settings, const ConsoleSettings& changes) {
+  for (const auto& [key, value] : changes) settings[key] = value;
+  std::string text = "[Console Backup]\r\n";
+  for (const auto& [key, value] : settings) {
+    if (value) text += key + "=" + *value + "\r\n";
+  }
+  return text;
 }
 
 }  // namespace orv

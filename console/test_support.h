@@ -1,8 +1,10 @@
-// Helpers shared by the console's tests: a run's working folders and running code that
-// ends the process (FinishRun) inside a test.
+// Helpers shared by the console's tests: a run's working folders and settings file,
+// running code that ends the process (FinishRun) inside a test, and reading the log.
 #pragma once
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,5 +35,19 @@ class CurrentFolder {
 // The lines of a CR LF text file; the last line must end with CR LF too (a test
 // failure otherwise).
 std::vector<std::string> ReadCrLfLines(const std::string& path);
+
+// The text of a log line after its stamp; a line without a stamp stays as it is.
+std::string Unstamped(const std::string& line);
+// The text of each line after its stamp; a line without a stamp fails the test.
+std::vector<std::string> UnstampedLines(const std::vector<std::string>& lines);
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line);
+
+// Keys of the settings file's "Console Backup" section; a key without a value is left out.
+using ConsoleSettings = std::map<std::string, std::optional<std::string>>;
+
+// The text of a settings file (CR LF lines) holding settings with changes applied: a
+// changed key takes the new value, and a change without a value removes the key.
+std::string ConsoleSettingsText(ConsoleSettings settings, const ConsoleSettings& changes = {});
 
 }  // namespace orv

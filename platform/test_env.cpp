@@ -1,5 +1,7 @@
 #include "platform/test_env.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -37,9 +39,13 @@ class FaultyFile : public File {
 
 }  // namespace
 
-TestEnv::TestEnv() : EnvWrapper(Env::Default()) { Env::SetCurrent(this); }
+TestEnv::TestEnv() : EnvWrapper(Env::Default()) {
+  Env::SetCurrent(this);
+}
 
-TestEnv::~TestEnv() { Env::SetCurrent(nullptr); }
+TestEnv::~TestEnv() {
+  Env::SetCurrent(nullptr);
+}
 
 void TestEnv::SetLocalTime(int year, int month, int day, int hour, int minute, int second,
                            int millisecond) {
@@ -52,8 +58,8 @@ void TestEnv::SetLocalTime(int year, int month, int day, int hour, int minute, i
   parts.tm_sec = second;
   parts.tm_isdst = -1;
   time_t seconds = std::mktime(&parts);
-  fixed_clock = std::chrono::system_clock::from_time_t(seconds) +
-                std::chrono::milliseconds(millisecond);
+  fixed_clock =
+      std::chrono::system_clock::from_time_t(seconds) + std::chrono::milliseconds(millisecond);
 }
 
 std::string TestEnv::ExecutablePath() {
@@ -70,7 +76,9 @@ std::chrono::system_clock::time_point TestEnv::Clock() {
   return fixed_clock ? *fixed_clock : EnvWrapper::Clock();
 }
 
-LocaleInfo TestEnv::Locale() { return locale ? *locale : EnvWrapper::Locale(); }
+LocaleInfo TestEnv::Locale() {
+  return locale ? *locale : EnvWrapper::Locale();
+}
 
 bool TestEnv::DeleteFile(const std::string& path, std::string* reason) {
   if (failing_deletes.count(path)) {
@@ -174,7 +182,9 @@ TempFolder::~TempFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-std::string TempFolder::operator/(const std::string& name) const { return JoinPath(path_, name); }
+std::string TempFolder::operator/(const std::string& name) const {
+  return JoinPath(path_, name);
+}
 
 std::string TempFolder::Write(const std::string& relative, std::string_view contents) const {
   std::string full = JoinPath(path_, relative);
@@ -182,6 +192,20 @@ std::string TempFolder::Write(const std::string& relative, std::string_view cont
   std::ofstream out(full, std::ios::binary | std::ios::trunc);
   out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
   return full;
+}
+
+std::string FileContents(const std::string& path) {
+  std::string contents;
+  EXPECT_TRUE(Env::Default()->ReadFile(path, &contents)) << path;
+  return contents;
+}
+
+std::vector<std::string> EntryNames(const std::string& folder) {
+  std::vector<FileInfo> entries;
+  Env::Default()->ListDirectory(folder, &entries);
+  std::vector<std::string> names;
+  for (const FileInfo& entry : entries) names.push_back(entry.name);
+  return names;
 }
 
 }  // namespace orv

@@ -12,6 +12,8 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/env_wrapper.h"
 #include "platform/error.h"
@@ -114,5 +116,11 @@ class TempFolder {
  private:
   std::string path_;
 };
+
+// The whole contents of a file; a test failure when it cannot be read.
+std::string FileContents(const std::string& path);
+
+// The names of a folder's entries, in listing order.
+std::vector<std::string> EntryNames(const std::string& folder);
 
 }  // namespace orv

@@ -21,12 +21,6 @@ std::string CrLf(std::initializer_list<std::string> lines) {
   return text;
 }
 
-std::string ReadAll(const std::string& path) {
-  std::string contents;
-  EXPECT_TRUE(Env::Default()->ReadFile(path, &contents)) << path;
-  return contents;
-}
-
 enum class Kind { kText, kNumber, kFlag };
 
 struct ReadCase {
@@ -253,7 +247,7 @@ TEST(SettingsFileTest, WritesEntriesInPlaceOrAtTheEndOfTheirSection) {
     if (c.before) dir.Write("ORV_ConsoleBackup.ini", *c.before);
     SettingsFile settings(path);
     for (const auto& w : c.writes) settings.WriteText(w.section, w.key, w.value);
-    EXPECT_EQ(ReadAll(path), c.after);
+    EXPECT_EQ(FileContents(path), c.after);
     std::vector<FileInfo> entries;
     ASSERT_TRUE(Env::Default()->ListDirectory(dir.path(), &entries));
     EXPECT_EQ(entries.size(), 1u) << "no temporary file is left beside the settings";
@@ -268,7 +262,7 @@ TEST(SettingsFileTest, WritesNumbersAndFlagsThatReadBack) {
   settings.WriteNumber(kSection, "Smallest", -2147483647 - 1);
   settings.WriteFlag(kSection, "Backup DocMan", true);
   settings.WriteFlag(kSection, "Backup Notify Errors Only", false);
-  EXPECT_EQ(ReadAll(settings.Path()),
+  EXPECT_EQ(FileContents(settings.Path()),
             CrLf({"[Console Backup]", "Backup Limit=-3", "Backup Number=2147483647",
                   "Smallest=-2147483648", "Backup DocMan=1", "Backup Notify Errors Only=0"}));
   EXPECT_EQ(settings.ReadNumber(kSection, "Smallest", 0), -2147483647 - 1);
@@ -296,7 +290,7 @@ TEST(SettingsFileTest, WriteOnReadOnlyMediumFailsAndKeepsTheOldFile) {
   if (!read_only) GTEST_SKIP() << "cannot mount a read-only folder: " << reason;
   SettingsFile settings(path);
   ExpectUnwritable(settings);
-  EXPECT_EQ(ReadAll(path), old_contents);
+  EXPECT_EQ(FileContents(path), old_contents);
   EXPECT_EQ(settings.ReadNumber(kSection, "Backup Number", 0), 4);
 }
 
@@ -309,10 +303,10 @@ TEST(SettingsFileTest, WriteOnFullDiskFailsAndKeepsTheOldFile) {
   const std::string old_contents =
       CrLf({"[Console Backup]", "Host=a", "Data Path=" + std::string(40 * 1024, 'p')});
   std::string path = dir.Write("ORV_ConsoleBackup.ini", old_contents);
-  ASSERT_EQ(ReadAll(path), old_contents);
+  ASSERT_EQ(FileContents(path), old_contents);
   SettingsFile settings(path);
   ExpectUnwritable(settings);
-  EXPECT_EQ(ReadAll(path), old_contents);
+  EXPECT_EQ(FileContents(path), old_contents);
   std::vector<FileInfo> entries;
   ASSERT_TRUE(Env::Default()->ListDirectory(dir.path(), &entries));
   EXPECT_EQ(entries.size(), 1u) << "the failed temporary file is removed";
@@ -323,7 +317,7 @@ TEST(SettingsFileTest, WriteBelowARegularFileFails) {
   std::string not_a_folder = dir.Write("plain", "x");
   SettingsFile settings(not_a_folder + "/ORV_ConsoleBackup.ini");
   ExpectUnwritable(settings);
-  EXPECT_EQ(ReadAll(not_a_folder), "x");
+  EXPECT_EQ(FileContents(not_a_folder), "x");
 }
 
 TEST(SettingsFileTest, TextsThatWouldReadBackAsOtherLinesAreRefused) {
@@ -347,7 +341,7 @@ TEST(SettingsFileTest, TextsThatWouldReadBackAsOtherLinesAreRefused) {
       EXPECT_EQ(e.Message().rfind("Unable to write to " + path + ": ", 0), 0u) << e.Message();
     }
   }
-  EXPECT_EQ(ReadAll(path), old_contents);
+  EXPECT_EQ(FileContents(path), old_contents);
 }
 
 }  // namespace

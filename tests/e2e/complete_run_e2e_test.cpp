@@ -6,15 +6,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
-#include <optional>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "console/archive_check.h"
 #include "console/format_stamp.h"
+#include "console/test_support.h"
 #include "fbaccess/fb_test_server.h"
 #include "platform/env.h"
 #include "platform/test_env.h"
@@ -25,7 +23,6 @@ namespace orv {
 namespace {
 
 using Days = std::chrono::duration<int64_t, std::ratio<86400>>;
-using Settings = std::map<std::string, std::optional<std::string>>;
 
 const std::string kClosing = "This window closes automatically." + std::string(30, '>');
 
@@ -36,55 +33,23 @@ struct RealRun {
   std::set<std::string> minutes;  // "yyyymmdd_hhnn" of every minute the run lasted
 };
 
-std::string Unstamped(const std::string& line) {
-  static const std::regex kStamp(R"(\[\d{1,2}:\d\d:\d\d\.\d\d\d [ap]m\]: )");
-  std::smatch match;
-  if (std::regex_search(line, match, kStamp, std::regex_constants::match_continuous)) {
-    return match.suffix().str();
-  }
-  return line;
-}
-
-bool Contains(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-// The names of a folder's entries.
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<FileInfo> entries;
-  Env::Default()->ListDirectory(folder, &entries);
-  std::vector<std::string> names;
-  for (const FileInfo& entry : entries) names.push_back(entry.name);
-  return names;
-}
-
-std::string Contents(const std::string& path) {
-  std::string contents;
-  EXPECT_TRUE(Env::Default()->ReadFile(path, &contents)) << path;
-  return contents;
-}
-
 class CompleteRunE2eTest : public ::testing::Test {
  protected:
-  void WriteSettings(const Settings& changes = {}) {
-    Settings settings = {{"Host", "127.0.0.1"},
-                         {"Alias", "ORVAPP"},
-                         {"Port", "3050"},
-                         {"ClientLibrary", "libfbclient.so.2"},
-                         {"Data Path", db_.path()},
-                         {"Backup Drive", destination_.path()},
-                         {"Backup Naming Mode", "Numbered"},
-                         {"Backup Limit", "3"},
-                         {"Backup DocMan", "0"},
-                         {"Backup Manager", "ADMIN"},
-                         {"Backup Notify Errors Only", "1"},
-                         {"Backup Time", "02:00"}};
-    for (const auto& [key, value] : changes) settings[key] = value;
-    std::string text = "[Console Backup]\r\n";
-    for (const auto& [key, value] : settings) {
-      if (value) text += key + "=" + *value + "\r\n";
-    }
-    ASSERT_TRUE(Env::Default()->WriteFileAtomic(SettingsPath(), text));
+  void WriteSettings(const ConsoleSettings& changes = {}) {
+    ConsoleSettings settings = {{"Host", "127.0.0.1"},
+                                {"Alias", "ORVAPP"},
+                                {"Port", "3050"},
+                                {"ClientLibrary", "libfbclient.so.2"},
+                                {"Data Path", db_.path()},
+                                {"Backup Drive", destination_.path()},
+                                {"Backup Naming Mode", "Numbered"},
+                                {"Backup Limit", "3"},
+                                {"Backup DocMan", "0"},
+                                {"Backup Manager", "ADMIN"},
+                                {"Backup Notify Errors Only", "1"},
+                                {"Backup Time", "02:00"}};
+    ASSERT_TRUE(
+        Env::Default()->WriteFileAtomic(SettingsPath(), ConsoleSettingsText(settings, changes)));
   }
 
   std::string SettingsPath() const { return program_ / "ORV_ConsoleBackup.ini"; }
@@ -158,7 +123,7 @@ TEST_F(CompleteRunE2eTest, ADatedRunWithDocumentsArchivesEverythingAndPrunes) {
 
   ASSERT_FALSE(run.log.empty());
   EXPECT_EQ(run.log.back(), "Normal Program Termination.") << ::testing::PrintToString(run.log);
-  std::vector<std::string> names = Names(destination_.path());
+  std::vector<std::string> names = EntryNames(destination_.path());
   ASSERT_EQ(names.size(), 2u) << ::testing::PrintToString(names);
   EXPECT_EQ(names[0], "ORV3BAK_20000101_0000.ZIP");
   const std::string name = names[1];
@@ -202,9 +167,9 @@ TEST_F(CompleteRunE2eTest, ADatedRunWithDocumentsArchivesEverythingAndPrunes) {
   EXPECT_NE(run.output.find("\r\nSuccess. -- Backup file located at: " + archive + ".\r\n"),
             std::string::npos);
   // The working archive stays in the current directory, not beside the program.
-  EXPECT_EQ(Names(current_.path()),
+  EXPECT_EQ(EntryNames(current_.path()),
             (std::vector<std::string>{"ORV3BAK.ZIP", "ORV_Backup.log", "stdout.txt"}));
-  EXPECT_EQ(Contents(current_ / "ORV3BAK.ZIP"), Contents(archive));
+  EXPECT_EQ(FileContents(current_ / "ORV3BAK.ZIP"), FileContents(archive));
 }
 
 TEST_F(CompleteRunE2eTest, FourNumberedRunsWithALimitOfThreeGoRoundTheRing) {
@@ -221,7 +186,7 @@ TEST_F(CompleteRunE2eTest, FourNumberedRunsWithALimitOfThreeGoRoundTheRing) {
     EXPECT_EQ(BackupNumberInFile(), expected);
     EXPECT_EQ(CheckWithReaders(path, {{"ORVBackup.fbk", program_ / "ORVBackup.fbk"}}), "");
   }
-  EXPECT_EQ(Names(destination_.path()),
+  EXPECT_EQ(EntryNames(destination_.path()),
             (std::vector<std::string>{"ORV3BAK1.ZIP", "ORV3BAK2.ZIP", "ORV3BAK3.ZIP"}));
 }
 
@@ -246,8 +211,8 @@ TEST_F(CompleteRunE2eTest, ADestinationArchiveThatCannotBeReplacedFailsTheRun) {
                             path + ". \r\n### Read ORV_Backup.log.\r\n"),
             std::string::npos)
       << run.output;
-  EXPECT_EQ(Contents(path), "kept archive");
-  EXPECT_EQ(Names(destination_.path()), std::vector<std::string>{"ORV3BAK.ZIP"});
+  EXPECT_EQ(FileContents(path), "kept archive");
+  EXPECT_EQ(EntryNames(destination_.path()), std::vector<std::string>{"ORV3BAK.ZIP"});
   EXPECT_EQ(BackupNumberInFile(), 4) << "a failed run leaves the counter alone";
 }
 
