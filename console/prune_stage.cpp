@@ -2,22 +2,13 @@
 
 #include <vector>
 
+#include "platform/calendar.h"
 #include "platform/env.h"
 #include "platform/path.h"
 #include "platform/text.h"
 
 namespace orv {
 namespace {
-
-// Days since 1970-01-01 of a proleptic Gregorian date.
-int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
-  year -= month <= 2;
-  const int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const int64_t year_of_era = year - era * 400;
-  const int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  return era * 146097 + day_of_era - 719468;
-}
 
 // A local date and time as milliseconds on a clock without time-zone shifts, so that
 // two of them subtract as the wall clock shows them.
