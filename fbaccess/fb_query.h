@@ -126,7 +126,6 @@ class TFBQuery {
   void SortRows();
   TFBField* KeyGeneratorField();
   TFBValue NextGeneratorValue(TFBConnection& connection);
-  TFBValue& CurrentValue(size_t index);
   const TFBValue* CurrentValueOrNull(size_t index) const;
   void MoveTo(size_t position);
 
