@@ -7,7 +7,7 @@
 namespace orv {
 namespace {
 
-// Streams the input through zlib's raw decoder and prints "size crc" into the result
+// Streams the input through Python's raw deflate decoder and prints "size crc" into the result
 // file, or the reason for a failure. Anything after the end of the stream is an error.
 constexpr const char* kScript = R"(import sys, zlib
 source, result, target = sys.argv[1], sys.argv[2], sys.argv[3]

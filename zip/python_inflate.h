@@ -1,4 +1,4 @@
-// Test support: decodes raw deflate streams with Python's zlib, a decoder written by
+// Test support: decodes raw deflate streams with Python's raw deflate decoder, written by
 // nobody here, so that the tests check the encoder against an independent reader.
 #pragma once
 
