@@ -4,7 +4,7 @@ namespace orv {
 
 TDeflateMatcher::TDeflateMatcher() {
   std::fill(std::begin(heads_), std::end(heads_), 0u);
-  std::fill(std::begin(chains_), std::end(chains_), kNoLink);
+  std::fill(std::begin(chains_), std::end(chains_), kNoLinks);
 }
 
 void TDeflateMatcher::Rebase() {

@@ -5,8 +5,9 @@
 // (14 bits, 16384 chains). The heads hold 32-bit position counts that do not change
 // when the input buffer slides (buffer position + an offset that grows with each
 // slide); the chain entry of a position, at its count modulo 32768, holds how far back
-// the previous position with the same hash lies. So the chains stay linked across
-// slides, and a walk ends where a link leads beyond the window.
+// the next four positions of its chain lie. So the chains stay linked across slides, a
+// walk ends where a link leads beyond the window, and a walk loads one entry per four
+// candidates: the candidates' own loads then overlap instead of waiting one for another.
 #pragma once
 
 #include <algorithm>
@@ -30,7 +31,7 @@ class TDeflateMatcher {
   void Insert(const uint8_t* data, uint32_t p) {
     uint32_t h = Hash(data + p);
     uint32_t here = p + offset_;
-    chains_[here & (kChainSize - 1)] = Link(here, heads_[h]);
+    Link(here, heads_[h]);
     heads_[h] = here;
   }
 
@@ -46,8 +47,8 @@ class TDeflateMatcher {
     uint32_t h = Hash(data + p);
     __builtin_prefetch(&heads_[Hash(data + p + 1)]);
     const uint32_t here = p + offset_;
-    uint32_t candidate = heads_[h];
-    chains_[here & (kChainSize - 1)] = Link(here, candidate);
+    const uint32_t newest = heads_[h];
+    Link(here, newest);
     heads_[h] = here;
 
     const uint32_t longest = std::min<uint32_t>(deflate::kMaxMatch, available - p);
@@ -55,25 +56,38 @@ class TDeflateMatcher {
     if (best >= longest) return 0;
     const uint32_t enough = std::min(satisfy, longest);
     if (best >= enough) budget /= 4;
+    if (budget == 0) return 0;
 
     const uint8_t* current = data + p;
     const uint16_t head = Load16(current);
     uint16_t tail = Load16(current + best - 1);
     uint32_t bestDistance = 0;
-    for (; budget > 0; --budget) {
-      const uint32_t d = here - candidate;
-      if (d > deflate::kWindowSize) break;
+    // Compares the candidate d bytes back; true when the walk may stop.
+    auto visit = [&](uint32_t d) {
       const uint8_t* earlier = current - d;
-      if (Load16(earlier + best - 1) == tail && Load16(earlier) == head) {
-        uint32_t length = CommonLength(current + 2, earlier + 2, longest - 2) + 2;
-        if (length > best) {
-          best = length;
-          bestDistance = d;
-          if (length >= enough) break;
-          tail = Load16(current + best - 1);
+      if (Load16(earlier + best - 1) != tail || Load16(earlier) != head) return false;
+      uint32_t length = CommonLength(current + 2, earlier + 2, longest - 2) + 2;
+      if (length <= best) return false;
+      best = length;
+      bestDistance = d;
+      if (length >= enough) return true;
+      tail = Load16(current + best - 1);
+      return false;
+    };
+
+    uint32_t d = here - newest;
+    if (d <= deflate::kWindowSize && !visit(d) && --budget != 0) {
+      for (bool walking = true; walking;) {
+        const uint64_t links = chains_[(here - d) & (kChainSize - 1)];
+        const uint32_t base = d;
+        for (uint32_t lane = 0; lane < kLinks; ++lane) {
+          d = base + uint32_t(links >> (16 * lane) & 0xFFFF);
+          if (d > deflate::kWindowSize || visit(d) || --budget == 0) {
+            walking = false;
+            break;
+          }
         }
       }
-      candidate -= chains_[candidate & (kChainSize - 1)];
     }
     if (bestDistance == 0) return 0;
     *distance = bestDistance;
@@ -90,8 +104,11 @@ class TDeflateMatcher {
   // Counts start high enough that an empty head (0) always lies beyond the window.
   static constexpr uint32_t kFirstOffset = 2 * deflate::kWindowSize;
   static constexpr uint32_t kRebaseAt = 0xC0000000u;
-  // A link that leads beyond the window from any position.
-  static constexpr uint16_t kNoLink = 0xFFFF;
+  // The links of a chain entry: four 16-bit distances, the nearest in the low lane.
+  static constexpr uint32_t kLinks = 4;
+  static constexpr uint64_t kEveryLane = 0x0001000100010001u;
+  // Links that lead beyond the window from any position.
+  static constexpr uint64_t kNoLinks = ~uint64_t(0);
 
   // A multiplicative hash of the 3 bytes: every byte reaches every bit of the result,
   // so binary data spreads over the chains about as evenly as text.
@@ -100,9 +117,21 @@ class TDeflateMatcher {
     return (v * 0x9E3779B1u) >> (32 - kHashBits);
   }
 
-  static uint16_t Link(uint32_t here, uint32_t previous) {
-    uint32_t d = here - previous;
-    return d <= deflate::kWindowSize ? uint16_t(d) : kNoLink;
+  // Sets the links of position here, whose chain goes on at previous: the distance to
+  // previous, then previous's own links one step further away. Distances beyond the
+  // window only need to stay beyond it, so the sums saturate at 0xFFFF.
+  void Link(uint32_t here, uint32_t previous) {
+    const uint64_t first = std::min<uint32_t>(here - previous, 0xFFFF);
+    const uint64_t older = chains_[previous & (kChainSize - 1)];
+    chains_[here & (kChainSize - 1)] = AddSaturated(older << 16, first * kEveryLane);
+  }
+
+  // Adds the four 16-bit lanes of a and b, each sum saturating at 0xFFFF.
+  static uint64_t AddSaturated(uint64_t a, uint64_t b) {
+    constexpr uint64_t kTop = 0x8000 * kEveryLane;
+    const uint64_t low = (a & ~kTop) + (b & ~kTop);  // no carry leaves its lane
+    const uint64_t overflow = ((a & b) | ((a | b) & low)) & kTop;
+    return (low ^ ((a ^ b) & kTop)) | (overflow >> 15) * 0xFFFF;
   }
 
   static uint16_t Load16(const uint8_t* p) {
@@ -141,7 +170,7 @@ class TDeflateMatcher {
 
   uint32_t offset_ = kFirstOffset;
   uint32_t heads_[kHashSize];
-  uint16_t chains_[kChainSize];
+  uint64_t chains_[kChainSize];
 };
 
 }  // namespace orv
