@@ -16,7 +16,6 @@
 #include "fbaccess/fb_test_server.h"
 #include "platform/env.h"
 #include "platform/test_mount.h"
-#include "settings/settings_file.h"
 #include "zip/archive_readers.h"
 
 namespace orv {
@@ -54,17 +53,12 @@ class CompleteRunTest : public ::testing::Test {
   }
 
   std::string SettingsPath() const { return program_ / "ORV_ConsoleBackup.ini"; }
-  int32_t BackupNumberInFile() const {
-    return SettingsFile(SettingsPath()).ReadNumber("Console Backup", "Backup Number", -99);
-  }
+  int32_t BackupNumberInFile() const { return BackupNumberIn(SettingsPath()); }
   std::string Documents(const std::string& relative = "") const {
-    return std::filesystem::path(db_.path()).parent_path().string() + "/DOCMAN" +
-           (relative.empty() ? "" : "/" + relative);
+    return DocumentsBeside(db_.path(), relative);
   }
   std::string WriteDocument(const std::string& relative, const std::string& contents) const {
-    std::filesystem::create_directories(std::filesystem::path(Documents(relative)).parent_path());
-    EXPECT_TRUE(Env::Default()->WriteFileAtomic(Documents(relative), contents));
-    return Documents(relative);
+    return WriteDocumentBeside(db_.path(), relative, contents);
   }
 
   Outcome RunOnce() {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <regex>
 
 #include "platform/env.h"
 #include "platform/error.h"
+#include "settings/settings_file.h"
 
 namespace orv {
 namespace {
@@ -100,6 +102,23 @@ std::string ConsoleSettingsText(ConsoleSettings settings, const ConsoleSettings&
     if (value) text += key + "=" + *value + "\r\n";
   }
   return text;
+}
+
+int32_t BackupNumberIn(const std::string& settings_path) {
+  return SettingsFile(settings_path).ReadNumber("Console Backup", "Backup Number", -99);
+}
+
+std::string DocumentsBeside(const std::string& database, const std::string& relative) {
+  return std::filesystem::path(database).parent_path().string() + "/DOCMAN" +
+         (relative.empty() ? "" : "/" + relative);
+}
+
+std::string WriteDocumentBeside(const std::string& database, const std::string& relative,
+                                const std::string& contents) {
+  const std::string path = DocumentsBeside(database, relative);
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  EXPECT_TRUE(Env::Default()->WriteFileAtomic(path, contents));
+  return path;
 }
 
 }  // namespace orv

@@ -2,6 +2,7 @@
 // running code that ends the process (FinishRun) inside a test, and reading the log.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -49,5 +50,15 @@ using ConsoleSettings = std::map<std::string, std::optional<std::string>>;
 // The text of a settings file (CR LF lines) holding settings with changes applied: a
 // changed key takes the new value, and a change without a value removes the key.
 std::string ConsoleSettingsText(ConsoleSettings settings, const ConsoleSettings& changes = {});
+
+// The backup number a settings file holds; -99 when it holds none.
+int32_t BackupNumberIn(const std::string& settings_path);
+
+// The application's document folder beside a database file, or a path below it.
+std::string DocumentsBeside(const std::string& database, const std::string& relative = "");
+// Writes a file below the document folder beside a database (making its folders) and
+// returns the file's path.
+std::string WriteDocumentBeside(const std::string& database, const std::string& relative,
+                                const std::string& contents);
 
 }  // namespace orv
