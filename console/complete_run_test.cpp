@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <random>
 
 #include "console/archive_check.h"
 #include "console/format_stamp.h"
@@ -15,6 +14,7 @@
 #include "console/test_support.h"
 #include "fbaccess/fb_test_server.h"
 #include "platform/env.h"
+#include "platform/test_env.h"
 #include "platform/test_mount.h"
 #include "zip/archive_readers.h"
 
@@ -234,10 +234,7 @@ TEST_F(CompleteRunTest, ADestinationTooSmallForTheArchiveStopsTheRun) {
   std::string reason;
   std::unique_ptr<TestMount> mount = TestMount::Tmpfs(destination_.path(), 1 << 20, &reason);
   if (!mount) GTEST_SKIP() << "cannot mount a tmpfs: " << reason;
-  std::mt19937 random(7);
-  std::string noise(2 << 20, '\0');
-  for (char& c : noise) c = static_cast<char>(random());
-  WriteDocument("scan.tif", noise);
+  WriteDocument("scan.tif", RandomBytes(2 << 20, 7));
   WriteSettings({{"Backup DocMan", "1"}, {"Backup Number", "2"}});
   int64_t free_bytes = 0;
   ASSERT_TRUE(Env::Default()->FreeBytes(destination_.path(), &free_bytes));

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "console/test_support.h"
 #include "platform/env.h"
@@ -15,19 +14,6 @@ namespace {
 using std::chrono::hours;
 using std::chrono::seconds;
 using Days = std::chrono::duration<int64_t, std::ratio<86400>>;
-
-// The text of each log line after its stamp; a line without a stamp fails the test.
-std::vector<std::string> Unstamped(const LogLines& log) {
-  static const std::regex kStamp(R"(\[\d{1,2}:\d\d:\d\d\.\d\d\d [ap]m\]: )");
-  std::vector<std::string> texts;
-  for (const std::string& line : log.Lines()) {
-    std::smatch match;
-    EXPECT_TRUE(std::regex_search(line, match, kStamp, std::regex_constants::match_continuous))
-        << "no stamp: " << line;
-    texts.push_back(match.empty() ? line : match.suffix().str());
-  }
-  return texts;
-}
 
 class PruneTest : public ::testing::Test {
  protected:
@@ -71,7 +57,7 @@ TEST_F(PruneTest, DeletesDatedArchivesOlderThanTheLimitAndNothingElse) {
 
   PruneDatedBackups(state_);
 
-  EXPECT_EQ(Unstamped(state_.RunLog),
+  EXPECT_EQ(UnstampedLines(state_.RunLog.Lines()),
             (std::vector<std::string>{
                 "Pruning dated backups older than 7 days.",
                 "  Deleted old backup: ORV3BAK_20240307_1405.ZIP (8 days old).",
@@ -106,7 +92,7 @@ TEST_F(PruneTest, ALimitOfZeroOrLessKeepsThisRunsArchive) {
     EXPECT_TRUE(exists("ORV3BAK_20240315_1405.ZIP")) << limit;
     EXPECT_FALSE(exists("ORV3BAK_20240314_1404.ZIP")) << limit;
     EXPECT_EQ(exists("ORV3BAK_20240315_0505.ZIP"), limit == 0) << limit;
-    EXPECT_EQ(Unstamped(state.RunLog).back(),
+    EXPECT_EQ(UnstampedLines(state.RunLog.Lines()).back(),
               std::string("Pruning complete. ") + (limit < 0 ? "2" : "1") + " file(s) removed.");
   }
 }
@@ -121,7 +107,7 @@ TEST_F(PruneTest, AnArchiveThatCannotBeDeletedGivesTheReasonAndIsNotCounted) {
 
   PruneDatedBackups(state_);
 
-  EXPECT_EQ(Unstamped(state_.RunLog),
+  EXPECT_EQ(UnstampedLines(state_.RunLog.Lines()),
             (std::vector<std::string>{
                 "Pruning dated backups older than 7 days.",
                 "  WARNING: Could not delete ORV3BAK_20240101_0100.ZIP -- Permission denied",
@@ -137,7 +123,7 @@ TEST_F(PruneTest, AMissingFolderPrunesNothing) {
   state_.DestinationFolder = destination_ / "gone";
   state_.BackupLimit = 7;
   PruneDatedBackups(state_);
-  EXPECT_EQ(Unstamped(state_.RunLog),
+  EXPECT_EQ(UnstampedLines(state_.RunLog.Lines()),
             (std::vector<std::string>{"Pruning dated backups older than 7 days.",
                                       "Pruning complete. 0 file(s) removed."}));
 }

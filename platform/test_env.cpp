@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "platform/path.h"
 
@@ -206,6 +207,13 @@ std::vector<std::string> EntryNames(const std::string& folder) {
   std::vector<std::string> names;
   for (const FileInfo& entry : entries) names.push_back(entry.name);
   return names;
+}
+
+std::string RandomBytes(size_t size, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
 }
 
 }  // namespace orv

@@ -8,6 +8,7 @@
 // While it lives it is installed as Env::Current(); the destructor restores the default.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -122,5 +123,8 @@ std::string FileContents(const std::string& path);
 
 // The names of a folder's entries, in listing order.
 std::vector<std::string> EntryNames(const std::string& folder);
+
+// size bytes that do not compress, the same for the same seed.
+std::string RandomBytes(size_t size, uint32_t seed);
 
 }  // namespace orv

@@ -18,10 +18,7 @@ constexpr int64_t kPage = TVirtualMemoryStream::kPageSize;
 // Bytes that differ from page to page and within each page, so that a page read back
 // from the wrong place shows.
 std::string Pattern(int64_t size, uint32_t seed = 1) {
-  std::string bytes(static_cast<size_t>(size), '\0');
-  std::mt19937 random(seed);
-  for (auto& b : bytes) b = static_cast<char>(random());
-  return bytes;
+  return RandomBytes(static_cast<size_t>(size), seed);
 }
 
 // Writes bytes in chunks of the given size.

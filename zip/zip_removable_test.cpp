@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 
 #include "platform/path.h"
 #include "platform/test_env.h"
@@ -14,13 +13,6 @@
 
 namespace orv {
 namespace {
-
-std::string RandomBytes(size_t size, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::string bytes(size, '\0');
-  for (char& c : bytes) c = static_cast<char>(rng());
-  return bytes;
-}
 
 class RemovableDriveTest : public ::testing::Test {
  protected:

@@ -22,13 +22,6 @@ std::string Text(size_t size) {
   return text.substr(0, size);
 }
 
-std::string RandomBytes(size_t size, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::string bytes(size, '\0');
-  for (char& c : bytes) c = static_cast<char>(rng());
-  return bytes;
-}
-
 // An archive folder as the console uses it: the program's folder holds the sources,
 // the archive is made in another current directory.
 class ZipperTest : public ::testing::Test {
