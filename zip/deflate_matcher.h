@@ -126,12 +126,18 @@ class TDeflateMatcher {
     chains_[here & (kChainSize - 1)] = AddSaturated(older << 16, first * kEveryLane);
   }
 
-  // Adds the four 16-bit lanes of a and b, each sum saturating at 0xFFFF.
+  // Adds the four 16-bit lanes of a and b, each sum saturating at 0xFFFF (one
+  // saturating vector add where the target has it).
   static uint64_t AddSaturated(uint64_t a, uint64_t b) {
-    constexpr uint64_t kTop = 0x8000 * kEveryLane;
-    const uint64_t low = (a & ~kTop) + (b & ~kTop);  // no carry leaves its lane
-    const uint64_t overflow = ((a & b) | ((a | b) & low)) & kTop;
-    return (low ^ ((a ^ b) & kTop)) | (overflow >> 15) * 0xFFFF;
+    using Lanes = uint16_t __attribute__((vector_size(8)));
+    Lanes x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    Lanes sum = x + y;
+    sum |= Lanes(sum < x);  // a lane that wrapped around becomes 0xFFFF
+    uint64_t result;
+    std::memcpy(&result, &sum, sizeof result);
+    return result;
   }
 
   static uint16_t Load16(const uint8_t* p) {
