@@ -111,9 +111,13 @@ class TDeflateMatcher {
   static constexpr uint64_t kNoLinks = ~uint64_t(0);
 
   // A multiplicative hash of the 3 bytes: every byte reaches every bit of the result,
-  // so binary data spreads over the chains about as evenly as text.
+  // so binary data spreads over the chains about as evenly as text. The bytes come in
+  // one load that reads a fourth byte, within the input buffer's padding at its end.
   static uint32_t Hash(const uint8_t* at) {
-    uint32_t v = uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16;
+    uint32_t v;
+    std::memcpy(&v, at, sizeof v);
+    if constexpr (std::endian::native == std::endian::big) v >>= 8;
+    v &= 0xFFFFFF;
     return (v * 0x9E3779B1u) >> (32 - kHashBits);
   }
 
