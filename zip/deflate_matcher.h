@@ -80,6 +80,7 @@ class TDeflateMatcher {
       for (bool walking = true; walking;) {
         const uint64_t links = chains_[(here - d) & (kChainSize - 1)];
         const uint32_t base = d;
+#pragma GCC unroll 4
         for (uint32_t lane = 0; lane < kLinks; ++lane) {
           d = base + uint32_t(links >> (16 * lane) & 0xFFFF);
           if (d > deflate::kWindowSize || visit(d) || --budget == 0) {
