@@ -80,6 +80,8 @@ class TDeflateMatcher {
       for (bool walking = true; walking;) {
         const uint64_t links = chains_[(here - d) & (kChainSize - 1)];
         const uint32_t base = d;
+        // The last link names the next entry; ask for it while these four are compared.
+        __builtin_prefetch(&chains_[(here - base - uint32_t(links >> 48)) & (kChainSize - 1)]);
 #pragma GCC unroll 4
         for (uint32_t lane = 0; lane < kLinks; ++lane) {
           d = base + uint32_t(links >> (16 * lane) & 0xFFFF);
