@@ -16,10 +16,9 @@
 namespace orv {
 namespace {
 
-// Large sequential pieces for every copy between files and buffers.
+// Large sequential pieces for every copy between files and buffers, the stored form
+// of an entry included.
 constexpr size_t kCopyChunk = 1 << 20;
-// The stored form is read in pieces of this size, the CRC-32 updated over each.
-constexpr size_t kStoreChunk = 8192;
 
 [[noreturn]] void ThrowWriteError() {
   throw EWriteError("Stream write error");
@@ -52,10 +51,10 @@ std::unique_ptr<TVirtualMemoryStream> NewBuffer(const TZipSettings& settings) {
   return buffer;
 }
 
-// Copies the rest of source into target in pieces of kStoreChunk bytes; returns the
+// Copies the rest of source into target in pieces of kCopyChunk bytes; returns the
 // CRC-32 of the bytes copied and their number in *copied.
 uint32_t Store(Stream& source, Stream& target, uint64_t* copied) {
-  std::vector<char> buffer(kStoreChunk);
+  std::vector<char> buffer(kCopyChunk);
   uint32_t crc = 0;
   *copied = 0;
   for (;;) {

@@ -140,6 +140,7 @@ void TVirtualMemoryStream::SetSize(int64_t size) {
       throw EVMSSeekFail("VMS: Failed to seek in swap file " + swap_name_);
     }
     swap_covered_ = covered;
+    run_length_ = 0;
   }
   size_ = size;
   position_ = std::min(position_, size);
@@ -215,7 +216,7 @@ void TVirtualMemoryStream::Stamp(Page* page) {
 
 TVirtualMemoryStream::Page* TVirtualMemoryStream::EvictOne() {
   Page* victim = oldest_;
-  if (victim->dirty) WritePageToSwap(*victim);
+  if (victim->dirty) WriteRunToSwap(victim);
   Unlink(victim);
   if (current_ == victim) current_ = nullptr;
   pages_.erase(SlotAt(victim->offset));
@@ -265,26 +266,65 @@ void TVirtualMemoryStream::OpenSwapFile() {
   swap_position_ = -1;
 }
 
-void TVirtualMemoryStream::WritePageToSwap(const Page& page) {
+void TVirtualMemoryStream::WriteRunToSwap(Page* first) {
+  // A stream written front to back evicts its pages in offset order: the dirty pages
+  // that follow the victim in both orders go out with it in one write and stay in
+  // memory clean, so that their own eviction later costs no write.
+  size_t count = 1;
+  Page* last = first;
+  while (count < kSwapRunPages && last->newer && last->newer->dirty &&
+         last->newer->offset == last->offset + kPageSize) {
+    last = last->newer;
+    ++count;
+  }
   if (!swap_) OpenSwapFile();
-  SeekSwap(page.offset);
+  // The pages read ahead share the buffer and may be the ones written now.
+  run_length_ = 0;
+  SeekSwap(first->offset);
   swap_position_ = -1;
-  if (swap_->Write(page.data, kPageBytes) != kPageBytes) {
+  const uint8_t* bytes = first->data;
+  if (count > 1) {
+    if (!swap_run_) swap_run_ = std::make_unique<uint8_t[]>(kSwapRunPages * kPageBytes);
+    uint8_t* out = swap_run_.get();
+    for (Page* page = first;; page = page->newer) {
+      std::memcpy(out, page->data, kPageBytes);
+      out += kPageBytes;
+      if (page == last) break;
+    }
+    bytes = swap_run_.get();
+  }
+  size_t length = count * kPageBytes;
+  if (swap_->Write(bytes, length) != length) {
     throw EVMSWriteFail("VMS: Failed to write " + std::to_string(kPageSize) +
                         " bytes to swap file " + swap_name_);
   }
-  swap_position_ = page.offset + kPageSize;
+  for (Page* page = first;; page = page->newer) {
+    page->dirty = false;
+    if (page == last) break;
+  }
+  swap_position_ = first->offset + static_cast<int64_t>(length);
   swap_covered_ = std::max(swap_covered_, swap_position_);
 }
 
 void TVirtualMemoryStream::ReadPageFromSwap(Page* page) {
-  SeekSwap(page->offset);
-  swap_position_ = -1;
-  if (swap_->Read(page->data, kPageBytes) != kPageBytes) {
-    throw EVMSReadFail("VMS: Failed to read " + std::to_string(kPageSize) +
-                       " bytes from swap file " + swap_name_);
+  // A stream read front to back misses its pages in offset order: the pages after this
+  // one are read with it and kept for the misses that follow.
+  if (page->offset < run_offset_ || page->offset >= run_offset_ + run_length_) {
+    run_length_ = 0;
+    if (!swap_run_) swap_run_ = std::make_unique<uint8_t[]>(kSwapRunPages * kPageBytes);
+    size_t length = static_cast<size_t>(std::min<int64_t>(
+        static_cast<int64_t>(kSwapRunPages * kPageBytes), swap_covered_ - page->offset));
+    SeekSwap(page->offset);
+    swap_position_ = -1;
+    if (swap_->Read(swap_run_.get(), length) != length) {
+      throw EVMSReadFail("VMS: Failed to read " + std::to_string(kPageSize) +
+                         " bytes from swap file " + swap_name_);
+    }
+    swap_position_ = page->offset + static_cast<int64_t>(length);
+    run_offset_ = page->offset;
+    run_length_ = static_cast<int64_t>(length);
   }
-  swap_position_ = page->offset + kPageSize;
+  std::memcpy(page->data, swap_run_.get() + (page->offset - run_offset_), kPageBytes);
 }
 
 void TVirtualMemoryStream::SeekSwap(int64_t offset) {

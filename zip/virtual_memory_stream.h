@@ -3,7 +3,8 @@
 // default) of them stay in memory, the least recently used others go to one swap file
 // "VMS*.tmp" in the swap folder (or the system's temporary folder when that folder
 // does not exist). The swap file is created at the first eviction of a changed page
-// and deleted when the buffer is destroyed, also after an error.
+// and deleted when the buffer is destroyed, also after an error. Swap reads and writes
+// take up to 16 neighbouring pages at once through one 64 KiB buffer beside the pages.
 //
 // Failures of the swap file raise the EVMS* errors of zip/zip_errors.h; after one the
 // contents are unreliable and the owner only destroys the buffer.
@@ -75,7 +76,9 @@ class TVirtualMemoryStream : public Stream {
   void LinkMostRecent(Page* page);
   void Unlink(Page* page);
   void OpenSwapFile();
-  void WritePageToSwap(const Page& page);
+  // Writes first, and the dirty pages right after it in offset and recency order, to
+  // the swap file and marks them clean.
+  void WriteRunToSwap(Page* first);
   void ReadPageFromSwap(Page* page);
   void SeekSwap(int64_t offset);
   void DeleteSwapFile();
@@ -103,6 +106,13 @@ class TVirtualMemoryStream : public Stream {
   std::string swap_name_;
   std::unique_ptr<File> swap_;
   int64_t swap_covered_ = 0;  // the end of the swap file's highest page written
+  // The most pages one swap write or read takes, and where their bytes are gathered.
+  static constexpr size_t kSwapRunPages = 16;
+  std::unique_ptr<uint8_t[]> swap_run_;
+  // The swap file's bytes read ahead into swap_run_: run_length_ of them from the
+  // stream offset run_offset_.
+  int64_t run_offset_ = 0;
+  int64_t run_length_ = 0;
   // Where the swap file's own position stands, -1 when unknown; a page that follows
   // the last one moved needs no seek.
   int64_t swap_position_ = -1;

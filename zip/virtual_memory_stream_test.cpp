@@ -181,6 +181,33 @@ TEST(VirtualMemoryStreamTest, EvictsTheLeastRecentlyUsedPage) {
   EXPECT_EQ(ReadInChunks(stream, 7000), bytes);
 }
 
+// An eviction writes the dirty pages after the victim along with it and keeps them in
+// memory: one changed afterwards must go to the swap file again, and pages read back
+// ahead must not hide a page written since.
+TEST(VirtualMemoryStreamTest, PagesWrittenAheadOfTheirEvictionKeepLaterChanges) {
+  TempFolder swap;
+  TVirtualMemoryStream stream;
+  stream.SetSwapFolder(swap.path());
+  stream.SetPageLimit(20 * kPage);
+  std::string bytes = Pattern(21 * kPage);
+  WriteInChunks(stream, bytes, kPage);  // page 0 leaves, pages 1..15 went out with it
+  const std::string changed = Pattern(kPage, 9);
+  for (int64_t page : {int64_t{5}, int64_t{0}}) {
+    ASSERT_EQ(stream.Seek(page * kPage), page * kPage);
+    ASSERT_EQ(stream.Write(changed.data(), changed.size()), changed.size());
+    bytes.replace(static_cast<size_t>(page * kPage), changed.size(), changed);
+  }
+  stream.SetPageLimit(kPage);  // everything leaves memory
+  ASSERT_EQ(stream.Seek(0), 0);
+  std::string page(kPage, '\0');
+  ASSERT_EQ(stream.Read(page.data(), page.size()), page.size());  // reads pages 0..15
+  ASSERT_EQ(stream.Seek(3 * kPage), 3 * kPage);
+  ASSERT_EQ(stream.Write(changed.data(), changed.size()), changed.size());
+  bytes.replace(static_cast<size_t>(3 * kPage), changed.size(), changed);
+  ASSERT_EQ(stream.Seek(0), 0);
+  EXPECT_TRUE(ReadInChunks(stream, 3000) == bytes);
+}
+
 TEST(VirtualMemoryStreamTest, PageLimitIsRoundedUpAndBounded) {
   const std::string bytes = Pattern(8 * kMiB + 3 * kPage);
   struct Case {
