@@ -1,6 +1,5 @@
 #include "console/backup_stage.h"
 
-#include "console/finish_run.h"
 #include "console/run_log.h"
 #include "fbaccess/backup_service.h"
 #include "platform/env.h"
@@ -23,7 +22,7 @@ void LogServerLine(RunState& state, const std::string& line, std::string& error_
 
 }  // namespace
 
-void RunDatabaseBackup(RunState& state) {
+StageResult RunDatabaseBackup(RunState& state) {
   Env* env = Env::Current();
   ConsoleLine();
   ConsoleLine(state.IncludeDocuments ? "Preparing Database including Document Manager files."
@@ -64,14 +63,15 @@ void RunDatabaseBackup(RunState& state) {
   } catch (const Error& error) {
     state.RunLog.Stamped(std::string("### Backup service error: ") + error.TypeName() + ": " +
                          error.Message());
-    FinishRun(state, "### Abnormal Termination. Backup service failed.");
+    return AbnormalEnding("### Abnormal Termination. Backup service failed.");
   } catch (const std::exception& error) {
     state.RunLog.Stamped(std::string("### Backup service error: Exception: ") + error.what());
-    FinishRun(state, "### Abnormal Termination. Backup service failed.");
+    return AbnormalEnding("### Abnormal Termination. Backup service failed.");
   }
   if (!env->FileExists(backup_path)) {
-    FinishRun(state, "### Abnormal Termination. Can't create new .FBK file.");
+    return AbnormalEnding("### Abnormal Termination. Can't create new .FBK file.");
   }
+  return std::nullopt;
 }
 
 }  // namespace orv

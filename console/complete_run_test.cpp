@@ -9,11 +9,11 @@
 #include <memory>
 
 #include "console/archive_check.h"
-#include "console/format_stamp.h"
 #include "console/run_driver.h"
 #include "console/test_support.h"
 #include "fbaccess/fb_test_server.h"
 #include "platform/env.h"
+#include "platform/format_stamp.h"
 #include "platform/test_env.h"
 #include "platform/test_mount.h"
 #include "zip/archive_readers.h"
@@ -33,21 +33,13 @@ class CompleteRunTest : public ::testing::Test {
  protected:
   CompleteRunTest() {
     env_.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
-    env_.locale = EnglishLocale();
+    env_.locale = LocaleInfo::English();
     env_.executable_path = program_ / "ORV_RoveRurare_Console";
   }
 
   void WriteSettings(const ConsoleSettings& changes = {}) {
-    ConsoleSettings settings = {{"Host", "127.0.0.1"},
-                                {"Port", "3050"},
-                                {"ClientLibrary", "libfbclient.so.2"},
-                                {"Data Path", db_.path()},
-                                {"Backup Drive", destination_.path()},
-                                {"Backup Naming Mode", "Numbered"},
-                                {"Backup Limit", "3"},
-                                {"Backup DocMan", "0"},
-                                {"Backup Manager", "ADMIN"},
-                                {"Backup Notify Errors Only", "1"}};
+    ConsoleSettings settings = CompleteConsoleSettings(db_.path(), destination_.path());
+    settings["Backup Notify Errors Only"] = "1";
     ASSERT_TRUE(
         Env::Default()->WriteFileAtomic(SettingsPath(), ConsoleSettingsText(settings, changes)));
   }

@@ -1,6 +1,5 @@
 #include "console/compress_stage.h"
 
-#include "console/finish_run.h"
 #include "platform/env.h"
 #include "platform/error.h"
 #include "platform/path.h"
@@ -29,7 +28,7 @@ bool HoldsTodaysBackup(TZipArchive& archive) {
 
 }  // namespace
 
-void CompressBackup(RunState& state) {
+StageResult CompressBackup(RunState& state) {
   Env* env = Env::Current();
   ConsoleLine();
   ConsoleLine("Compressing backup file(s).");
@@ -61,17 +60,13 @@ void CompressBackup(RunState& state) {
     holds_backup = HoldsTodaysBackup(*zipper.Archive());
     written = true;
     env->SleepMs(1000);
-  } catch (const ProcessExit&) {
-    throw;
   } catch (const std::exception&) {
     // Any error of the writer fails the stage alike; the closing message says so.
     written = false;
   }
   // An archive without today's backup must not be copied as if it were one.
-  if (!written || !holds_backup) {
-    state.FailureFlag = true;
-    FinishRun(state, kCompressFailed);
-  }
+  if (!written || !holds_backup) return AbnormalEnding(kCompressFailed);
+  return std::nullopt;
 }
 
 }  // namespace orv

@@ -3,6 +3,7 @@
 // current directory.
 #pragma once
 
+#include "console/run_ending.h"
 #include "console/run_state.h"
 
 namespace orv {
@@ -10,9 +11,9 @@ namespace orv {
 // Writes the working archive with the zip writer: every file named BackupFileName in
 // ProgramFolder and its subfolders, then (with IncludeDocuments) the whole tree below
 // DocumentsFolder. Every file left out of the archive (unreadable, or a duplicate of a
-// name already in it) gets a log line naming it. Ends the run through FinishRun with
+// name already in it) gets a log line naming it. Hands back the failed ending
 // "### Abnormal Termination. Error while compressing." when the writer raises an error
 // or when today's backup file is not in the written archive.
-void CompressBackup(RunState& state);
+[[nodiscard]] StageResult CompressBackup(RunState& state);
 
 }  // namespace orv

@@ -25,7 +25,7 @@ class CompressStageTest : public ::testing::Test {
  protected:
   CompressStageTest() {
     env_.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
-    env_.locale = EnglishLocale();
+    env_.locale = LocaleInfo::English();
     backup_ = program_.Write(BackupFileName, Compressible("backup", 300000));
     state_.ProgramFolder = program_.path() + "/";
     state_.DocumentsFolder = data_ / "DOCMAN";
@@ -33,13 +33,7 @@ class CompressStageTest : public ::testing::Test {
 
   // Runs the stage to its end; false when it ended the run.
   bool RunStage() {
-    try {
-      CompressBackup(state_);
-      return true;
-    } catch (const ProcessExit& exit) {
-      EXPECT_EQ(exit.Code(), 0);
-      return false;
-    }
+    return RunStageToEnd(state_, [&] { return CompressBackup(state_); });
   }
 
   // The stored name of a file below the data folder: its full path less the leading "/".
@@ -131,7 +125,7 @@ TEST_F(CompressStageTest, AnArchiveWithoutTodaysBackupFailsTheRun) {
   for (Fault fault : {kUnreadable, kMissing, kStaleArchive}) {
     SCOPED_TRACE(fault);
     TestEnv env;
-    env.locale = EnglishLocale();
+    env.locale = LocaleInfo::English();
     CurrentFolder cwd;
     RunState state;
     state.ProgramFolder = program_.path() + "/";
@@ -153,7 +147,7 @@ TEST_F(CompressStageTest, AnArchiveWithoutTodaysBackupFailsTheRun) {
     }
     expected.push_back("### Abnormal Termination. Error while compressing.");
 
-    EXPECT_EQ(RunToExit([&] { CompressBackup(state); }), 0);
+    EXPECT_FALSE(RunStageToEnd(state, [&] { return CompressBackup(state); }));
     if (fault == kMissing) std::filesystem::rename(backup_ + ".moved", backup_);
 
     EXPECT_TRUE(state.FailureFlag);
@@ -172,7 +166,7 @@ TEST_F(CompressStageTest, AnArchiveThatCannotBeCreatedFailsTheRun) {
   // A folder of the archive's name stands where the file would be created.
   std::filesystem::create_directory(cwd_ / ArchiveName);
 
-  EXPECT_EQ(RunToExit([&] { CompressBackup(state_); }), 0);
+  EXPECT_FALSE(RunStage());
 
   std::vector<std::string> lines = ReadCrLfLines(cwd_ / LogFileName);
   ASSERT_EQ(lines.size(), 2u);

@@ -1,18 +1,17 @@
 #include "console/copy_stage.h"
 
-#include "console/finish_run.h"
-#include "console/format_stamp.h"
 #include "console/prune_stage.h"
 #include "platform/env.h"
+#include "platform/file_size.h"
+#include "platform/format_stamp.h"
 #include "platform/path.h"
+#include "settings/backup_settings.h"
 
 namespace orv {
 namespace {
 
-constexpr char kDatedMode[] = "Dated";
-
 void ChooseDestinationName(RunState& state) {
-  if (state.NamingMode == kDatedMode) {
+  if (state.NamingMode == kDatedNamingMode) {
     state.RunLog.Stamped("Building dated zip file name.");
     state.DestinationFileName =
         std::string(ArchiveBaseName) + "_" + FormatStamp("yyyymmdd_hhnn") + ArchiveExtension;
@@ -34,20 +33,14 @@ std::string FolderWithoutSeparators(std::string folder) {
   return folder;
 }
 
-[[noreturn]] void Stop(RunState& state, const std::string& message) {
-  state.FailureFlag = true;
-  FinishRun(state, message);
-}
-
-void CheckFreeSpace(RunState& state, int64_t archive_size, int64_t free_bytes) {
+StageResult CheckFreeSpace(RunState& state, int64_t archive_size, int64_t free_bytes) {
   ConsoleLine();
   ConsoleLine("Backup file Size = \t" + std::to_string(archive_size));
   ConsoleLine("Disk Free Space = \t" + std::to_string(free_bytes));
   ConsoleLine();
   // A network file system's figure says little about the share: its check is skipped.
-  if (free_bytes > archive_size || state.DestinationIsNetwork) return;
+  if (free_bytes > archive_size || state.DestinationIsNetwork) return std::nullopt;
   state.RunLog.Stamped("Insufficient destination drive space.");
-  state.FailureFlag = true;
   const std::string rule(55, '*');
   ConsoleLine(rule);
   ConsoleLine("*** Destination drive does not have enough free space. ");
@@ -55,7 +48,7 @@ void CheckFreeSpace(RunState& state, int64_t archive_size, int64_t free_bytes) {
   ConsoleLine("*** Drive Space: " + FormatMegabytes(free_bytes) + " MB");
   ConsoleLine(rule);
   ConsoleLine();
-  FinishRun(state, "### Abnormal Termination. Insufficient target drive space.");
+  return AbnormalEnding("### Abnormal Termination. Insufficient target drive space.");
 }
 
 // Copies the archive into the partial name beside the target, flushed to disk, and
@@ -71,13 +64,7 @@ bool CopyArchive(const std::string& partial, const std::string& target) {
 
 }  // namespace
 
-int64_t GetFileSize64(const std::string& path) {
-  FileInfo info;
-  if (!Env::Current()->GetFileInfo(path, &info)) return 0;
-  return info.size;
-}
-
-void CopyToDestination(RunState& state) {
+StageResult CopyToDestination(RunState& state) {
   Env* env = Env::Current();
   state.RunLog.Stamped(std::string("Starting copy process: ") + ArchiveName + " to " +
                        state.DestinationFolder + ".");
@@ -91,7 +78,9 @@ void CopyToDestination(RunState& state) {
 
   int64_t free_bytes = 0;
   if (!env->FreeBytes(state.DestinationFolder, &free_bytes)) free_bytes = 0;
-  CheckFreeSpace(state, GetFileSize64(ArchiveName), free_bytes);
+  if (auto failure = CheckFreeSpace(state, GetFileSize64(ArchiveName), free_bytes)) {
+    return failure;
+  }
 
   env->SleepMs(500);
   const std::string copying =
@@ -106,15 +95,17 @@ void CopyToDestination(RunState& state) {
         std::string("### Could not copy ") + ArchiveName + " to " + state.DestinationPath + ". ";
     ConsoleLine(failed);
     state.RunLog.Stamped(failed);
-    Stop(state, "### Abnormal Termination. Copy to " + state.DestinationPath + " failed.");
+    return AbnormalEnding("### Abnormal Termination. Copy to " + state.DestinationPath +
+                          " failed.");
   }
 
   const std::string located = "Success. -- Backup file located at: " + state.DestinationPath + ".";
   ConsoleLine(located);
   state.RunLog.Stamped(located);
-  if (state.NamingMode == kDatedMode) PruneDatedBackups(state);
+  if (state.NamingMode == kDatedNamingMode) PruneDatedBackups(state);
 
   if (env->FileExists(TempArchiveName)) env->DeleteFile(TempArchiveName);
+  return std::nullopt;
 }
 
 }  // namespace orv

@@ -2,9 +2,7 @@
 // naming mode, checks the destination's free space and copies the archive there.
 #pragma once
 
-#include <cstdint>
-#include <string>
-
+#include "console/run_ending.h"
 #include "console/run_state.h"
 
 namespace orv {
@@ -18,12 +16,8 @@ inline constexpr char PartialCopyName[] = ".ORV3BAK-copy.tmp";
 // archive (skipped on a network file system), copies ArchiveName there and, in the
 // dated scheme, prunes old archives. The copy goes into PartialCopyName, is flushed to
 // disk and then renamed over DestinationPath, so an archive of the same name stays as it
-// was until a complete copy replaces it. Ends the run through FinishRun when the space
-// is short or the copy fails.
-void CopyToDestination(RunState& state);
-
-// Size in bytes of a file (relative names lie in the current directory); 0 when there
-// is no such file.
-int64_t GetFileSize64(const std::string& path);
+// was until a complete copy replaces it. Hands back the failed ending when the space is
+// short or the copy fails.
+[[nodiscard]] StageResult CopyToDestination(RunState& state);
 
 }  // namespace orv

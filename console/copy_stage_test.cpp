@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "console/format_stamp.h"
 #include "console/test_support.h"
 #include "platform/env.h"
+#include "platform/format_stamp.h"
 #include "platform/test_mount.h"
 
 namespace orv {
@@ -28,7 +28,7 @@ class CopyStageTest : public ::testing::Test {
  protected:
   CopyStageTest() {
     env_.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
-    env_.locale = EnglishLocale();
+    env_.locale = LocaleInfo::English();
     env_.network = false;
     archive_ = std::string(3000, 'n') + "today's archive";
     cwd_.folder().Write(ArchiveName, archive_);
@@ -40,13 +40,7 @@ class CopyStageTest : public ::testing::Test {
 
   // Runs the stage to its end; false (and the process's exit) when it ended the run.
   bool RunStage() {
-    try {
-      CopyToDestination(state_);
-      return true;
-    } catch (const ProcessExit& exit) {
-      EXPECT_EQ(exit.Code(), 0);
-      return false;
-    }
+    return RunStageToEnd(state_, [&] { return CopyToDestination(state_); });
   }
 
   // The saved log of a run that ended, less its stamps (the last line is plain).

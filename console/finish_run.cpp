@@ -3,14 +3,13 @@
 #include <cstdlib>
 #include <memory>
 
-#include "console/format_stamp.h"
 #include "console/notice.h"
 #include "console/run_log.h"
 #include "fbaccess/fb_connection.h"
 #include "fbaccess/fb_query.h"
 #include "platform/env.h"
 #include "platform/error.h"
-#include "platform/text.h"
+#include "platform/format_stamp.h"
 
 namespace orv {
 namespace {
@@ -63,21 +62,17 @@ std::string SucceededCompletionMessage(const RunState& state) {
 
 }  // namespace
 
-bool IsAbnormalMessage(const std::string& message) {
-  return UpperAscii(message).find("ABNORMAL") != std::string::npos;
-}
-
-void FinishRun(RunState& state, const std::string& message) {
+void FinishRun(RunState& state, const RunEnding& ending) {
   Env* env = Env::Current();
   // Whatever fails in here, the run still ends through the countdown with exit code 0.
   try {
     if (env->FileExists(LogFileName)) env->DeleteFile(LogFileName);
     env->SleepMs(100);
-    if (!message.empty()) state.RunLog.Plain(message);
+    if (!ending.message.empty()) state.RunLog.Plain(ending.message);
     SaveLog(state.RunLog);
     state.RunLog.Release();
 
-    if (IsAbnormalMessage(message)) {
+    if (ending.failed) {
       env->Beep();
       state.CompletionMessage = FailedCompletionMessage();
       ConsoleLine(std::string("### Read ") + LogFileName + ".");
@@ -87,8 +82,6 @@ void FinishRun(RunState& state, const std::string& message) {
     }
 
     if (!state.NotifyErrorsOnly || state.FailureFlag) SendBuckslip(state);
-  } catch (const ProcessExit&) {
-    throw;
   } catch (const Error& error) {
     ConsoleLine(std::string("### ") + error.TypeName() + ": " + error.Message());
   } catch (const std::exception& error) {

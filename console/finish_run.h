@@ -1,20 +1,17 @@
-// FinishRun: the single way out of a run.
+// FinishRun: the single way out of a run, called by the driver alone.
 #pragma once
 
-#include <string>
-
+#include "console/run_ending.h"
 #include "console/run_state.h"
 
 namespace orv {
 
-// Saves the log (message appended as a plain line when not empty) to LogFileName in the
-// current directory, composes CompletionMessage, sends the notice when the settings ask
-// for it, releases the database objects, counts down 14 seconds on the console and ends
-// the process with exit code 0. A message containing "ABNORMAL" in any letter case marks
-// the run as failed. Never returns; errors of its own steps never leave it.
-[[noreturn]] void FinishRun(RunState& state, const std::string& message);
-
-// True when the message marks an abnormal end: its upper-case form contains "ABNORMAL".
-bool IsAbnormalMessage(const std::string& message);
+// Saves the log (the ending's message appended as a plain line when not empty) to
+// LogFileName in the current directory, composes CompletionMessage, sends the notice
+// when the settings ask for it, releases the database objects, counts down 14 seconds
+// on the console and ends the process with exit code 0. A failed ending sets
+// FailureFlag (a flag set earlier stays set). Never returns; errors of its own steps
+// never leave it.
+[[noreturn]] void FinishRun(RunState& state, const RunEnding& ending);
 
 }  // namespace orv

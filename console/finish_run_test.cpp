@@ -16,10 +16,7 @@ class FinishRunTest : public ::testing::Test {
  protected:
   FinishRunTest() {
     env_.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
-    env_.locale = LocaleInfo{
-        {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"},
-        {"January", "February", "March", "April", "May", "June", "July", "August", "September",
-         "October", "November", "December"}};
+    env_.locale = LocaleInfo::English();
   }
 
   TestEnv env_;
@@ -27,26 +24,19 @@ class FinishRunTest : public ::testing::Test {
   RunState state_;
 };
 
-TEST_F(FinishRunTest, AbnormalMessageInAnyCaseFailsTheRun) {
-  for (std::string message : {"### Abnormal Termination.", "### abnormal termination.",
-                              "stopped ABNORMALLY", "xAbNoRmAl"}) {
-    TestEnv env;
-    env.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
-    env.locale = env_.locale;
-    RunState state;
-    EXPECT_EQ(RunToExit([&] { FinishRun(state, message); }), 0);
-    EXPECT_TRUE(state.FailureFlag) << message;
-    EXPECT_EQ(env.beeps, 1) << message;
-    EXPECT_NE(env.console.find("### Read ORV_Backup.log.\r\n"), std::string::npos) << message;
-    EXPECT_EQ(state.CompletionMessage,
-              "UNATTENDED BACKUP FAILED March 5, 2024. Please read ORV_Backup.log.\r\n\r\n"
-              "To change backup parameters, do a manual backup.");
-  }
+TEST_F(FinishRunTest, AFailedEndingFailsTheRun) {
+  EXPECT_EQ(RunToExit([&] { FinishRun(state_, AbnormalEnding("### Abnormal Termination.")); }), 0);
+  EXPECT_TRUE(state_.FailureFlag);
+  EXPECT_EQ(env_.beeps, 1);
+  EXPECT_NE(env_.console.find("### Read ORV_Backup.log.\r\n"), std::string::npos);
+  EXPECT_EQ(state_.CompletionMessage,
+            "UNATTENDED BACKUP FAILED March 5, 2024. Please read ORV_Backup.log.\r\n\r\n"
+            "To change backup parameters, do a manual backup.");
 }
 
 TEST_F(FinishRunTest, NormalMessageKeepsTheFlagAndNamesTheDestination) {
   state_.DestinationPath = "/backups/ORV3BAK2.ZIP";
-  EXPECT_EQ(RunToExit([&] { FinishRun(state_, LogStamp() + "Normal Program Termination."); }), 0);
+  EXPECT_EQ(RunToExit([&] { FinishRun(state_, {LogStamp() + "Normal Program Termination."}); }), 0);
   EXPECT_FALSE(state_.FailureFlag);
   EXPECT_EQ(env_.beeps, 0);
   EXPECT_EQ(env_.console.find("### Read"), std::string::npos);
@@ -59,13 +49,13 @@ TEST_F(FinishRunTest, NormalMessageKeepsTheFlagAndNamesTheDestination) {
 
 TEST_F(FinishRunTest, AFlagSetEarlierStaysSetOnANormalMessage) {
   state_.FailureFlag = true;
-  RunToExit([&] { FinishRun(state_, "Normal Program Termination."); });
+  RunToExit([&] { FinishRun(state_, {"Normal Program Termination."}); });
   EXPECT_TRUE(state_.FailureFlag);
   EXPECT_EQ(env_.beeps, 0);
 }
 
 TEST_F(FinishRunTest, ConsoleEndsWithTheCountdownAfterFourteenSeconds) {
-  EXPECT_EQ(RunToExit([&] { FinishRun(state_, "### Abnormal Termination."); }), 0);
+  EXPECT_EQ(RunToExit([&] { FinishRun(state_, AbnormalEnding("### Abnormal Termination.")); }), 0);
   // Without a connection the notice cannot go out.
   EXPECT_EQ(env_.console, "### Read ORV_Backup.log.\r\nBuckslip NOT Sent.\r\n" + kClosing);
   // 100 ms before the log is written, 100 ms before the countdown, then 3 s, 30 x 0.3 s
@@ -79,7 +69,9 @@ TEST_F(FinishRunTest, WritesTheLogWithCrLfAfterEveryLineAndReplacesAnOldOne) {
                       "and has a second line\r\n");
   state_.RunLog.Plain("first");
   state_.RunLog.Stamped("second");
-  RunToExit([&] { FinishRun(state_, "### Abnormal Termination. Backup service failed."); });
+  RunToExit([&] {
+    FinishRun(state_, AbnormalEnding("### Abnormal Termination. Backup service failed."));
+  });
   EXPECT_EQ(ReadCrLfLines(cwd_ / "ORV_Backup.log"),
             (std::vector<std::string>{"first", "[2:05:09.042 pm]: second",
                                       "### Abnormal Termination. Backup service failed."}));
@@ -90,25 +82,25 @@ TEST_F(FinishRunTest, WritesTheLogWithCrLfAfterEveryLineAndReplacesAnOldOne) {
 
 TEST_F(FinishRunTest, AnEmptyMessageAddsNoLine) {
   state_.RunLog.Plain("only");
-  RunToExit([&] { FinishRun(state_, ""); });
+  RunToExit([&] { FinishRun(state_, {}); });
   EXPECT_EQ(ReadCrLfLines(cwd_ / "ORV_Backup.log"), (std::vector<std::string>{"only"}));
 }
 
 TEST_F(FinishRunTest, NotifyErrorsOnlySkipsTheNoticeOfAGoodRunOnly) {
   state_.NotifyErrorsOnly = true;
-  RunToExit([&] { FinishRun(state_, "Normal Program Termination."); });
+  RunToExit([&] { FinishRun(state_, {"Normal Program Termination."}); });
   EXPECT_EQ(env_.console.find("Buckslip"), std::string::npos);
 
   TestEnv env;
   RunState failed;
   failed.NotifyErrorsOnly = true;
-  RunToExit([&] { FinishRun(failed, "### Abnormal Termination."); });
+  RunToExit([&] { FinishRun(failed, AbnormalEnding("### Abnormal Termination.")); });
   EXPECT_NE(env.console.find("Buckslip NOT Sent.\r\n"), std::string::npos);
 }
 
 TEST_F(FinishRunTest, ALogThatCannotBeWrittenStillEndsTheRun) {
   std::filesystem::create_directory(cwd_ / "ORV_Backup.log");
-  EXPECT_EQ(RunToExit([&] { FinishRun(state_, "### Abnormal Termination."); }), 0);
+  EXPECT_EQ(RunToExit([&] { FinishRun(state_, AbnormalEnding("### Abnormal Termination.")); }), 0);
   EXPECT_NE(env_.console.find("### Could not create ORV_Backup.log: "), std::string::npos);
   EXPECT_TRUE(env_.console.ends_with(kClosing));
   EXPECT_TRUE(state_.FailureFlag);

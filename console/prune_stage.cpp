@@ -19,15 +19,6 @@ int64_t WallClockMs(const LocalTime& t) {
 
 }  // namespace
 
-std::string TrimSystemReason(std::string reason) {
-  while (!reason.empty()) {
-    char c = reason.back();
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '.') break;
-    reason.pop_back();
-  }
-  return reason;
-}
-
 int64_t AgeInWholeDays(std::chrono::system_clock::time_point now, int64_t modified) {
   Env* env = Env::Current();
   LocalTime file_time = env->ToLocalTime(std::chrono::system_clock::from_time_t(modified));

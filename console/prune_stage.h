@@ -26,8 +26,4 @@ int64_t AgeInWholeDays(std::chrono::system_clock::time_point now, int64_t modifi
 // case aside.
 bool IsDatedArchiveName(const std::string& name);
 
-// The system's reason text of a failed operation without its trailing blanks, line
-// breaks and periods, to stand inside a log line.
-std::string TrimSystemReason(std::string reason);
-
 }  // namespace orv

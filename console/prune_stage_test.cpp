@@ -19,7 +19,7 @@ class PruneTest : public ::testing::Test {
  protected:
   PruneTest() {
     env_.SetLocalTime(2024, 3, 15, 14, 5, 10);
-    env_.locale = EnglishLocale();
+    env_.locale = LocaleInfo::English();
     state_.DestinationFolder = destination_.path();
     state_.DestinationFileName = "ORV3BAK_20240315_1405.ZIP";
   }
@@ -152,13 +152,6 @@ TEST(AgeInWholeDaysTest, CountsWholeDaysOfTheDistanceAtTwoSecondPrecision) {
     EXPECT_EQ(AgeInWholeDays(now, modified(c.age)), c.days)
         << std::chrono::duration_cast<seconds>(c.age).count();
   }
-}
-
-TEST(SystemReasonTextTest, LosesTrailingBlanksLineBreaksAndPeriods) {
-  EXPECT_EQ(TrimSystemReason("Access is denied.\r\n"), "Access is denied");
-  EXPECT_EQ(TrimSystemReason("Permission denied"), "Permission denied");
-  EXPECT_EQ(TrimSystemReason("Read-only file system. . \n"), "Read-only file system");
-  EXPECT_EQ(TrimSystemReason("v1.2 is in use"), "v1.2 is in use");
 }
 
 TEST(DatedArchiveNameTest, MatchesTheMaskWithoutRegardToCase) {

@@ -1,42 +1,36 @@
 #include "console/run_driver.h"
 
-#include <cstdlib>
+#include <functional>
 
 #include "console/backup_stage.h"
 #include "console/compress_stage.h"
 #include "console/copy_stage.h"
 #include "console/finish_run.h"
-#include "console/format_stamp.h"
 #include "console/run_log.h"
 #include "fbaccess/fb_connection.h"
 #include "fbaccess/fb_query.h"
 #include "platform/env.h"
 #include "platform/error.h"
+#include "platform/format_stamp.h"
 #include "platform/path.h"
 #include "platform/text.h"
-#include "settings/settings_file.h"
+#include "settings/backup_settings.h"
 
 namespace orv {
 namespace {
 
-[[noreturn]] void Stop(RunState& state, const std::string& message) {
-  state.FailureFlag = true;
-  FinishRun(state, message);
-}
-
 // A working file left by an earlier run must go, or a later stage would take the stale
 // file for today's.
-void DeletePriorFile(RunState& state, const std::string& path, const std::string& message) {
+StageResult DeletePriorFile(RunState& state, const std::string& path, const std::string& message) {
   Env* env = Env::Current();
-  if (!env->FileExists(path)) return;
+  if (!env->FileExists(path)) return std::nullopt;
   std::string reason;
-  if (!env->DeleteFile(path, &reason)) {
-    state.RunLog.Stamped("### Could not delete " + path + ": " + reason);
-    Stop(state, message);
-  }
+  if (env->DeleteFile(path, &reason)) return std::nullopt;
+  state.RunLog.Stamped("### Could not delete " + path + ": " + reason);
+  return AbnormalEnding(message);
 }
 
-void Connect(RunState& state) {
+StageResult Connect(RunState& state) {
   state.RunLog.Stamped("Connecting to database.");
   state.Connection = std::make_shared<TFBConnection>();
   state.NoticeQuery = std::make_shared<TFBQuery>();
@@ -52,85 +46,131 @@ void Connect(RunState& state) {
   } catch (const Error& error) {
     state.RunLog.Stamped(std::string("### Could not connect to database: ") + error.TypeName() +
                          ": " + error.Message());
-    Stop(state, "### Abnormal Termination. Database connection failed.");
+    return AbnormalEnding("### Abnormal Termination. Database connection failed.");
   }
+  return std::nullopt;
 }
 
-// Everything from the log header to the counter write-back; the caller's handler takes
-// what it raises.
-void RunSteps(RunState& state, bool& copied) {
+// The settings checks of a run, in their fixed order; the settings read so far go into
+// the state.
+StageResult CheckSettings(RunState& state, const BackupSettings& settings) {
+  state.DestinationFolder = settings.backup_drive;
+  if (state.DestinationFolder == "INVALID") {
+    state.RunLog.BareStamped("### Config file incomplete. Run ORV3 Scheduled Backup Setup to fix.");
+    return AbnormalEnding("### Abnormal Termination.");
+  }
+  if (!Env::Current()->DirectoryExists(state.DestinationFolder)) {
+    ConsoleLine("*** Invalid backup destination. Can't continue.");
+    state.RunLog.BareStamped("### Backup destination directory does not exist.");
+    return AbnormalEnding("### Abnormal Termination.");
+  }
+
+  state.Host = settings.host;
+  state.Port = settings.port;
+  state.ClientLibrary = settings.client_library;
+  state.DataPath = settings.data_path;
+  if (state.Host == "INVALID" || state.DataPath.empty()) {
+    state.RunLog.BareStamped(
+        "### Connection info missing or incomplete. Run ORV3 Scheduled Backup Setup to fix.");
+    return AbnormalEnding("### Abnormal Termination. Missing database connection info.");
+  }
+  DeriveDocumentsFolder(state);
+  return std::nullopt;
+}
+
+// The settings that matter once the database is reached.
+StageResult TakeRunSettings(RunState& state, const BackupSettings& settings) {
+  state.NotifyUser = settings.manager;
+  if (state.NotifyUser.empty()) {
+    state.RunLog.Stamped(
+        "### User to notify not specified. Run ORV3 Scheduled Backup Setup to fix.");
+    return AbnormalEnding("### Abnormal Termination. Missing person to notify of backup status.");
+  }
+  state.RunLog.Stamped("User to notify (the Backup Administrator) will be " + state.NotifyUser +
+                       ".");
+  state.NotifyErrorsOnly = settings.notify_errors_only;
+  state.IncludeDocuments = settings.doc_man;
+  state.BackupLimit = settings.backup_limit;
+  state.BackupNumber = settings.backup_number;
+  state.UseNumberedNames = state.BackupLimit > 0;
+  state.NamingMode = settings.naming_mode;
+  if (state.BackupNumber >= state.BackupLimit) state.BackupNumber = 0;
+  return std::nullopt;
+}
+
+StageResult DeletePriorWorkingFiles(RunState& state) {
+  Env* env = Env::Current();
+  state.RunLog.Stamped("Attempting to delete prior .FBK file.");
+  if (env->FileExists(state.ProgramFolder + BackupFileName)) {
+    env->SleepMs(100);
+    if (auto failure = DeletePriorFile(state, state.ProgramFolder + BackupFileName,
+                                       "### Abnormal Termination. Can't delete prior .FBK file.")) {
+      return failure;
+    }
+  }
+  state.RunLog.Stamped("Attempting to delete prior .ZIP file.");
+  if (auto failure = DeletePriorFile(state, ArchiveName,
+                                     "### Abnormal Termination. Can't Delete prior .ZIP file.")) {
+    return failure;
+  }
+  env->SleepMs(100);
+  return std::nullopt;
+}
+
+// Everything from the log header to the counter write-back. Hands back the ending of a
+// run that stops early; the caller's handler takes what it raises.
+StageResult RunSteps(RunState& state, bool& copied) {
   Env* env = Env::Current();
   state.RunLog.Plain("ORV Backup log for " + FormatStamp("mmm d, yyyy h:nn:ss AM/PM."));
   state.RunLog.Plain(std::string(65, '-'));
   state.RunLog.Stamped("Unattended Backup started.");
   state.ProgramFolder = FolderPartOf(env->ExecutablePath());
-  state.RunLog.Stamped(std::string("Reading setup values from ") + SettingsFileName + ".");
+  state.RunLog.Stamped(std::string("Reading setup values from ") + kSettingsFileName + ".");
 
-  const std::string settings_path = state.ProgramFolder + SettingsFileName;
+  const std::string settings_path = state.ProgramFolder + kSettingsFileName;
   if (!env->FileExists(settings_path)) {
-    state.RunLog.BareStamped(std::string("### ") + SettingsFileName +
+    state.RunLog.BareStamped(std::string("### ") + kSettingsFileName +
                              " not found. Run ORV3 Scheduled Backup Setup to create it.");
-    Stop(state, "### Abnormal Termination.");
+    return AbnormalEnding("### Abnormal Termination.");
   }
-  SettingsFile settings(settings_path);
+  SettingsFile file(settings_path);
+  const BackupSettings settings = ReadBackupSettings(file, BackupSettings::ConsoleDefaults());
 
-  state.DestinationFolder = settings.ReadText(SettingsSection, "Backup Drive", "INVALID");
-  if (state.DestinationFolder == "INVALID") {
-    state.RunLog.BareStamped("### Config file incomplete. Run ORV3 Scheduled Backup Setup to fix.");
-    Stop(state, "### Abnormal Termination.");
+  using Step = std::function<StageResult()>;
+  const Step steps[] = {
+      [&] { return CheckSettings(state, settings); },
+      [&] { return Connect(state); },
+      [&] { return TakeRunSettings(state, settings); },
+      [&] { return DeletePriorWorkingFiles(state); },
+      [&] { return RunDatabaseBackup(state); },
+      [&] { return CompressBackup(state); },
+      [&] { return CopyToDestination(state); },
+  };
+  for (const Step& step : steps) {
+    if (auto failure = step()) return failure;
   }
-  if (!env->DirectoryExists(state.DestinationFolder)) {
-    ConsoleLine("*** Invalid backup destination. Can't continue.");
-    state.RunLog.BareStamped("### Backup destination directory does not exist.");
-    Stop(state, "### Abnormal Termination.");
-  }
-
-  state.Host = settings.ReadText(SettingsSection, "Host", "INVALID");
-  state.Port = settings.ReadText(SettingsSection, "Port", "3050");
-  state.ClientLibrary = settings.ReadText(SettingsSection, "ClientLibrary", "");
-  state.DataPath = settings.ReadText(SettingsSection, "Data Path", "");
-  if (state.Host == "INVALID" || state.DataPath.empty()) {
-    state.RunLog.BareStamped(
-        "### Connection info missing or incomplete. Run ORV3 Scheduled Backup Setup to fix.");
-    Stop(state, "### Abnormal Termination. Missing database connection info.");
-  }
-  DeriveDocumentsFolder(state);
-
-  Connect(state);
-
-  state.NotifyUser = settings.ReadText(SettingsSection, "Backup Manager", "");
-  if (state.NotifyUser.empty()) {
-    state.RunLog.Stamped(
-        "### User to notify not specified. Run ORV3 Scheduled Backup Setup to fix.");
-    Stop(state, "### Abnormal Termination. Missing person to notify of backup status.");
-  }
-  state.RunLog.Stamped("User to notify (the Backup Administrator) will be " + state.NotifyUser +
-                       ".");
-  state.NotifyErrorsOnly = settings.ReadFlag(SettingsSection, "Backup Notify Errors Only", false);
-  state.IncludeDocuments = settings.ReadFlag(SettingsSection, "Backup DocMan", false);
-  state.BackupLimit = settings.ReadNumber(SettingsSection, "Backup Limit", 1);
-  state.BackupNumber = settings.ReadNumber(SettingsSection, "Backup Number", 0);
-  state.UseNumberedNames = state.BackupLimit > 0;
-  state.NamingMode = settings.ReadText(SettingsSection, "Backup Naming Mode", "Numbered");
-  if (state.BackupNumber >= state.BackupLimit) state.BackupNumber = 0;
-
-  state.RunLog.Stamped("Attempting to delete prior .FBK file.");
-  if (env->FileExists(state.ProgramFolder + BackupFileName)) {
-    env->SleepMs(100);
-    DeletePriorFile(state, state.ProgramFolder + BackupFileName,
-                    "### Abnormal Termination. Can't delete prior .FBK file.");
-  }
-  state.RunLog.Stamped("Attempting to delete prior .ZIP file.");
-  DeletePriorFile(state, ArchiveName, "### Abnormal Termination. Can't Delete prior .ZIP file.");
-  env->SleepMs(100);
-
-  RunDatabaseBackup(state);
-  CompressBackup(state);
-  CopyToDestination(state);
   copied = true;
 
   env->SleepMs(100);
-  settings.WriteNumber(SettingsSection, "Backup Number", state.BackupNumber);
+  WriteBackupNumber(file, state.BackupNumber);
+  return std::nullopt;
+}
+
+// The whole run up to its ending; errors that no step handles are logged here.
+RunEnding RunToEnding(RunState& state) {
+  bool copied = false;
+  try {
+    if (auto failure = RunSteps(state, copied)) return *failure;
+  } catch (const Error& error) {
+    state.RunLog.Stamped(std::string(error.TypeName()) + ":  " + error.Message());
+  } catch (const std::exception& error) {
+    state.RunLog.Stamped(std::string("Exception:  ") + error.what());
+  }
+  // An error before the archive reached its destination leaves no backup: the run must
+  // not end as a success.
+  if (!copied) return AbnormalEnding("### Abnormal Termination.");
+  state.RunLog.Stamped("Completion message sent to " + state.NotifyUser + " via Buckslip.");
+  return RunEnding{LogStamp() + "Normal Program Termination."};
 }
 
 }  // namespace
@@ -148,21 +188,7 @@ void DeriveDocumentsFolder(RunState& state) {
 }
 
 void RunUnattendedBackup(RunState& state) {
-  bool copied = false;
-  try {
-    RunSteps(state, copied);
-  } catch (const ProcessExit&) {
-    throw;
-  } catch (const Error& error) {
-    state.RunLog.Stamped(std::string(error.TypeName()) + ":  " + error.Message());
-  } catch (const std::exception& error) {
-    state.RunLog.Stamped(std::string("Exception:  ") + error.what());
-  }
-  // An error before the archive reached its destination leaves no backup: the run must
-  // not end as a success.
-  if (!copied) Stop(state, "### Abnormal Termination.");
-  state.RunLog.Stamped("Completion message sent to " + state.NotifyUser + " via Buckslip.");
-  FinishRun(state, LogStamp() + "Normal Program Termination.");
+  FinishRun(state, RunToEnding(state));
 }
 
 }  // namespace orv

@@ -18,7 +18,7 @@ class RunDriverTest : public ::testing::Test {
  protected:
   RunDriverTest() {
     env_.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
-    env_.locale = EnglishLocale();
+    env_.locale = LocaleInfo::English();
     env_.executable_path = program_ / "ORV_RoveRurare_Console";
   }
 
@@ -95,7 +95,7 @@ TEST_F(RunDriverTest, EverySettingsFailureStopsWithItsLines) {
     SCOPED_TRACE(c.name);
     TestEnv env;
     env.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
-    env.locale = EnglishLocale();
+    env.locale = LocaleInfo::English();
     env.executable_path = program_ / "ORV_RoveRurare_Console";
     Env::Default()->DeleteFile(program_ / "ORV_ConsoleBackup.ini");
     if (c.changes) {
@@ -165,7 +165,7 @@ class HostNameFailsEnv : public TestEnv {
 TEST(RunDriverErrorTest, AnUnexpectedErrorBeforeTheCopyEndsTheRunAsAFailure) {
   HostNameFailsEnv env;
   env.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
-  env.locale = EnglishLocale();
+  env.locale = LocaleInfo::English();
   TempFolder program;
   TempFolder destination;
   CurrentFolder cwd;

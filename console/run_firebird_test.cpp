@@ -29,7 +29,7 @@ class FirebirdRunTest : public ::testing::Test {
  protected:
   FirebirdRunTest() {
     env_.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
-    env_.locale = EnglishLocale();
+    env_.locale = LocaleInfo::English();
     UseProgramFolder(program_.path());
   }
 
@@ -39,16 +39,7 @@ class FirebirdRunTest : public ::testing::Test {
   }
 
   ConsoleSettings Complete() const {
-    return {{"Host", "127.0.0.1"},
-            {"Port", "3050"},
-            {"ClientLibrary", "libfbclient.so.2"},
-            {"Data Path", db_->path()},
-            {"Backup Drive", destination_.path()},
-            {"Backup Naming Mode", "Numbered"},
-            {"Backup Limit", "3"},
-            {"Backup DocMan", "0"},
-            {"Backup Manager", "ADMIN"},
-            {"Backup Notify Errors Only", "0"}};
+    return CompleteConsoleSettings(db_->path(), destination_.path());
   }
 
   void WriteSettings(const ConsoleSettings& changes = {}) {
@@ -266,7 +257,7 @@ TEST_F(FirebirdRunTest, FailuresAfterConnectingStopWithTheirLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestEnv env;
-    env.locale = EnglishLocale();
+    env.locale = LocaleInfo::English();
     env.executable_path = env_.executable_path;
     WriteSettings(c.changes);
     RunState state;
@@ -310,7 +301,7 @@ TEST_F(FirebirdRunTest, PriorWorkingFilesThatCannotBeDeletedStopTheRun) {
   EXPECT_EQ(contents, "yesterday's backup") << "the stale file was not backed up over";
 
   TestEnv env;
-  env.locale = EnglishLocale();
+  env.locale = LocaleInfo::English();
   env.executable_path = env_.executable_path;
   Env::Default()->DeleteFile(BackupPath());
   cwd_.folder().Write("ORV3BAK.ZIP", "yesterday's archive");

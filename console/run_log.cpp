@@ -1,7 +1,7 @@
 #include "console/run_log.h"
 
-#include "console/format_stamp.h"
 #include "platform/env.h"
+#include "platform/format_stamp.h"
 
 namespace orv {
 

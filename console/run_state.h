@@ -18,15 +18,12 @@ class TFBConnection;
 class TFBQuery;
 
 // File names; a name without a folder lies in the process's current directory.
-inline constexpr char SettingsFileName[] = "ORV_ConsoleBackup.ini";  // in ProgramFolder
-inline constexpr char SettingsSection[] = "Console Backup";
 inline constexpr char BackupFileName[] = "ORVBackup.fbk";  // in ProgramFolder
 inline constexpr char ArchiveName[] = "ORV3BAK.ZIP";       // working archive
 inline constexpr char ArchiveBaseName[] = "ORV3BAK";       // destination names start so
 inline constexpr char ArchiveExtension[] = ".ZIP";         // ... and end so
 inline constexpr char LogFileName[] = "ORV_Backup.log";
 inline constexpr char TempArchiveName[] = "ORV3BAK_TEMP.ZIP";  // leftover removed after copy
-inline constexpr int64_t BytesPerMegabyte = 1048576;
 
 // The application's own database account, used for the connection and the notice.
 inline constexpr char DatabaseUserName[] = "ORVAPP";

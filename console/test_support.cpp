@@ -6,9 +6,10 @@
 #include <filesystem>
 #include <regex>
 
+#include "console/finish_run.h"
 #include "platform/env.h"
 #include "platform/error.h"
-#include "settings/settings_file.h"
+#include "settings/backup_settings.h"
 
 namespace orv {
 namespace {
@@ -21,15 +22,6 @@ const std::regex& StampPattern() {
 
 }  // namespace
 
-LocaleInfo EnglishLocale() {
-  LocaleInfo locale;
-  locale.short_months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  locale.long_months = {"January", "February", "March",     "April",   "May",      "June",
-                        "July",    "August",   "September", "October", "November", "December"};
-  return locale;
-}
-
 int RunToExit(const std::function<void()>& code) {
   try {
     code();
@@ -38,6 +30,13 @@ int RunToExit(const std::function<void()>& code) {
   }
   ADD_FAILURE() << "the run returned instead of ending the process";
   return -1;
+}
+
+bool RunStageToEnd(RunState& state, const std::function<StageResult()>& stage) {
+  StageResult ending = stage();
+  if (!ending) return true;
+  EXPECT_EQ(RunToExit([&] { FinishRun(state, *ending); }), 0);
+  return false;
 }
 
 CurrentFolder::CurrentFolder() : previous_(Env::Default()->CurrentDirectory()) {
@@ -95,9 +94,24 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+ConsoleSettings CompleteConsoleSettings(const std::string& data_path,
+                                        const std::string& destination) {
+  namespace key = settings_key;
+  return {{key::kHost, "127.0.0.1"},
+          {key::kPort, "3050"},
+          {key::kClientLibrary, "libfbclient.so.2"},
+          {key::kDataPath, data_path},
+          {key::kBackupDrive, destination},
+          {key::kNamingMode, "Numbered"},
+          {key::kBackupLimit, "3"},
+          {key::kDocMan, "0"},
+          {key::kManager, "ADMIN"},
+          {key::kNotifyErrorsOnly, "0"}};
+}
+
 std::string ConsoleSettingsText(ConsoleSettings settings, const ConsoleSettings& changes) {
   for (const auto& [key, value] : changes) settings[key] = value;
-  std::string text = "[Console Backup]\r\n";
+  std::string text = std::string("[") + kSettingsSection + "]\r\n";
   for (const auto& [key, value] : settings) {
     if (value) text += key + "=" + *value + "\r\n";
   }
@@ -105,7 +119,7 @@ std::string ConsoleSettingsText(ConsoleSettings settings, const ConsoleSettings&
 }
 
 int32_t BackupNumberIn(const std::string& settings_path) {
-  return SettingsFile(settings_path).ReadNumber("Console Backup", "Backup Number", -99);
+  return SettingsFile(settings_path).ReadNumber(kSettingsSection, settings_key::kBackupNumber, -99);
 }
 
 std::string DocumentsBeside(const std::string& database, const std::string& relative) {

@@ -9,16 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "console/run_ending.h"
+#include "console/run_state.h"
 #include "platform/test_env.h"
 
 namespace orv {
 
-// The English conventions of a locale that defines none.
-LocaleInfo EnglishLocale();
-
 // Runs code that should end the process and returns the exit code it ended with; -1
 // (and a test failure) when it returned instead.
 int RunToExit(const std::function<void()>& code);
+
+// Runs a stage of the run; when it hands back an ending, ends the run with it through
+// FinishRun as the driver does (the exit code must be 0). False when the run ended.
+bool RunStageToEnd(RunState& state, const std::function<StageResult()>& stage);
 
 // Makes a fresh temporary folder the current directory while it lives.
 class CurrentFolder {
@@ -46,6 +49,12 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line);
 
 // Keys of the settings file's "Console Backup" section; a key without a value is left out.
 using ConsoleSettings = std::map<std::string, std::optional<std::string>>;
+
+// The settings of a complete run against the local server: the database at data_path,
+// archives into destination under numbered names with a limit of 3, no documents, a
+// notice to ADMIN after every run.
+ConsoleSettings CompleteConsoleSettings(const std::string& data_path,
+                                        const std::string& destination);
 
 // The text of a settings file (CR LF lines) holding settings with changes applied: a
 // changed key takes the new value, and a change without a value removes the key.

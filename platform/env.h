@@ -37,6 +37,14 @@ struct LocaleInfo {
   std::string time_separator = ":";
   std::string decimal_separator = ".";
   std::string thousands_separator = ",";
+
+  // The English conventions: "Jan".."Dec", "January".."December", ":", "." and ",".
+  static LocaleInfo English() {
+    return LocaleInfo{
+        {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"},
+        {"January", "February", "March", "April", "May", "June", "July", "August", "September",
+         "October", "November", "December"}};
+  }
 };
 
 // The attribute word of a directory entry, as the zip format and the file searches
@@ -173,8 +181,7 @@ class Env {
                               std::string* path, std::string* reason = nullptr) = 0;
   // Gives a file or folder to the user with the given numeric id and that user's
   // primary group.
-  virtual bool ChangeOwner(const std::string& path, int64_t uid,
-                           std::string* reason = nullptr) = 0;
+  virtual bool ChangeOwner(const std::string& path, int64_t uid, std::string* reason = nullptr) = 0;
 
   // --- Code pages ----------------------------------------------------------
   // Converts text between character sets by their iconv names ("UTF-8", "CP437",

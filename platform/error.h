@@ -37,15 +37,4 @@ ORV_DECLARE_ERROR(EReadError, EStreamError);
 ORV_DECLARE_ERROR(EWriteError, EStreamError);
 ORV_DECLARE_ERROR(EConvertError, Error);
 
-// Thrown by the test environment's ExitProcess in place of ending the process.
-class ProcessExit : public std::exception {
- public:
-  explicit ProcessExit(int code) : code_(code) {}
-  int Code() const { return code_; }
-  const char* what() const noexcept override { return "process exit"; }
-
- private:
-  int code_;
-};
-
 }  // namespace orv

@@ -125,25 +125,15 @@ bool FillInfo(const std::string& path, const std::string& name, FileInfo* info) 
 
 // Month names and separators of the user's locale, read once.
 LocaleInfo ReadLocale() {
-  static const char* const kShort[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  static const char* const kLong[] = {"January",   "February", "March",    "April",
-                                      "May",       "June",     "July",     "August",
-                                      "September", "October",  "November", "December"};
-  LocaleInfo info;
+  LocaleInfo info = LocaleInfo::English();
   const char* current = ::setlocale(LC_ALL, "");
   bool english = current == nullptr || std::strcmp(current, "C") == 0 ||
                  std::strcmp(current, "POSIX") == 0 || std::strncmp(current, "C.", 2) == 0;
-  for (int i = 0; i < 12; ++i) {
-    if (english) {
-      info.short_months.emplace_back(kShort[i]);
-      info.long_months.emplace_back(kLong[i]);
-    } else {
-      info.short_months.emplace_back(::nl_langinfo(static_cast<nl_item>(ABMON_1 + i)));
-      info.long_months.emplace_back(::nl_langinfo(static_cast<nl_item>(MON_1 + i)));
-    }
-  }
   if (!english) {
+    for (int i = 0; i < 12; ++i) {
+      info.short_months[i] = ::nl_langinfo(static_cast<nl_item>(ABMON_1 + i));
+      info.long_months[i] = ::nl_langinfo(static_cast<nl_item>(MON_1 + i));
+    }
     // The time separator is the first character of the time format that is not part
     // of a conversion.
     std::string format = ::nl_langinfo(T_FMT);

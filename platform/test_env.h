@@ -21,6 +21,17 @@
 
 namespace orv {
 
+// Thrown by the test environment's ExitProcess in place of ending the process. It
+// belongs to no error hierarchy, so no handler of the programs takes it for an error.
+class ProcessExit {
+ public:
+  explicit ProcessExit(int code) : code_(code) {}
+  int Code() const { return code_; }
+
+ private:
+  int code_;
+};
+
 class TestEnv : public EnvWrapper {
  public:
   TestEnv();

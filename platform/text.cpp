@@ -42,4 +42,13 @@ std::vector<std::string> SplitList(std::string_view text, char separator) {
   return result;
 }
 
+std::string TrimSystemReason(std::string reason) {
+  while (!reason.empty()) {
+    char c = reason.back();
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '.') break;
+    reason.pop_back();
+  }
+  return reason;
+}
+
 }  // namespace orv

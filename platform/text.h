@@ -20,5 +20,8 @@ std::string TrimText(std::string_view text);
 // The parts of a list whose items stand between separators, each trimmed as TrimText
 // trims; parts left empty are dropped.
 std::vector<std::string> SplitList(std::string_view text, char separator);
+// The system's reason text of a failed operation without its trailing blanks, line
+// breaks and periods, to stand inside a sentence.
+std::string TrimSystemReason(std::string reason);
 
 }  // namespace orv

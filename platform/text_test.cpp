@@ -36,4 +36,11 @@ TEST(TextTest, SameTextIgnoresOnlyAsciiLetterCase) {
   EXPECT_FALSE(SameTextIgnoringCase("\xC3\xA4", "\xC3\x84"));
 }
 
+TEST(TextTest, SystemReasonLosesTrailingBlanksLineBreaksAndPeriods) {
+  EXPECT_EQ(TrimSystemReason("Access is denied.\r\n"), "Access is denied");
+  EXPECT_EQ(TrimSystemReason("Permission denied"), "Permission denied");
+  EXPECT_EQ(TrimSystemReason("Read-only file system. . \n"), "Read-only file system");
+  EXPECT_EQ(TrimSystemReason("v1.2 is in use"), "v1.2 is in use");
+}
+
 }  // namespace orv

@@ -6,9 +6,16 @@
 #include <functional>
 #include <string>
 
-#include "setup/save_settings.h"
-
 namespace orv {
+
+// Where the database is, as connection discovery found it.
+struct DiscoveredConnection {
+  std::string host;
+  std::string port;  // as text, never checked
+  std::string alias;
+  std::string client_library;  // full path or bare name of the client library
+  std::string database_path;   // the database file as the server names it
+};
 
 class TFBConnection;
 class TFBQuery;

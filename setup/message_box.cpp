@@ -50,8 +50,6 @@ void ReportError(const std::exception& error) {
 void RunGuarded(const std::function<void()>& action) {
   try {
     action();
-  } catch (const ProcessExit&) {
-    throw;
   } catch (const std::exception& error) {
     ReportError(error);
   }

@@ -19,7 +19,7 @@
 #include "platform/env.h"
 #include "platform/path.h"
 #include "platform/text.h"
-#include "settings/settings_file.h"
+#include "settings/backup_settings.h"
 #include "setup/discovery.h"
 #include "setup/link_label.h"
 #include "setup/message_box.h"
@@ -218,22 +218,22 @@ void TSetupForm::FormCreate() {
 void TSetupForm::LoadSettings() {
   std::string path = ExeFolder + kSettingsFileName;
   if (!Env::Current()->FileExists(path)) return;
-  SettingsFile file(path);
-  const char* section = kSettingsSection;
-  edtDrive->setText(ToQt(file.ReadText(section, "Backup Drive", "")));
-  // Only the exact text "Dated" selects dated names; checking the button relabels the
-  // retention field before the stored limit replaces its text.
-  if (file.ReadText(section, "Backup Naming Mode", "Numbered") == "Dated") {
+  int32_t shown_limit = ParseWholeNumber(TrimText(ToStd(edtLimit->text()))).value_or(0);
+  const BackupSettings stored =
+      ReadBackupSettings(SettingsFile(path), BackupSettings::SetupDefaults(shown_limit));
+  edtDrive->setText(ToQt(stored.backup_drive));
+  // Checking the button relabels the retention field before the stored limit replaces
+  // its text.
+  if (stored.naming_mode == kDatedNamingMode) {
     rbDated->setChecked(true);
   } else {
     rbNumbered->setChecked(true);
   }
-  int32_t shown_limit = ParseWholeNumber(TrimText(ToStd(edtLimit->text()))).value_or(0);
-  edtLimit->setText(QString::number(file.ReadNumber(section, "Backup Limit", shown_limit)));
-  edtTime->setText(ToQt(file.ReadText(section, "Backup Time", "02:00")));
-  chkDocMan->setChecked(file.ReadFlag(section, "Backup DocMan", false));
-  chkErrorsOnly->setChecked(file.ReadFlag(section, "Backup Notify Errors Only", true));
-  StoredManager = file.ReadText(section, "Backup Manager", "");
+  edtLimit->setText(QString::number(stored.backup_limit));
+  edtTime->setText(ToQt(stored.backup_time));
+  chkDocMan->setChecked(stored.doc_man);
+  chkErrorsOnly->setChecked(stored.notify_errors_only);
+  StoredManager = stored.manager;
 }
 
 void TSetupForm::UpdateLimitLabels() {
@@ -339,15 +339,26 @@ bool TSetupForm::ValidateInputs(std::string* message) {
 }
 
 bool TSetupForm::SaveSettings() {
-  BackupChoices choices;
-  choices.drive = ToStd(edtDrive->text());
-  choices.dated = rbDated->isChecked();
-  choices.limit = ParseWholeNumber(TrimText(ToStd(edtLimit->text()))).value_or(1);
-  choices.doc_man = chkDocMan->isChecked();
-  choices.manager = TrimText(ToStd(cboManager->currentText()));
-  choices.errors_only = chkErrorsOnly->isChecked();
-  choices.time = ToStd(edtTime->text());
-  return orv::SaveSettings(ExeFolder + kSettingsFileName, Discovered, choices);
+  BackupSettings settings;
+  settings.host = Discovered.host;
+  settings.alias = Discovered.alias;
+  settings.data_path = Discovered.database_path;
+  settings.client_library = Discovered.client_library;
+  settings.port = Discovered.port;
+  settings.backup_drive = ToStd(edtDrive->text());
+  settings.naming_mode = rbDated->isChecked() ? kDatedNamingMode : kNumberedNamingMode;
+  settings.backup_limit = ParseWholeNumber(TrimText(ToStd(edtLimit->text()))).value_or(1);
+  settings.doc_man = chkDocMan->isChecked();
+  settings.manager = TrimText(ToStd(cboManager->currentText()));
+  settings.notify_errors_only = chkErrorsOnly->isChecked();
+  settings.backup_time = ToStd(edtTime->text());
+  SettingsFile file(ExeFolder + kSettingsFileName);
+  try {
+    WriteSetupSettings(file, settings);
+  } catch (const EIniFileException&) {
+    return false;
+  }
+  return true;
 }
 
 bool TSetupForm::CreateScheduledTask(std::string* message) {

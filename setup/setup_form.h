@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "setup/save_settings.h"
+#include "setup/discovery.h"
 
 class QCheckBox;
 class QComboBox;

@@ -19,8 +19,6 @@ class SetupApplication : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override {
     try {
       return QApplication::notify(receiver, event);
-    } catch (const ProcessExit&) {
-      throw;
     } catch (const std::exception& error) {
       ReportError(error);
       return false;

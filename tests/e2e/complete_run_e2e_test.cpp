@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/archive_check.h"
-#include "console/format_stamp.h"
+#include "platform/format_stamp.h"
 #include "console/test_support.h"
 #include "fbaccess/fb_test_server.h"
 #include "platform/env.h"

@@ -32,6 +32,7 @@ std::string FormatStamp(std::string_view pattern);
 // locale's thousands separator, padded on the left with spaces to 8 characters.
 std::string FormatNumber81(double value, const LocaleInfo& locale);
 std::string FormatNumber81(double value);
+inline constexpr int64_t BytesPerMegabyte = 1048576;
 // A byte count shown in megabytes (bytes / BytesPerMegabyte) with FormatNumber81.
 std::string FormatMegabytes(int64_t bytes);
 

@@ -1,9 +1,8 @@
-#include "console/format_stamp.h"
+#include "platform/format_stamp.h"
 
 #include <charconv>
 #include <cmath>
 
-#include "console/run_state.h"
 #include "platform/text.h"
 
 namespace orv {

@@ -1,9 +1,7 @@
-#include "console/format_stamp.h"
+#include "platform/format_stamp.h"
 
 #include <gtest/gtest.h>
 
-#include "console/run_log.h"
-#include "console/test_support.h"
 #include "platform/test_env.h"
 
 namespace orv {
@@ -45,12 +43,12 @@ TEST(FormatStampTest, RendersEveryPatternTheRunUses) {
       {"zzz", At(1, 1, 1, 7), "007"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FormatStamp(c.pattern, c.when, EnglishLocale()), c.expected) << c.pattern;
+    EXPECT_EQ(FormatStamp(c.pattern, c.when, LocaleInfo::English()), c.expected) << c.pattern;
   }
 }
 
 TEST(FormatStampTest, UsesTheLocalesTimeSeparatorAndMonthNames) {
-  LocaleInfo locale = EnglishLocale();
+  LocaleInfo locale = LocaleInfo::English();
   locale.time_separator = ".";
   locale.long_months[2] = "März";
   locale.short_months[2] = "Mär";
@@ -58,18 +56,6 @@ TEST(FormatStampTest, UsesTheLocalesTimeSeparatorAndMonthNames) {
   EXPECT_EQ(FormatStamp("h:nn:ss.zzz am/pm: ", At(14, 5, 9, 42), locale), "2.05.09.042 pm. ");
   EXPECT_EQ(FormatStamp("mmmm d, yyyy", At(14, 5), locale), "März 5, 2024");
   EXPECT_EQ(FormatStamp("mmm d", At(14, 5), locale), "Mär 5");
-}
-
-TEST(FormatStampTest, LogStampsTakeTheClockOfTheEnvironment) {
-  TestEnv env;
-  env.SetLocalTime(2024, 3, 5, 0, 30, 0, 999);
-  env.locale = EnglishLocale();
-  EXPECT_EQ(LogStamp(), "[12:30:00.999 am]: ");
-  EXPECT_EQ(BareLogStamp(), "12:30:00.999 am: ");
-  env.SleepMs(1);
-  EXPECT_EQ(LogStamp(), "[12:30:01.000 am]: ") << "every stamp is taken anew";
-  env.locale->time_separator = ".";
-  EXPECT_EQ(LogStamp(), "[12.30.01.000 am]. ");
 }
 
 TEST(FormatNumber81Test, RoundsGroupsAndPads) {
@@ -93,12 +79,12 @@ TEST(FormatNumber81Test, RoundsGroupsAndPads) {
       {1000.0, " 1,000.0"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(FormatNumber81(c.value, EnglishLocale()), c.expected) << c.value;
+    EXPECT_EQ(FormatNumber81(c.value, LocaleInfo::English()), c.expected) << c.value;
   }
 }
 
 TEST(FormatNumber81Test, UsesTheLocalesSeparators) {
-  LocaleInfo german = EnglishLocale();
+  LocaleInfo german = LocaleInfo::English();
   german.decimal_separator = ",";
   german.thousands_separator = ".";
   EXPECT_EQ(FormatNumber81(1536.26, german), " 1.536,3");
@@ -107,7 +93,7 @@ TEST(FormatNumber81Test, UsesTheLocalesSeparators) {
 
 TEST(FormatNumber81Test, ShowsBytesAsMegabytes) {
   TestEnv env;
-  env.locale = EnglishLocale();
+  env.locale = LocaleInfo::English();
   EXPECT_EQ(FormatMegabytes(1610884956), " 1,536.3");  // 1536.26 MB
   EXPECT_EQ(FormatMegabytes(11010048), "    10.5");
   EXPECT_EQ(FormatMegabytes(41943), "     0.0");

@@ -1,0 +1,26 @@
+// How a run ends, as the stages hand it back to the driver.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace orv {
+
+// The end of a run: the final message that closes the log, and whether the run failed.
+// A failed run gets the failure wording, the "### Read" console line and a notice even
+// when notices go out on errors only.
+struct RunEnding {
+  std::string message;
+  bool failed = false;
+};
+
+// A failed end with its "### Abnormal Termination" message.
+inline RunEnding AbnormalEnding(std::string message) {
+  return RunEnding{std::move(message), true};
+}
+
+// What a stage hands back: nothing when the run goes on, or the ending that stops it.
+// The stage has already logged its own lines for the failure.
+using StageResult = std::optional<RunEnding>;
+
+}  // namespace orv

@@ -1,0 +1,76 @@
+// BackupSettings: the settings file shared by the two programs, its name, its section,
+// its keys and their value forms. The setup program writes the file; the console program
+// reads it and writes back its archive counter alone.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "settings/settings_file.h"
+
+namespace orv {
+
+// The file beside both programs and the one section that holds every key.
+inline constexpr char kSettingsFileName[] = "ORV_ConsoleBackup.ini";
+inline constexpr char kSettingsSection[] = "Console Backup";
+
+// The keys of the section.
+namespace settings_key {
+inline constexpr char kHost[] = "Host";
+inline constexpr char kAlias[] = "Alias";
+inline constexpr char kDataPath[] = "Data Path";
+inline constexpr char kClientLibrary[] = "ClientLibrary";
+inline constexpr char kPort[] = "Port";
+inline constexpr char kBackupDrive[] = "Backup Drive";
+inline constexpr char kNamingMode[] = "Backup Naming Mode";
+inline constexpr char kBackupLimit[] = "Backup Limit";
+inline constexpr char kDocMan[] = "Backup DocMan";
+inline constexpr char kManager[] = "Backup Manager";
+inline constexpr char kNotifyErrorsOnly[] = "Backup Notify Errors Only";
+inline constexpr char kBackupTime[] = "Backup Time";
+inline constexpr char kBackupNumber[] = "Backup Number";
+}  // namespace settings_key
+
+// "Backup Naming Mode": only this exact text selects dated archive names.
+inline constexpr char kDatedNamingMode[] = "Dated";
+inline constexpr char kNumberedNamingMode[] = "Numbered";
+
+// Every key of the file as one value. Each program reads it with defaults of its own.
+struct BackupSettings {
+  std::string host;
+  std::string alias;
+  std::string data_path;
+  std::string client_library;
+  std::string port;
+  std::string backup_drive;
+  std::string naming_mode;
+  int32_t backup_limit = 0;
+  bool doc_man = false;
+  std::string manager;
+  bool notify_errors_only = false;
+  std::string backup_time;
+  int32_t backup_number = 0;
+
+  // What the console program assumes for a missing key: "INVALID" for the destination
+  // and the host (both stop the run), the port 3050, numbered names, a limit of 1.
+  static BackupSettings ConsoleDefaults();
+  // What the setup window shows for a missing key: an empty destination, numbered names,
+  // the limit the window already shows, 02:00, notices on errors only.
+  static BackupSettings SetupDefaults(int32_t shown_limit);
+};
+
+// Reads every key from the file; a missing key keeps its value from defaults. The
+// number and flag keys follow SettingsFile's number rule.
+BackupSettings ReadBackupSettings(const SettingsFile& file, const BackupSettings& defaults);
+
+// Writes the twelve keys the setup program owns, in its fixed order: "Host", "Alias",
+// "Data Path", "ClientLibrary", "Port", "Backup Drive", "Backup Naming Mode",
+// "Backup Limit", "Backup DocMan", "Backup Manager", "Backup Notify Errors Only",
+// "Backup Time". "Backup Number" and any other entry stay as they are. Raises
+// EIniFileException at the first write that fails; the keys before it stay written.
+void WriteSetupSettings(SettingsFile& file, const BackupSettings& settings);
+
+// Writes the console program's archive counter back.
+void WriteBackupNumber(SettingsFile& file, int32_t backup_number);
+
+}  // namespace orv
