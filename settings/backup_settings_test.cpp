@@ -1,0 +1,74 @@
+#include "settings/backup_settings.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/test_env.h"
+
+namespace orv {
+namespace {
+
+// The setup program's save rewrites its twelve keys in place or appends them in its
+// order, and leaves the console's counter and foreign lines alone.
+TEST(BackupSettingsTest, TheSetupWritesItsTwelveKeysInOrderAndKeepsTheCounter) {
+  TempFolder dir;
+  SettingsFile file(dir.Write(kSettingsFileName,
+                              "[Console Backup]\r\nBackup Number=2\r\nport=1\r\n\r\n"
+                              "[Other]\r\nHost=elsewhere\r\n"));
+  BackupSettings settings;
+  settings.host = "db1";
+  settings.alias = "ORVAPP";
+  settings.data_path = "/srv/app.fdb";
+  settings.client_library = "libfbclient.so.2";
+  settings.port = "3051";
+  settings.backup_drive = "/backups ";
+  settings.naming_mode = kDatedNamingMode;
+  settings.backup_limit = 14;
+  settings.doc_man = true;
+  settings.manager = "ADMIN";
+  settings.notify_errors_only = false;
+  settings.backup_time = "02:30";
+  settings.backup_number = 9;  // never written by the setup program
+  WriteSetupSettings(file, settings);
+
+  EXPECT_EQ(FileContents(file.Path()),
+            "[Console Backup]\r\nBackup Number=2\r\nport=3051\r\nHost=db1\r\nAlias=ORVAPP\r\n"
+            "Data Path=/srv/app.fdb\r\nClientLibrary=libfbclient.so.2\r\n"
+            "Backup Drive=/backups \r\nBackup Naming Mode=Dated\r\nBackup Limit=14\r\n"
+            "Backup DocMan=1\r\nBackup Manager=ADMIN\r\nBackup Notify Errors Only=0\r\n"
+            "Backup Time=02:30\r\n\r\n[Other]\r\nHost=elsewhere\r\n");
+
+  BackupSettings read = ReadBackupSettings(file, BackupSettings::ConsoleDefaults());
+  EXPECT_EQ(read.backup_drive, "/backups");
+  EXPECT_EQ(read.backup_number, 2);
+  EXPECT_EQ(read.backup_limit, 14);
+  EXPECT_TRUE(read.doc_man);
+  EXPECT_FALSE(read.notify_errors_only);
+
+  WriteBackupNumber(file, 3);
+  EXPECT_EQ(ReadBackupSettings(file, BackupSettings::ConsoleDefaults()).backup_number, 3);
+}
+
+// Each program fills what the file lacks with defaults of its own.
+TEST(BackupSettingsTest, MissingKeysTakeEachProgramsDefaults) {
+  TempFolder dir;
+  SettingsFile missing(dir / kSettingsFileName);
+
+  BackupSettings console = ReadBackupSettings(missing, BackupSettings::ConsoleDefaults());
+  EXPECT_EQ(console.backup_drive, "INVALID");
+  EXPECT_EQ(console.host, "INVALID");
+  EXPECT_EQ(console.port, "3050");
+  EXPECT_EQ(console.data_path, "");
+  EXPECT_EQ(console.naming_mode, "Numbered");
+  EXPECT_EQ(console.backup_limit, 1);
+  EXPECT_EQ(console.backup_number, 0);
+  EXPECT_FALSE(console.notify_errors_only);
+
+  BackupSettings setup = ReadBackupSettings(missing, BackupSettings::SetupDefaults(5));
+  EXPECT_EQ(setup.backup_drive, "");
+  EXPECT_EQ(setup.backup_limit, 5);
+  EXPECT_EQ(setup.backup_time, "02:00");
+  EXPECT_TRUE(setup.notify_errors_only);
+}
+
+}  // namespace
+}  // namespace orv
