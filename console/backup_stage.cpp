@@ -4,6 +4,7 @@
 #include "fbaccess/backup_service.h"
 #include "platform/env.h"
 #include "platform/error.h"
+#include "platform/text.h"
 
 namespace orv {
 namespace {
@@ -16,7 +17,7 @@ bool ReportsError(const std::string& line) {
 
 // Logs a server line, stamped and indented; remembers the first that reports an error.
 void LogServerLine(RunState& state, const std::string& line, std::string& error_line) {
-  state.RunLog.Stamped("  " + line);
+  state.RunLog.Stamped("  " + EscapeControlCharacters(line));
   if (error_line.empty() && ReportsError(line)) error_line = line;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/env.h"
 #include "platform/error.h"
 #include "platform/path.h"
+#include "platform/text.h"
 #include "zip/zipper.h"
 
 namespace orv {
@@ -11,7 +12,8 @@ namespace {
 constexpr char kCompressFailed[] = "### Abnormal Termination. Error while compressing.";
 
 void LogLeftOut(RunState& state, const std::string& path, const std::string& why) {
-  state.RunLog.Stamped("WARNING: Left out of the archive: " + path + " (" + why + ").");
+  state.RunLog.Stamped("WARNING: Left out of the archive: " + EscapeControlCharacters(path) + " (" +
+                       EscapeControlCharacters(why) + ").");
 }
 
 // True when the written archive holds today's backup file: the entry this run added
@@ -24,6 +26,18 @@ bool HoldsTodaysBackup(TZipArchive& archive) {
     }
   }
   return false;
+}
+
+// Documents that were asked for but cannot be found are worth a word in the log and in
+// the notice: a host written another way than this machine's name, or a moved
+// database, would otherwise drop them without anyone knowing.
+void WarnOfMissingDocuments(RunState& state) {
+  if (Env::Current()->DirectoryExists(state.DocumentsFolder)) return;
+  const std::string warning = "WARNING: Documents folder " +
+                              EscapeControlCharacters(state.DocumentsFolder) +
+                              " not found: no documents archived.";
+  state.RunLog.Stamped(warning);
+  state.NoticeWarnings.push_back(warning);
 }
 
 }  // namespace
@@ -54,18 +68,26 @@ StageResult CompressBackup(RunState& state) {
       ConsoleLine();
       ConsoleLine("Compressing Documents. Please Wait!  Slow Process.");
       state.RunLog.Stamped("Compressing Document Manager documents.");
+      WarnOfMissingDocuments(state);
       zipper.AddMatchingFiles(state.DocumentsFolder + kPathSeparator + "*.*", kAllAttributes);
     }
     zipper.WriteArchive();
     holds_backup = HoldsTodaysBackup(*zipper.Archive());
     written = true;
     env->SleepMs(1000);
-  } catch (const std::exception&) {
-    // Any error of the writer fails the stage alike; the closing message says so.
-    written = false;
+  } catch (const Error& error) {
+    state.RunLog.Stamped(std::string("### Could not write ") + ArchiveName + ": " +
+                         error.TypeName() + ": " + error.Message());
+  } catch (const std::exception& error) {
+    state.RunLog.Stamped(std::string("### Could not write ") + ArchiveName +
+                         ": Exception: " + error.what());
   }
-  // An archive without today's backup must not be copied as if it were one.
-  if (!written || !holds_backup) return AbnormalEnding(kCompressFailed);
+  // An archive without today's backup must not be copied as if it were one. A partial
+  // archive goes at once: on a full disk it would keep the log from being written.
+  if (!written || !holds_backup) {
+    if (env->FileExists(ArchiveName)) env->DeleteFile(ArchiveName);
+    return AbnormalEnding(kCompressFailed);
+  }
   return std::nullopt;
 }
 

@@ -4,8 +4,10 @@
 
 #include <filesystem>
 
+#include "console/log_file.h"
 #include "console/test_support.h"
 #include "platform/env.h"
+#include "platform/test_mount.h"
 #include "zip/archive_readers.h"
 
 namespace orv {
@@ -145,6 +147,7 @@ TEST_F(CompressStageTest, AnArchiveWithoutTodaysBackupFailsTheRun) {
       expected.push_back("WARNING: Left out of the archive: " + backup_ +
                          " (an entry named ORVBackup.fbk is already in it).");
     }
+    expected.push_back(kNoConnectionNoticeLine);
     expected.push_back("### Abnormal Termination. Error while compressing.");
 
     EXPECT_FALSE(RunStageToEnd(state, [&] { return CompressBackup(state); }));
@@ -169,9 +172,36 @@ TEST_F(CompressStageTest, AnArchiveThatCannotBeCreatedFailsTheRun) {
   EXPECT_FALSE(RunStage());
 
   std::vector<std::string> lines = ReadCrLfLines(cwd_ / LogFileName);
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(UnstampedLines({lines[0]}), std::vector<std::string>{"Compressing backup file(s)."});
-  EXPECT_EQ(lines[1], "### Abnormal Termination. Error while compressing.");
+  ASSERT_EQ(lines.size(), 4u);
+  std::vector<std::string> log = UnstampedLines({lines[0], lines[1], lines[2]});
+  EXPECT_EQ(log[0], "Compressing backup file(s).");
+  EXPECT_TRUE(log[1].starts_with("### Could not write ORV3BAK.ZIP: EFOpenError: ")) << log[1];
+  EXPECT_EQ(log[2], kNoConnectionNoticeLine);
+  EXPECT_EQ(lines[3], "### Abnormal Termination. Error while compressing.");
+}
+
+// A current directory that fills up while the archive is written: the partial archive
+// goes, the reason stays in the log, and the log itself is still written.
+TEST_F(CompressStageTest, AFullCurrentDirectoryLeavesRoomForTheLog) {
+  TempFolder small;
+  std::string reason;
+  auto volume = TestMount::Tmpfs(small.path(), 256 * 1024, &reason);
+  if (!volume) GTEST_SKIP() << "cannot mount a small volume: " << reason;
+  program_.Write(BackupFileName, RandomBytes(1024 * 1024, 7));
+  ASSERT_TRUE(Env::Default()->SetCurrentDirectory(small.path()));
+  std::string start_reason;
+  ASSERT_TRUE(StartLogFile(state_.RunLog, &start_reason)) << start_reason;
+
+  EXPECT_FALSE(RunStage());
+
+  EXPECT_EQ(EntryNames(small.path()), std::vector<std::string>{LogFileName});
+  std::vector<std::string> lines = ReadCrLfLines(small / LogFileName);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_NE(lines[1].find("### Could not write ORV3BAK.ZIP: "), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find("No space left on device"), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[3], "### Abnormal Termination. Error while compressing.");
+  EXPECT_NE(env_.console.find("### Read ORV_Backup.log."), std::string::npos);
+  ASSERT_TRUE(Env::Default()->SetCurrentDirectory(cwd_.folder().path()));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/file_size.h"
 #include "platform/format_stamp.h"
 #include "platform/path.h"
+#include "platform/text.h"
 #include "settings/backup_settings.h"
 
 namespace orv {
@@ -66,8 +67,9 @@ bool CopyArchive(const std::string& partial, const std::string& target) {
 
 StageResult CopyToDestination(RunState& state) {
   Env* env = Env::Current();
+  const std::string shown_folder = EscapeControlCharacters(state.DestinationFolder);
   state.RunLog.Stamped(std::string("Starting copy process: ") + ArchiveName + " to " +
-                       state.DestinationFolder + ".");
+                       shown_folder + ".");
   state.DestinationIsNetwork = env->IsNetworkPath(env->FullPath(state.DestinationFolder));
   ConsoleLine(" ");
   ConsoleLine("Backup file naming mode is: " + state.NamingMode);
@@ -83,8 +85,8 @@ StageResult CopyToDestination(RunState& state) {
   }
 
   env->SleepMs(500);
-  const std::string copying =
-      std::string("Copying ") + ArchiveName + " to " + state.DestinationPath + ".";
+  const std::string shown_path = EscapeControlCharacters(state.DestinationPath);
+  const std::string copying = std::string("Copying ") + ArchiveName + " to " + shown_path + ".";
   state.RunLog.Stamped(copying);
   ConsoleLine(copying);
   ConsoleLine();
@@ -92,14 +94,13 @@ StageResult CopyToDestination(RunState& state) {
   if (!CopyArchive(folder + kPathSeparator + PartialCopyName, state.DestinationPath)) {
     env->SleepMs(500);
     const std::string failed =
-        std::string("### Could not copy ") + ArchiveName + " to " + state.DestinationPath + ". ";
+        std::string("### Could not copy ") + ArchiveName + " to " + shown_path + ". ";
     ConsoleLine(failed);
     state.RunLog.Stamped(failed);
-    return AbnormalEnding("### Abnormal Termination. Copy to " + state.DestinationPath +
-                          " failed.");
+    return AbnormalEnding("### Abnormal Termination. Copy to " + shown_path + " failed.");
   }
 
-  const std::string located = "Success. -- Backup file located at: " + state.DestinationPath + ".";
+  const std::string located = "Success. -- Backup file located at: " + shown_path + ".";
   ConsoleLine(located);
   state.RunLog.Stamped(located);
   if (state.NamingMode == kDatedNamingMode) PruneDatedBackups(state);

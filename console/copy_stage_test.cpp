@@ -35,6 +35,7 @@ class CopyStageTest : public ::testing::Test {
     state_.DestinationFolder = destination_.path();
     state_.NamingMode = "Numbered";
     state_.BackupLimit = 3;
+    state_.BackupLimitText = std::to_string(3);
     state_.UseNumberedNames = true;
   }
 
@@ -43,14 +44,16 @@ class CopyStageTest : public ::testing::Test {
     return RunStageToEnd(state_, [&] { return CopyToDestination(state_); });
   }
 
-  // The saved log of a run that ended, less its stamps (the last line is plain).
+  // The saved log of a run that ended, less its stamps (the last line is plain) and less
+  // the line before it, which must say that no notice could go out.
   std::vector<std::string> SavedLog() {
     std::vector<std::string> lines = ReadCrLfLines(cwd_ / LogFileName);
-    if (lines.empty()) return lines;
+    if (lines.size() < 2) return lines;
     std::string last = lines.back();
     lines.pop_back();
     std::vector<std::string> texts = UnstampedLines(lines);
-    texts.push_back(last);
+    EXPECT_EQ(texts.back(), kNoConnectionNoticeLine);
+    texts.back() = last;
     return texts;
   }
 
@@ -118,6 +121,7 @@ TEST_F(CopyStageTest, NamesTheCopyByTheNamingMode) {
     state_.DestinationFolder = destination.path();
     state_.NamingMode = c.mode;
     state_.BackupLimit = c.limit;
+    state_.BackupLimitText = std::to_string(c.limit);
     state_.UseNumberedNames = c.limit > 0;
     state_.BackupNumber = c.number;
     env_.free_bytes = 987654321;
@@ -138,7 +142,11 @@ TEST_F(CopyStageTest, NamesTheCopyByTheNamingMode) {
     log.insert(log.end(), c.naming_lines.begin(), c.naming_lines.end());
     log.push_back("Copying ORV3BAK.ZIP to " + path + ".");
     log.push_back("Success. -- Backup file located at: " + path + ".");
-    if (std::string(c.mode) == "Dated") {
+    if (std::string(c.mode) == "Dated" && c.limit == 0) {
+      log.push_back(
+          "WARNING: \"Backup Limit\" of \"0\" is not a whole number of days from 1 to 9999: no "
+          "dated backups pruned.");
+    } else if (std::string(c.mode) == "Dated") {
       log.push_back("Pruning dated backups older than " + std::to_string(c.limit) + " days.");
       log.push_back("Pruning complete. 0 file(s) removed.");
     }
@@ -179,6 +187,7 @@ TEST_F(CopyStageTest, DatedModePrunesAndOtherModesDoNot) {
     state_.DestinationFolder = destination.path();
     state_.NamingMode = mode;
     state_.BackupLimit = 7;
+    state_.BackupLimitText = std::to_string(7);
     state_.UseNumberedNames = true;
     ASSERT_TRUE(RunStage());
     EXPECT_EQ(Env::Default()->FileExists(old), std::string(mode) != "Dated");
@@ -223,8 +232,8 @@ TEST_F(CopyStageTest, TooLittleFreeSpaceEndsTheRunUnlessTheDestinationIsOnTheNet
                   std::to_string(c.free_bytes) + "\r\n\r\n" + stars +
                   "\r\n*** Destination drive does not have enough free space. \r\n"
                   "*** Backup size:      1.5 MB\r\n*** Drive Space: " +
-                  free_mb + " MB\r\n" + stars +
-                  "\r\n\r\n### Read ORV_Backup.log.\r\nBuckslip NOT Sent.\r\n" + kClosing);
+                  free_mb + " MB\r\n" + stars + "\r\n\r\n" + kNoConnectionNoticeConsole +
+                  "### Read ORV_Backup.log.\r\n" + kClosing);
     EXPECT_EQ(SavedLog(), (std::vector<std::string>{
                               "Starting copy process: ORV3BAK.ZIP to " + destination.path() + ".",
                               "Insufficient destination drive space.",
@@ -274,9 +283,10 @@ TEST_F(CopyStageTest, AFailedCopyKeepsTheEarlierArchiveAndLeavesNoPartialFile) {
   EXPECT_EQ(EntryNames(destination_.path()), std::vector<std::string>{"ORV3BAK1.ZIP"});
   EXPECT_EQ(FileContents(path), earlier);
   EXPECT_EQ(Shell("unzip -tq '" + path + "' >/dev/null"), 0);
-  EXPECT_TRUE(env_.console.ends_with(
-      "Copying ORV3BAK.ZIP to " + path + ".\r\n\r\n" + "### Could not copy ORV3BAK.ZIP to " + path +
-      ". \r\n" + "### Read ORV_Backup.log.\r\nBuckslip NOT Sent.\r\n" + kClosing))
+  EXPECT_TRUE(env_.console.ends_with("Copying ORV3BAK.ZIP to " + path + ".\r\n\r\n" +
+                                     "### Could not copy ORV3BAK.ZIP to " + path + ". \r\n" +
+                                     std::string(kNoConnectionNoticeConsole) +
+                                     "### Read ORV_Backup.log.\r\n" + kClosing))
       << env_.console;
   EXPECT_EQ(SavedLog(),
             (std::vector<std::string>{

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "console/log_file.h"
 #include "console/notice.h"
 #include "console/run_log.h"
 #include "fbaccess/fb_connection.h"
@@ -14,33 +15,18 @@
 namespace orv {
 namespace {
 
-// Writes every line of the log, each followed by CR LF, into a new LogFileName.
-void SaveLog(const LogLines& log) {
-  std::string contents;
-  for (const std::string& line : log.Lines()) {
-    contents += line;
-    contents += "\r\n";
-  }
-  std::string reason;
-  std::unique_ptr<File> file = Env::Current()->OpenFile(LogFileName, OpenMode::kCreate, &reason);
-  if (!file) {
-    ConsoleLine(std::string("### Could not create ") + LogFileName + ": " + reason);
-    return;
-  }
-  if (file->Write(contents.data(), contents.size()) != contents.size()) {
-    ConsoleLine(std::string("### Could not write ") + LogFileName + ".");
-  }
-}
-
 std::string FailedCompletionMessage() {
   return "UNATTENDED BACKUP FAILED " + FormatStamp("mmmm d, yyyy. ") + "Please read " +
          LogFileName + ".\r\n\r\nTo change backup " + "parameters, do a manual backup.";
 }
 
 std::string SucceededCompletionMessage(const RunState& state) {
-  return FormatStamp("mmmm d, yyyy") + " Data backup SUCCEEDED. " + "Backup file located at:\r\n" +
-         "  " + state.DestinationPath + "\r\n\r\nTo change backup parameters (e.g. " +
-         "who is notified, or backup destination) do a manual backup.";
+  std::string message = FormatStamp("mmmm d, yyyy") + " Data backup SUCCEEDED. " +
+                        "Backup file located at:\r\n" + "  " + state.DestinationPath +
+                        "\r\n\r\nTo change backup parameters (e.g. " +
+                        "who is notified, or backup destination) do a manual backup.";
+  for (const std::string& warning : state.NoticeWarnings) message += "\r\n\r\n" + warning;
+  return message;
 }
 
 [[noreturn]] void CountDownAndExit() {
@@ -60,28 +46,43 @@ std::string SucceededCompletionMessage(const RunState& state) {
   std::abort();
 }
 
+// Sends the notice when the settings ask for it and logs what became of it, so the log
+// never claims a notice that was not stored.
+void LogNotice(RunState& state) {
+  if (state.NotifyErrorsOnly && !state.FailureFlag) {
+    state.RunLog.Stamped("No completion message: errors only.");
+    return;
+  }
+  const std::string not_sent = SendBuckslip(state);
+  if (not_sent.empty()) {
+    state.RunLog.Stamped("Completion message sent to " + state.NotifyUser + " via Buckslip.");
+  } else {
+    state.RunLog.Stamped("### Completion message NOT sent: " + not_sent);
+  }
+}
+
 }  // namespace
 
 void FinishRun(RunState& state, const RunEnding& ending) {
   Env* env = Env::Current();
   // Whatever fails in here, the run still ends through the countdown with exit code 0.
   try {
-    if (env->FileExists(LogFileName)) env->DeleteFile(LogFileName);
     env->SleepMs(100);
-    if (!ending.message.empty()) state.RunLog.Plain(ending.message);
-    SaveLog(state.RunLog);
-    state.RunLog.Release();
-
     if (ending.failed) {
       env->Beep();
       state.CompletionMessage = FailedCompletionMessage();
-      ConsoleLine(std::string("### Read ") + LogFileName + ".");
       state.FailureFlag = true;
     } else {
       state.CompletionMessage = SucceededCompletionMessage(state);
     }
+    LogNotice(state);
+    if (!ending.message.empty()) state.RunLog.Plain(ending.message);
 
-    if (!state.NotifyErrorsOnly || state.FailureFlag) SendBuckslip(state);
+    std::string reason;
+    const bool saved = SaveLogFile(state.RunLog, &reason);
+    state.RunLog.Release();
+    if (!saved) ConsoleLine(std::string("### Could not write ") + LogFileName + ": " + reason);
+    if (saved && ending.failed) ConsoleLine(std::string("### Read ") + LogFileName + ".");
   } catch (const Error& error) {
     ConsoleLine(std::string("### ") + error.TypeName() + ": " + error.Message());
   } catch (const std::exception& error) {

@@ -57,7 +57,8 @@ TEST_F(FinishRunTest, AFlagSetEarlierStaysSetOnANormalMessage) {
 TEST_F(FinishRunTest, ConsoleEndsWithTheCountdownAfterFourteenSeconds) {
   EXPECT_EQ(RunToExit([&] { FinishRun(state_, AbnormalEnding("### Abnormal Termination.")); }), 0);
   // Without a connection the notice cannot go out.
-  EXPECT_EQ(env_.console, "### Read ORV_Backup.log.\r\nBuckslip NOT Sent.\r\n" + kClosing);
+  EXPECT_EQ(env_.console,
+            std::string(kNoConnectionNoticeConsole) + "### Read ORV_Backup.log.\r\n" + kClosing);
   // 100 ms before the log is written, 100 ms before the countdown, then 3 s, 30 x 0.3 s
   // and 2 s.
   EXPECT_EQ(env_.slept_ms, 100 + 100 + 3000 + 30 * 300 + 2000);
@@ -74,6 +75,7 @@ TEST_F(FinishRunTest, WritesTheLogWithCrLfAfterEveryLineAndReplacesAnOldOne) {
   });
   EXPECT_EQ(ReadCrLfLines(cwd_ / "ORV_Backup.log"),
             (std::vector<std::string>{"first", "[2:05:09.042 pm]: second",
+                                      std::string("[2:05:09.142 pm]: ") + kNoConnectionNoticeLine,
                                       "### Abnormal Termination. Backup service failed."}));
   EXPECT_TRUE(state_.RunLog.Released());
   state_.RunLog.Stamped("too late");
@@ -82,8 +84,11 @@ TEST_F(FinishRunTest, WritesTheLogWithCrLfAfterEveryLineAndReplacesAnOldOne) {
 
 TEST_F(FinishRunTest, AnEmptyMessageAddsNoLine) {
   state_.RunLog.Plain("only");
+  state_.NotifyErrorsOnly = true;
   RunToExit([&] { FinishRun(state_, {}); });
-  EXPECT_EQ(ReadCrLfLines(cwd_ / "ORV_Backup.log"), (std::vector<std::string>{"only"}));
+  EXPECT_EQ(
+      ReadCrLfLines(cwd_ / "ORV_Backup.log"),
+      (std::vector<std::string>{"only", "[2:05:09.142 pm]: No completion message: errors only."}));
 }
 
 TEST_F(FinishRunTest, NotifyErrorsOnlySkipsTheNoticeOfAGoodRunOnly) {
@@ -101,7 +106,9 @@ TEST_F(FinishRunTest, NotifyErrorsOnlySkipsTheNoticeOfAGoodRunOnly) {
 TEST_F(FinishRunTest, ALogThatCannotBeWrittenStillEndsTheRun) {
   std::filesystem::create_directory(cwd_ / "ORV_Backup.log");
   EXPECT_EQ(RunToExit([&] { FinishRun(state_, AbnormalEnding("### Abnormal Termination.")); }), 0);
-  EXPECT_NE(env_.console.find("### Could not create ORV_Backup.log: "), std::string::npos);
+  EXPECT_NE(env_.console.find("### Could not write ORV_Backup.log: File exists"), std::string::npos)
+      << env_.console;
+  EXPECT_EQ(env_.console.find("### Read"), std::string::npos) << "no log to read";
   EXPECT_TRUE(env_.console.ends_with(kClosing));
   EXPECT_TRUE(state_.FailureFlag);
 }

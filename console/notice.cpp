@@ -5,13 +5,33 @@
 #include "fbaccess/fb_query.h"
 #include "platform/env.h"
 #include "platform/error.h"
+#include "platform/text.h"
 
 namespace orv {
+namespace {
 
-void SendBuckslip(RunState& state) {
+// An error's message on one line: the server's messages start with, and may hold, line
+// breaks.
+std::string OneLine(const std::string& message) {
+  std::string line = TrimText(message);
+  for (char& c : line) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return line;
+}
+
+std::string NotSent(const std::string& reason) {
+  ConsoleLine("Buckslip NOT Sent.");
+  ConsoleLine("### " + reason);
+  return reason;
+}
+
+}  // namespace
+
+std::string SendBuckslip(RunState& state) {
   try {
     // A run that stopped before connecting has nothing to send with.
-    if (!state.Connection || !state.NoticeQuery) throw Error("Connection is not defined");
+    if (!state.Connection || !state.NoticeQuery) throw Error("no database connection");
     TFBQuery& query = *state.NoticeQuery;
     query.Close();
     query.SetConnection(state.Connection.get());
@@ -33,8 +53,11 @@ void SendBuckslip(RunState& state) {
     query.StoreRow();
     query.Close();
     ConsoleLine("Buckslip Sent.");
-  } catch (const std::exception&) {
-    ConsoleLine("Buckslip NOT Sent.");
+    return std::string();
+  } catch (const Error& error) {
+    return NotSent(std::string(error.TypeName()) + ": " + OneLine(error.Message()));
+  } catch (const std::exception& error) {
+    return NotSent(std::string("Exception: ") + error.what());
   }
 }
 

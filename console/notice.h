@@ -8,7 +8,8 @@ namespace orv {
 
 // Stores the notice through NoticeQuery on the run's Connection and writes the console
 // line "Buckslip Sent."; when it cannot (no connection, a missing table, a refused
-// insert) writes "Buckslip NOT Sent." instead. Always returns.
-void SendBuckslip(RunState& state);
+// insert) writes "Buckslip NOT Sent." and the reason instead. Returns the reason the
+// notice was not stored, empty when it was. Never raises.
+std::string SendBuckslip(RunState& state);
 
 }  // namespace orv

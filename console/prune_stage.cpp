@@ -1,11 +1,13 @@
 #include "console/prune_stage.h"
 
+#include <optional>
 #include <vector>
 
 #include "platform/calendar.h"
 #include "platform/env.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "settings/settings_file.h"
 
 namespace orv {
 namespace {
@@ -39,6 +41,16 @@ bool IsDatedArchiveName(const std::string& name) {
 
 void PruneDatedBackups(RunState& state) {
   Env* env = Env::Current();
+  // A retention that is not what an administrator would write (a negative number, a
+  // word, a number beyond reason) must not be taken as "keep nothing".
+  const std::optional<int32_t> days = ParseSettingsNumber(state.BackupLimitText);
+  if (!days || *days < kShortestRetentionDays || *days > kLongestRetentionDays) {
+    state.RunLog.Stamped("WARNING: \"Backup Limit\" of \"" +
+                         EscapeControlCharacters(state.BackupLimitText) +
+                         "\" is not a whole number of days from 1 to 9999: no dated backups "
+                         "pruned.");
+    return;
+  }
   state.RunLog.Stamped("Pruning dated backups older than " + std::to_string(state.BackupLimit) +
                        " days.");
   const std::string folder = WithTrailingSeparator(state.DestinationFolder);
@@ -51,12 +63,12 @@ void PruneDatedBackups(RunState& state) {
     if (age <= state.BackupLimit || entry.name == state.DestinationFileName) continue;
     std::string reason;
     if (env->DeleteFile(folder + entry.name, &reason)) {
-      state.RunLog.Stamped("  Deleted old backup: " + entry.name + " (" + std::to_string(age) +
-                           " days old).");
+      state.RunLog.Stamped("  Deleted old backup: " + EscapeControlCharacters(entry.name) + " (" +
+                           std::to_string(age) + " days old).");
       ++removed;
     } else {
-      state.RunLog.Stamped("  WARNING: Could not delete " + entry.name + " -- " +
-                           TrimSystemReason(reason));
+      state.RunLog.Stamped("  WARNING: Could not delete " + EscapeControlCharacters(entry.name) +
+                           " -- " + TrimSystemReason(reason));
     }
   }
   state.RunLog.Stamped("Pruning complete. " + std::to_string(removed) + " file(s) removed.");

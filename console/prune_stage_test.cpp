@@ -7,6 +7,7 @@
 
 #include "console/test_support.h"
 #include "platform/env.h"
+#include "settings/settings_file.h"
 
 namespace orv {
 namespace {
@@ -45,6 +46,7 @@ class PruneTest : public ::testing::Test {
 
 TEST_F(PruneTest, DeletesDatedArchivesOlderThanTheLimitAndNothingElse) {
   state_.BackupLimit = 7;
+  state_.BackupLimitText = std::to_string(7);
   Archive("ORV3BAK_20240307_1505.ZIP", Days(7) + hours(23));  // 7 days old: stays
   Archive("ORV3BAK_20240307_1405.ZIP", Days(8));              // 8 days old: goes
   Archive("orv3bak_manual copy.zip", Days(30));               // any name of the mask goes
@@ -75,30 +77,34 @@ TEST_F(PruneTest, DeletesDatedArchivesOlderThanTheLimitAndNothingElse) {
   }
 }
 
-TEST_F(PruneTest, ALimitOfZeroOrLessKeepsThisRunsArchive) {
-  for (int limit : {0, -5}) {
+// A retention that no administrator would mean as "keep nothing" prunes nothing and
+// names the value.
+TEST_F(PruneTest, ALimitThatIsNoWholeNumberOfDaysFromOneTo9999PrunesNothing) {
+  for (const char* limit : {"0", "-1", "10000", "999999999999", "14 days", "", "2.5"}) {
+    SCOPED_TRACE(limit);
     TempFolder destination;
     RunState state;
     state.DestinationFolder = destination.path() + "/";
     state.DestinationFileName = "ORV3BAK_20240315_1405.ZIP";
-    state.BackupLimit = limit;
+    state.BackupLimitText = limit;
+    state.BackupLimit = ParseSettingsNumber(limit).value_or(1);
     Archive(destination, "ORV3BAK_20240315_1405.ZIP", Days(3));
-    Archive(destination, "ORV3BAK_20240314_1404.ZIP", Days(1));
-    Archive(destination, "ORV3BAK_20240315_0505.ZIP", hours(9));  // 0 days old
+    Archive(destination, "ORV3BAK_20240301_1404.ZIP", Days(14));
 
     PruneDatedBackups(state);
 
-    auto exists = [&](const char* name) { return Env::Default()->FileExists(destination / name); };
-    EXPECT_TRUE(exists("ORV3BAK_20240315_1405.ZIP")) << limit;
-    EXPECT_FALSE(exists("ORV3BAK_20240314_1404.ZIP")) << limit;
-    EXPECT_EQ(exists("ORV3BAK_20240315_0505.ZIP"), limit == 0) << limit;
-    EXPECT_EQ(UnstampedLines(state.RunLog.Lines()).back(),
-              std::string("Pruning complete. ") + (limit < 0 ? "2" : "1") + " file(s) removed.");
+    EXPECT_EQ(EntryNames(destination.path()),
+              (std::vector<std::string>{"ORV3BAK_20240301_1404.ZIP", "ORV3BAK_20240315_1405.ZIP"}));
+    EXPECT_EQ(UnstampedLines(state.RunLog.Lines()),
+              std::vector<std::string>{std::string("WARNING: \"Backup Limit\" of \"") + limit +
+                                       "\" is not a whole number of days from 1 to 9999: no "
+                                       "dated backups pruned."});
   }
 }
 
 TEST_F(PruneTest, AnArchiveThatCannotBeDeletedGivesTheReasonAndIsNotCounted) {
   state_.BackupLimit = 7;
+  state_.BackupLimitText = std::to_string(7);
   std::string read_only = Archive("ORV3BAK_20240101_0100.ZIP", Days(74));
   ASSERT_EQ(::chmod(read_only.c_str(), 0444), 0);
   std::string held = Archive("ORV3BAK_20240102_0100.ZIP", Days(73));
@@ -122,6 +128,7 @@ TEST_F(PruneTest, AnArchiveThatCannotBeDeletedGivesTheReasonAndIsNotCounted) {
 TEST_F(PruneTest, AMissingFolderPrunesNothing) {
   state_.DestinationFolder = destination_ / "gone";
   state_.BackupLimit = 7;
+  state_.BackupLimitText = std::to_string(7);
   PruneDatedBackups(state_);
   EXPECT_EQ(UnstampedLines(state_.RunLog.Lines()),
             (std::vector<std::string>{"Pruning dated backups older than 7 days.",

@@ -6,6 +6,7 @@
 #include "console/compress_stage.h"
 #include "console/copy_stage.h"
 #include "console/finish_run.h"
+#include "console/log_file.h"
 #include "console/run_log.h"
 #include "fbaccess/fb_connection.h"
 #include "fbaccess/fb_query.h"
@@ -26,7 +27,7 @@ StageResult DeletePriorFile(RunState& state, const std::string& path, const std:
   if (!env->FileExists(path)) return std::nullopt;
   std::string reason;
   if (env->DeleteFile(path, &reason)) return std::nullopt;
-  state.RunLog.Stamped("### Could not delete " + path + ": " + reason);
+  state.RunLog.Stamped("### Could not delete " + EscapeControlCharacters(path) + ": " + reason);
   return AbnormalEnding(message);
 }
 
@@ -59,9 +60,19 @@ StageResult CheckSettings(RunState& state, const BackupSettings& settings) {
     state.RunLog.BareStamped("### Config file incomplete. Run ORV3 Scheduled Backup Setup to fix.");
     return AbnormalEnding("### Abnormal Termination.");
   }
-  if (!Env::Current()->DirectoryExists(state.DestinationFolder)) {
+  Env* env = Env::Current();
+  if (!env->DirectoryExists(state.DestinationFolder)) {
     ConsoleLine("*** Invalid backup destination. Can't continue.");
     state.RunLog.BareStamped("### Backup destination directory does not exist.");
+    return AbnormalEnding("### Abnormal Termination.");
+  }
+  // The working archive in the current directory is deleted by the next run: a
+  // destination that is the same folder would keep no backup at all.
+  if (env->PathIdentity(state.DestinationFolder) == env->PathIdentity(".")) {
+    ConsoleLine("*** Invalid backup destination. Can't continue.");
+    state.RunLog.BareStamped(
+        "### Backup destination is the current directory, where the next run deletes the "
+        "working archive.");
     return AbnormalEnding("### Abnormal Termination.");
   }
 
@@ -91,6 +102,7 @@ StageResult TakeRunSettings(RunState& state, const BackupSettings& settings) {
   state.NotifyErrorsOnly = settings.notify_errors_only;
   state.IncludeDocuments = settings.doc_man;
   state.BackupLimit = settings.backup_limit;
+  state.BackupLimitText = settings.backup_limit_text;
   state.BackupNumber = settings.backup_number;
   state.UseNumberedNames = state.BackupLimit > 0;
   state.NamingMode = settings.naming_mode;
@@ -124,7 +136,6 @@ StageResult RunSteps(RunState& state, bool& copied) {
   state.RunLog.Plain("ORV Backup log for " + FormatStamp("mmm d, yyyy h:nn:ss AM/PM."));
   state.RunLog.Plain(std::string(65, '-'));
   state.RunLog.Stamped("Unattended Backup started.");
-  state.ProgramFolder = FolderPartOf(env->ExecutablePath());
   state.RunLog.Stamped(std::string("Reading setup values from ") + kSettingsFileName + ".");
 
   const std::string settings_path = state.ProgramFolder + kSettingsFileName;
@@ -152,7 +163,14 @@ StageResult RunSteps(RunState& state, bool& copied) {
   copied = true;
 
   env->SleepMs(100);
-  WriteBackupNumber(file, state.BackupNumber);
+  try {
+    WriteBackupNumber(file, state.BackupNumber);
+  } catch (const EIniFileException& error) {
+    // The archive stays where it was copied, but a counter that does not move would make
+    // every later run overwrite the same numbered archive.
+    state.RunLog.Stamped(std::string(error.TypeName()) + ":  " + error.Message());
+    return AbnormalEnding("### Abnormal Termination. Backup Number not saved.");
+  }
   return std::nullopt;
 }
 
@@ -169,7 +187,6 @@ RunEnding RunToEnding(RunState& state) {
   // An error before the archive reached its destination leaves no backup: the run must
   // not end as a success.
   if (!copied) return AbnormalEnding("### Abnormal Termination.");
-  state.RunLog.Stamped("Completion message sent to " + state.NotifyUser + " via Buckslip.");
   return RunEnding{LogStamp() + "Normal Program Termination."};
 }
 
@@ -188,6 +205,19 @@ void DeriveDocumentsFolder(RunState& state) {
 }
 
 void RunUnattendedBackup(RunState& state) {
+  Env* env = Env::Current();
+  state.ProgramFolder = FolderPartOf(env->ExecutablePath());
+  // One run at a time: a second one would share the counter, the working files and the
+  // log of the first, so it leaves all of them alone.
+  state.ProgramFolderLock = env->LockFolder(state.ProgramFolder);
+  if (!state.ProgramFolderLock) {
+    const std::string busy = "### Another backup run is in progress.";
+    ConsoleLine(busy);
+    env->WriteSystemLog(kConsoleProgramName, busy, true);
+    env->ExitProcess(0);
+  }
+  std::string reason;
+  StartLogFile(state.RunLog, &reason);
   FinishRun(state, RunToEnding(state));
 }
 

@@ -62,6 +62,9 @@ TEST_F(RunDriverTest, EverySettingsFailureStopsWithItsLines) {
       "2:05:09.042 pm: ### Connection info missing or incomplete. Run ORV3 Scheduled Backup "
       "Setup to fix.";
   const std::string kNoFolder = "2:05:09.042 pm: ### Backup destination directory does not exist.";
+  const std::string kSameFolder =
+      "2:05:09.042 pm: ### Backup destination is the current directory, where the next run "
+      "deletes the working archive.";
   const std::string kStop = "### Abnormal Termination.";
   const std::string kStopConnection = "### Abnormal Termination. Missing database connection info.";
   struct Case {
@@ -84,6 +87,10 @@ TEST_F(RunDriverTest, EverySettingsFailureStopsWithItsLines) {
        kStop, "*** Invalid backup destination. Can't continue.\r\n"},
       {"destination is a file", Settings{{"Backup Drive", program_ / "ORV_ConsoleBackup.ini"}},
        kNoFolder, kStop, "*** Invalid backup destination. Can't continue.\r\n"},
+      {"destination is the current directory", Settings{{"Backup Drive", cwd_.folder().path()}},
+       kSameFolder, kStop, "*** Invalid backup destination. Can't continue.\r\n"},
+      {"destination resolves to the current directory", Settings{{"Backup Drive", "."}},
+       kSameFolder, kStop, "*** Invalid backup destination. Can't continue.\r\n"},
       {"Host missing", Settings{{"Host", std::nullopt}}, kNoConnectionInfo, kStopConnection, ""},
       {"Host INVALID", Settings{{"Host", "INVALID"}}, kNoConnectionInfo, kStopConnection, ""},
       {"Data Path missing", Settings{{"Data Path", std::nullopt}}, kNoConnectionInfo,
@@ -106,12 +113,13 @@ TEST_F(RunDriverTest, EverySettingsFailureStopsWithItsLines) {
 
     std::vector<std::string> expected = kLogStart;
     expected.push_back(c.failure_line);
+    expected.push_back(std::string("[2:05:09.142 pm]: ") + kNoConnectionNoticeLine);
     expected.push_back(c.message);
     EXPECT_EQ(Log(), expected);
     EXPECT_TRUE(state.FailureFlag);
     EXPECT_EQ(env.beeps, 1);
-    EXPECT_EQ(env.console, c.console_first +
-                               "### Read ORV_Backup.log.\r\nBuckslip NOT Sent.\r\n\r\n\r\n"
+    EXPECT_EQ(env.console, c.console_first + kNoConnectionNoticeConsole +
+                               "### Read ORV_Backup.log.\r\n\r\n\r\n"
                                "This window closes automatically." +
                                std::string(30, '>'));
   }
@@ -126,6 +134,9 @@ TEST_F(RunDriverTest, AnEmptyHostPassesTheCheckAndTheRunGoesOnToConnect) {
   expected.push_back("[2:05:09.042 pm]: Connecting to database.");
   expected.push_back(
       "[2:05:09.042 pm]: ### Could not connect to database: Exception: Cannot load client DLL: "
+      "/nonexistent/libfbclient.so.2");
+  expected.push_back(
+      "[2:05:09.142 pm]: ### Completion message NOT sent: Exception: Cannot load client DLL: "
       "/nonexistent/libfbclient.so.2");
   expected.push_back("### Abnormal Termination. Database connection failed.");
   EXPECT_EQ(Log(), expected);
@@ -155,6 +166,27 @@ TEST_F(RunDriverTest, SettingsAreReadAsWrittenWithTheirDefaults) {
   EXPECT_EQ(state_.DocumentsFolder, "/nowhere/data/DOCMAN");
 }
 
+// A second run while one is going on ends at once and leaves the first one's files,
+// its log among them, alone.
+TEST_F(RunDriverTest, ASecondRunWhileOneIsGoingOnEndsAtOnce) {
+  WriteSettings(Complete());
+  cwd_.folder().Write("ORV_Backup.log", "the first run's log\r\n");
+  std::unique_ptr<FolderLock> first = Env::Default()->LockFolder(program_.path());
+  ASSERT_TRUE(first);
+
+  EXPECT_EQ(Run(), 0);
+
+  EXPECT_EQ(env_.console, "### Another backup run is in progress.\r\n");
+  EXPECT_EQ(env_.system_log, std::vector<std::string>{
+                                 "ORV_RoveRurare_Console: ### Another backup run is in progress."});
+  EXPECT_EQ(FileContents(cwd_ / "ORV_Backup.log"), "the first run's log\r\n");
+  EXPECT_EQ(env_.slept_ms, 0);
+
+  first.reset();
+  EXPECT_EQ(Run(), 0);
+  EXPECT_NE(FileContents(cwd_ / "ORV_Backup.log"), "the first run's log\r\n");
+}
+
 // An environment whose host-name query fails, to raise an error the driver's own steps
 // do not expect.
 class HostNameFailsEnv : public TestEnv {
@@ -177,6 +209,7 @@ TEST(RunDriverErrorTest, AnUnexpectedErrorBeforeTheCopyEndsTheRunAsAFailure) {
   EXPECT_EQ(RunToExit([&] { RunUnattendedBackup(state); }), 0);
   std::vector<std::string> expected = kLogStart;
   expected.push_back("[2:05:09.042 pm]: EInOutError:  host name unavailable");
+  expected.push_back(std::string("[2:05:09.142 pm]: ") + kNoConnectionNoticeLine);
   expected.push_back("### Abnormal Termination.");
   EXPECT_EQ(ReadCrLfLines(cwd / "ORV_Backup.log"), expected);
   EXPECT_TRUE(state.FailureFlag);

@@ -5,22 +5,43 @@
 
 namespace orv {
 
-void LogLines::Stamped(std::string_view text) {
+namespace {
+
+bool WriteLine(File& file, const std::string& line) {
+  const std::string bytes = line + "\r\n";
+  return file.Write(bytes.data(), bytes.size()) == bytes.size();
+}
+
+}  // namespace
+
+void LogLines::WriteThrough(std::unique_ptr<File> file) {
+  file_ = std::move(file);
+  write_failed_ = false;
+  for (const std::string& line : lines_) {
+    if (!WriteLine(*file_, line)) write_failed_ = true;
+  }
+}
+
+void LogLines::Append(std::string line) {
   if (released_) return;
-  lines_.push_back(LogStamp().append(text));
+  if (file_ && !write_failed_ && !WriteLine(*file_, line)) write_failed_ = true;
+  lines_.push_back(std::move(line));
+}
+
+void LogLines::Stamped(std::string_view text) {
+  if (!released_) Append(LogStamp().append(text));
 }
 
 void LogLines::BareStamped(std::string_view text) {
-  if (released_) return;
-  lines_.push_back(BareLogStamp().append(text));
+  if (!released_) Append(BareLogStamp().append(text));
 }
 
 void LogLines::Plain(std::string_view text) {
-  if (released_) return;
-  lines_.emplace_back(text);
+  Append(std::string(text));
 }
 
 void LogLines::Release() {
+  file_.reset();
   lines_.clear();
   lines_.shrink_to_fit();
   released_ = true;

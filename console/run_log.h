@@ -6,16 +6,31 @@
 // flush at once, so a transcript is complete even when the process ends abruptly.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/env.h"
 
 namespace orv {
 
 // The ordered lines of a run's log. Lines are only ever appended. Once released (when
 // FinishRun has saved them), further lines are dropped: the log file is already written.
+//
+// While a log file is attached, every line goes into it as it is made (each with CR LF,
+// through the system at once), so a run that dies leaves a log that shows how far it
+// got. The lines stay in memory too, so the whole log can be written again when a write
+// to the file failed.
 class LogLines {
  public:
+  // Writes the lines so far into file and every later line as it comes.
+  void WriteThrough(std::unique_ptr<File> file);
+  // True when a file is attached and every line reached it.
+  bool WrittenThrough() const { return file_ != nullptr && !write_failed_; }
+  // Closes the attached file, if any.
+  void CloseFile() { file_.reset(); }
+
   // Appends LogStamp() + text.
   void Stamped(std::string_view text);
   // Appends BareLogStamp() + text.
@@ -29,8 +44,12 @@ class LogLines {
   bool Released() const { return released_; }
 
  private:
+  void Append(std::string line);
+
   std::vector<std::string> lines_;
   bool released_ = false;
+  std::unique_ptr<File> file_;
+  bool write_failed_ = false;
 };
 
 // "[h:nn:ss.zzz am/pm]: " rendered from the current local time.

@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/run_log.h"
+#include "platform/env.h"
 
 namespace orv {
 
@@ -23,6 +25,8 @@ inline constexpr char ArchiveName[] = "ORV3BAK.ZIP";       // working archive
 inline constexpr char ArchiveBaseName[] = "ORV3BAK";       // destination names start so
 inline constexpr char ArchiveExtension[] = ".ZIP";         // ... and end so
 inline constexpr char LogFileName[] = "ORV_Backup.log";
+// The program's name in the system log.
+inline constexpr char kConsoleProgramName[] = "ORV_RoveRurare_Console";
 inline constexpr char TempArchiveName[] = "ORV3BAK_TEMP.ZIP";  // leftover removed after copy
 
 // The application's own database account, used for the connection and the notice.
@@ -40,6 +44,8 @@ struct RunState {
 
   // Folder of the running executable, ending with a separator.
   std::string ProgramFolder;
+  // Held for the whole run, so that a second run started meanwhile ends at once.
+  std::unique_ptr<FolderLock> ProgramFolderLock;
   // "Backup Drive" as read.
   std::string DestinationFolder;
   std::string Host;
@@ -63,6 +69,8 @@ struct RunState {
   bool IncludeDocuments = false;
   // Number of numbered copies, or age limit in days in the dated scheme.
   int32_t BackupLimit = 0;
+  // "Backup Limit" as written, to name a value that is no valid retention.
+  std::string BackupLimitText;
   // Counter of the numbered scheme; the copy stage advances it before naming.
   int32_t BackupNumber = 0;
   bool UseNumberedNames = false;
@@ -76,6 +84,8 @@ struct RunState {
 
   // Text of the completion notice, composed by FinishRun.
   std::string CompletionMessage;
+  // Warnings of the run that the notice repeats, one line each.
+  std::vector<std::string> NoticeWarnings;
 
   // Password the backup service logs in with. Always BackupServicePassword in the
   // program; tests set a wrong one to see a refused login without touching the server.

@@ -15,6 +15,13 @@
 
 namespace orv {
 
+// The log line and the console lines of a notice that could not go out because the run
+// stopped before it had a database connection.
+inline constexpr char kNoConnectionNoticeLine[] =
+    "### Completion message NOT sent: Exception: no database connection";
+inline constexpr char kNoConnectionNoticeConsole[] =
+    "Buckslip NOT Sent.\r\n### Exception: no database connection\r\n";
+
 // Runs code that should end the process and returns the exit code it ended with; -1
 // (and a test failure) when it returned instead.
 int RunToExit(const std::function<void()>& code);

@@ -81,6 +81,14 @@ class File {
   virtual bool Sync() = 0;
   // The device and inode (or the platform's equivalent) that identify the file.
   virtual std::string Identity() = 0;
+  // The system's reason for the last read or write that moved fewer bytes than asked.
+  virtual std::string LastError() = 0;
+};
+
+// An exclusive lock, held until the object is destroyed (or the process ends).
+class FolderLock {
+ public:
+  virtual ~FolderLock() = default;
 };
 
 enum class OpenMode {
@@ -127,6 +135,13 @@ class Env {
                           std::string* reason = nullptr) = 0;
   // The home folder of the user with the given numeric id; empty when there is none.
   virtual std::string HomeFolderOfUser(int64_t uid) = 0;
+  // Takes an exclusive lock on a folder without waiting; nullptr with the reason when
+  // another process (or another lock of this one) holds it.
+  virtual std::unique_ptr<FolderLock> LockFolder(const std::string& folder,
+                                                 std::string* reason = nullptr) = 0;
+  // Writes one line to the system log under the given program name, as an error or as
+  // information.
+  virtual void WriteSystemLog(const std::string& program, const std::string& line, bool error) = 0;
 
   // --- Time and locale -----------------------------------------------------
   virtual std::chrono::system_clock::time_point Clock() = 0;
@@ -171,6 +186,9 @@ class Env {
   // Asks the operator to put a blank medium into the drive: true for OK, false for
   // Cancel. An unattended process has nobody to ask and answers Cancel.
   virtual bool AskForMedium(const std::string& caption, const std::string& text) = 0;
+  // The device and inode of what path names (following symbolic links), in the form
+  // File::Identity gives; empty when there is nothing there.
+  virtual std::string PathIdentity(const std::string& path) = 0;
   // path made absolute against the current directory (no symbolic links resolved).
   virtual std::string FullPath(const std::string& path) = 0;
   // The system's folder for temporary files, with no trailing separator.

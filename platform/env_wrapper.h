@@ -31,15 +31,20 @@ class EnvWrapper : public Env {
     return target_->RunProcess(argv, exit_code, reason);
   }
   std::string HomeFolderOfUser(int64_t uid) override { return target_->HomeFolderOfUser(uid); }
+  std::unique_ptr<FolderLock> LockFolder(const std::string& folder,
+                                         std::string* reason = nullptr) override {
+    return target_->LockFolder(folder, reason);
+  }
+  void WriteSystemLog(const std::string& program, const std::string& line, bool error) override {
+    target_->WriteSystemLog(program, line, error);
+  }
   std::chrono::system_clock::time_point Clock() override { return target_->Clock(); }
   LocalTime ToLocalTime(std::chrono::system_clock::time_point when) override {
     return target_->ToLocalTime(when);
   }
   LocaleInfo Locale() override { return target_->Locale(); }
   bool FileExists(const std::string& path) override { return target_->FileExists(path); }
-  bool DirectoryExists(const std::string& path) override {
-    return target_->DirectoryExists(path);
-  }
+  bool DirectoryExists(const std::string& path) override { return target_->DirectoryExists(path); }
   bool DeleteFile(const std::string& path, std::string* reason = nullptr) override {
     return target_->DeleteFile(path, reason);
   }
@@ -83,6 +88,7 @@ class EnvWrapper : public Env {
   bool AskForMedium(const std::string& caption, const std::string& text) override {
     return target_->AskForMedium(caption, text);
   }
+  std::string PathIdentity(const std::string& path) override { return target_->PathIdentity(path); }
   std::string FullPath(const std::string& path) override { return target_->FullPath(path); }
   std::string TempFolder() override { return target_->TempFolder(); }
   bool CreateTempFile(const std::string& folder, const std::string& prefix, std::string* path,

@@ -11,11 +11,13 @@
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <syslog.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -65,6 +67,7 @@ class PosixFile : public File {
     while (done < count) {
       ssize_t n = ::read(fd_, out + done, count - done);
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0) last_error_ = std::strerror(errno);
       if (n <= 0) break;
       done += static_cast<size_t>(n);
     }
@@ -77,6 +80,7 @@ class PosixFile : public File {
     while (done < count) {
       ssize_t n = ::write(fd_, in + done, count - done);
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0) last_error_ = std::strerror(errno);
       if (n <= 0) break;
       done += static_cast<size_t>(n);
     }
@@ -98,9 +102,11 @@ class PosixFile : public File {
     if (::fstat(fd_, &st) != 0) return std::string();
     return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
   }
+  std::string LastError() override { return last_error_; }
 
  private:
   int fd_;
+  std::string last_error_;
 };
 
 uint32_t AttributesOf(const std::string& name, const struct stat& st) {
@@ -518,6 +524,49 @@ bool PosixEnv::IsRemovableDrive(const std::string& path) {
     if (in >> flag) return flag == '1';
   }
   return false;
+}
+
+namespace {
+
+// flock on the folder's own descriptor: nothing is created in the folder, and the lock
+// goes with the descriptor when the process ends, however it ends.
+class PosixFolderLock : public FolderLock {
+ public:
+  explicit PosixFolderLock(int fd) : fd_(fd) {}
+  ~PosixFolderLock() override { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<FolderLock> PosixEnv::LockFolder(const std::string& folder, std::string* reason) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    if (reason) *reason = std::strerror(errno);
+    return nullptr;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (reason) *reason = std::strerror(errno);
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixFolderLock>(fd);
+}
+
+void PosixEnv::WriteSystemLog(const std::string& program, const std::string& line, bool error) {
+  static std::string identity;
+  identity = program;  // openlog keeps the pointer
+  ::openlog(identity.c_str(), LOG_PID, LOG_USER);
+  ::syslog(error ? LOG_ERR : LOG_INFO, "%s", line.c_str());
+  ::closelog();
+}
+
+std::string PosixEnv::PathIdentity(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::string();
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
 std::string PosixEnv::FullPath(const std::string& path) {

@@ -20,6 +20,8 @@ class PosixEnv : public Env {
   bool RunProcess(const std::vector<std::string>& argv, int* exit_code,
                   std::string* reason) override;
   std::string HomeFolderOfUser(int64_t uid) override;
+  std::unique_ptr<FolderLock> LockFolder(const std::string& folder, std::string* reason) override;
+  void WriteSystemLog(const std::string& program, const std::string& line, bool error) override;
   std::chrono::system_clock::time_point Clock() override;
   LocalTime ToLocalTime(std::chrono::system_clock::time_point when) override;
   LocaleInfo Locale() override;
@@ -41,6 +43,7 @@ class PosixEnv : public Env {
   bool IsNetworkPath(const std::string& path) override;
   bool IsRemovableDrive(const std::string& path) override;
   bool AskForMedium(const std::string& caption, const std::string& text) override;
+  std::string PathIdentity(const std::string& path) override;
   std::string FullPath(const std::string& path) override;
   std::string TempFolder() override;
   bool CreateTempFile(const std::string& folder, const std::string& prefix, std::string* path,

@@ -32,6 +32,9 @@ class FaultyFile : public File {
   bool Truncate(int64_t size) override { return file_->Truncate(size); }
   bool Sync() override { return file_->Sync(); }
   std::string Identity() override { return file_->Identity(); }
+  std::string LastError() override {
+    return fault_.reads || fault_.writes ? "Input/output error" : file_->LastError();
+  }
 
  private:
   std::unique_ptr<File> file_;

@@ -67,6 +67,8 @@ class TestEnv : public EnvWrapper {
   int medium_prompts = 0;
   std::set<std::string> failing_writes;  // files whose atomic rewrite fails
   std::optional<bool> elevated;          // answer of IsElevated
+  // Lines written to the system log, "<program>: <line>" (not passed on).
+  std::vector<std::string> system_log;
   // Environment variables as GetEnvVar answers them (others come from the real one).
   std::map<std::string, std::string> env_vars;
   // When set, RunProcess starts nothing and answers this exit code; a negative value
@@ -109,6 +111,9 @@ class TestEnv : public EnvWrapper {
     return temp_folder ? *temp_folder : EnvWrapper::TempFolder();
   }
   bool IsElevated() override { return elevated ? *elevated : EnvWrapper::IsElevated(); }
+  void WriteSystemLog(const std::string& program, const std::string& line, bool) override {
+    system_log.push_back(program + ": " + line);
+  }
   std::string GetEnvVar(const std::string& name) override;
   bool RunProcess(const std::vector<std::string>& argv, int* exit_code,
                   std::string* reason = nullptr) override;

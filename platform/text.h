@@ -20,6 +20,10 @@ std::string TrimText(std::string_view text);
 // The parts of a list whose items stand between separators, each trimmed as TrimText
 // trims; parts left empty are dropped.
 std::vector<std::string> SplitList(std::string_view text, char separator);
+// The text with every control character (bytes 0 to 31 and 127) written as "\xHH" in
+// upper-case hexadecimal, so that a name shown in a log stays on its one line and cannot
+// pose as another.
+std::string EscapeControlCharacters(std::string_view text);
 // The system's reason text of a failed operation without its trailing blanks, line
 // breaks and periods, to stand inside a sentence.
 std::string TrimSystemReason(std::string reason);

@@ -43,4 +43,9 @@ TEST(TextTest, SystemReasonLosesTrailingBlanksLineBreaksAndPeriods) {
   EXPECT_EQ(TrimSystemReason("v1.2 is in use"), "v1.2 is in use");
 }
 
+TEST(TextTest, ControlCharactersAreEscapedAndNothingElse) {
+  EXPECT_EQ(EscapeControlCharacters("a\nb\r\t\x7F\x01"), "a\\x0Ab\\x0D\\x09\\x7F\\x01");
+  EXPECT_EQ(EscapeControlCharacters("Caf\xC3\xA9 \\x0A.txt"), "Caf\xC3\xA9 \\x0A.txt");
+}
+
 }  // namespace orv

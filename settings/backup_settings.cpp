@@ -34,7 +34,9 @@ BackupSettings ReadBackupSettings(const SettingsFile& file, const BackupSettings
   read.notify_errors_only =
       file.ReadFlag(section, key::kNotifyErrorsOnly, defaults.notify_errors_only);
   read.doc_man = file.ReadFlag(section, key::kDocMan, defaults.doc_man);
-  read.backup_limit = file.ReadNumber(section, key::kBackupLimit, defaults.backup_limit);
+  read.backup_limit_text =
+      file.ReadText(section, key::kBackupLimit, std::to_string(defaults.backup_limit));
+  read.backup_limit = ParseSettingsNumber(read.backup_limit_text).value_or(defaults.backup_limit);
   read.backup_number = file.ReadNumber(section, key::kBackupNumber, defaults.backup_number);
   read.naming_mode = file.ReadText(section, key::kNamingMode, defaults.naming_mode);
   read.alias = file.ReadText(section, key::kAlias, defaults.alias);

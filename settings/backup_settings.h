@@ -45,6 +45,9 @@ struct BackupSettings {
   std::string backup_drive;
   std::string naming_mode;
   int32_t backup_limit = 0;
+  // "Backup Limit" as written in the file (the default's decimal form when missing), so
+  // that a value the number rule cannot read can be named.
+  std::string backup_limit_text;
   bool doc_man = false;
   std::string manager;
   bool notify_errors_only = false;

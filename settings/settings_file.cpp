@@ -98,9 +98,9 @@ bool HasLineBreak(std::string_view text) {
   return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
-// The number rule: optional leading spaces, an optional sign, then decimal digits or
-// "$" and hexadecimal digits, nothing after them, within the signed 32-bit range.
-bool ParseNumber(std::string text, int32_t* value) {
+}  // namespace
+
+std::optional<int32_t> ParseSettingsNumber(std::string text) {
   if (text.size() >= 3 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     text.replace(0, 2, "$");
   }
@@ -113,7 +113,7 @@ bool ParseNumber(std::string text, int32_t* value) {
     base = 16;
     ++i;
   }
-  if (i == text.size()) return false;
+  if (i == text.size()) return std::nullopt;
   // Accumulated as a magnitude; the most negative number is one beyond the largest.
   const int64_t limit = negative ? 2147483648LL : 2147483647LL;
   int64_t magnitude = 0;
@@ -125,16 +125,13 @@ bool ParseNumber(std::string text, int32_t* value) {
     } else if (base == 16 && LowerAscii(c) >= 'a' && LowerAscii(c) <= 'f') {
       digit = LowerAscii(c) - 'a' + 10;
     } else {
-      return false;
+      return std::nullopt;
     }
     magnitude = magnitude * base + digit;
-    if (magnitude > limit) return false;
+    if (magnitude > limit) return std::nullopt;
   }
-  *value = static_cast<int32_t>(negative ? -magnitude : magnitude);
-  return true;
+  return static_cast<int32_t>(negative ? -magnitude : magnitude);
 }
-
-}  // namespace
 
 SettingsFile::SettingsFile(std::string path) : path_(std::move(path)) {}
 
@@ -157,8 +154,7 @@ std::string SettingsFile::ReadText(std::string_view section, std::string_view ke
 
 int32_t SettingsFile::ReadNumber(std::string_view section, std::string_view key,
                                  int32_t default_value) const {
-  int32_t value;
-  return ParseNumber(ReadText(section, key, ""), &value) ? value : default_value;
+  return ParseSettingsNumber(ReadText(section, key, "")).value_or(default_value);
 }
 
 bool SettingsFile::ReadFlag(std::string_view section, std::string_view key,

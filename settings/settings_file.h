@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,11 @@ namespace orv {
 
 // A write that could not reach the file: "Unable to write to <full path>".
 ORV_DECLARE_ERROR(EIniFileException, Error);
+
+// The number rule of the settings file: optional leading spaces, an optional sign, then
+// decimal digits or, after "$" or "0x", hexadecimal digits, nothing after them, within
+// the signed 32-bit range. Nothing for any other text.
+std::optional<int32_t> ParseSettingsNumber(std::string text);
 
 class SettingsFile {
  public:

@@ -20,15 +20,18 @@ namespace {
 // of an entry included.
 constexpr size_t kCopyChunk = 1 << 20;
 
-[[noreturn]] void ThrowWriteError() {
-  throw EWriteError("Stream write error");
+// The system's reason, when the stream has one, follows the message: a full disk and a
+// failing device call for different remedies.
+[[noreturn]] void ThrowWriteError(Stream& stream) {
+  const std::string reason = stream.LastError();
+  throw EWriteError(reason.empty() ? "Stream write error" : "Stream write error: " + reason);
 }
 [[noreturn]] void ThrowReadError() {
   throw EReadError("Stream read error");
 }
 
 void WriteAll(Stream& to, const void* data, size_t count) {
-  if (to.Write(data, count) != count) ThrowWriteError();
+  if (to.Write(data, count) != count) ThrowWriteError(to);
 }
 
 void SeekTo(Stream& stream, int64_t position) {
@@ -190,8 +193,8 @@ class RemovableTarget : public ArchiveTarget {
       int64_t start = file.Position();
       if (file.Write(bytes.data(), bytes.size()) == bytes.size()) return;
       // Take the partial record back off this medium and put it whole on the next.
-      if (!file.file().Truncate(start) || file.Seek(start) != start) ThrowWriteError();
-      if (blank) ThrowWriteError();  // it does not fit even on a blank medium
+      if (!file.file().Truncate(start) || file.Seek(start) != start) ThrowWriteError(file);
+      if (blank) ThrowWriteError(file);  // it does not fit even on a blank medium
       NextMedium();
     }
   }
@@ -207,7 +210,7 @@ class RemovableTarget : public ArchiveTarget {
         blank = false;
         continue;
       }
-      if (blank && written == 0) ThrowWriteError();
+      if (blank && written == 0) ThrowWriteError(*archive_.File());
       SeekTo(from, from.Position() - static_cast<int64_t>(piece - written));
       NextMedium();
       blank = true;
@@ -356,7 +359,7 @@ void WriteArchive(TZipArchive& archive, const ItemFailureHandler& on_item_failur
     FileStream& file = *archive.File();
     std::string marker;
     PutLittle32(marker, kSpanningSignature);
-    if (file.Seek(0) != 0) ThrowWriteError();
+    if (file.Seek(0) != 0) ThrowWriteError(file);
     RemovableTarget target(archive);
     target.WriteRecord([&] { return marker; });
     written = BuildImage(archive, target, on_item_failure);
@@ -364,7 +367,7 @@ void WriteArchive(TZipArchive& archive, const ItemFailureHandler& on_item_failur
       // The whole archive fitted on one medium: it is an ordinary archive.
       std::string single;
       PutLittle32(single, kSingleMediumSignature);
-      if (archive.File()->Seek(0) != 0) ThrowWriteError();
+      if (archive.File()->Seek(0) != 0) ThrowWriteError(*archive.File());
       WriteAll(*archive.File(), single.data(), single.size());
     } else {
       archive.MarkSpanned();
@@ -375,7 +378,7 @@ void WriteArchive(TZipArchive& archive, const ItemFailureHandler& on_item_failur
     written = BuildImage(archive, target, on_item_failure);
     archive.ReopenForWriting();
     FileStream& file = *archive.File();
-    if (!file.file().Truncate(0) || file.Seek(0) != 0) ThrowWriteError();
+    if (!file.file().Truncate(0) || file.Seek(0) != 0) ThrowWriteError(file);
     SeekTo(*image, 0);
     std::vector<char> buffer(kCopyChunk);
     CopyBytes(*image, file, static_cast<uint64_t>(image->Size()), buffer);

@@ -18,6 +18,7 @@ class FileStream : public Stream {
   int64_t Seek(int64_t position) override;
   int64_t Position() override { return position_; }
   int64_t Size() override;
+  std::string LastError() override { return file_->LastError(); }
 
   File& file() { return *file_; }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace orv {
 
@@ -18,6 +19,9 @@ class Stream {
   virtual int64_t Seek(int64_t position) = 0;
   virtual int64_t Position() = 0;
   virtual int64_t Size() = 0;
+  // The system's reason for the last read or write that fell short; empty when the
+  // stream has none to give.
+  virtual std::string LastError() { return std::string(); }
 };
 
 }  // namespace orv

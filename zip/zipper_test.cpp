@@ -470,7 +470,7 @@ TEST_F(ZipperTest, FullDiskDuringTheFinalCopyIsAWriteError) {
       zipper.WriteArchive();
       ADD_FAILURE() << "a full disk went unnoticed";
     } catch (const EWriteError& error) {
-      EXPECT_EQ(error.Message(), "Stream write error");
+      EXPECT_EQ(error.Message(), "Stream write error: No space left on device");
     }
     EXPECT_TRUE(zipper.Archive()->Changed());
   }
