@@ -29,7 +29,7 @@ std::string SucceededCompletionMessage(const RunState& state) {
   return message;
 }
 
-[[noreturn]] void CountDownAndExit() {
+[[noreturn]] void CountDownAndExit(RunState& state) {
   Env* env = Env::Current();
   env->SleepMs(100);
   ConsoleLine();
@@ -41,6 +41,7 @@ std::string SucceededCompletionMessage(const RunState& state) {
     ConsoleText(">");
   }
   env->SleepMs(2000);
+  state.ProgramFolderLock.reset();
   env->ExitProcess(0);
   // ExitProcess does not return; should an environment break that promise, stop here.
   std::abort();
@@ -97,7 +98,7 @@ void FinishRun(RunState& state, const RunEnding& ending) {
     }
     state.Connection.reset();
   }
-  CountDownAndExit();
+  CountDownAndExit(state);
 }
 
 }  // namespace orv

@@ -187,9 +187,8 @@ TEST_F(FirebirdRunTest, NotifyingErrorsOnlyAGoodRunStoresNoRow) {
   EXPECT_EQ(Run(), 0);
   EXPECT_FALSE(state_.FailureFlag);
   EXPECT_TRUE(std::regex_match(Log().back(), std::regex(R"(.*Normal Program Termination\.)")));
-  EXPECT_TRUE(
-      std::regex_match(Log()[Log().size() - 2],
-                       std::regex(R"(\[.*\]: Completion message sent to ADMIN via Buckslip\.)")));
+  EXPECT_TRUE(std::regex_match(Log()[Log().size() - 2],
+                               std::regex(R"(\[.*\]: No completion message: errors only\.)")));
   EXPECT_EQ(GeneratorValue(), before);
   EXPECT_TRUE(NoticesAbove(before).empty());
   EXPECT_EQ(env_.console.find("Buckslip"), std::string::npos);
@@ -201,11 +200,14 @@ TEST_F(FirebirdRunTest, AWrongSysdbaPasswordFailsTheBackupAndTheNoticeSaysSo) {
   const int64_t before = GeneratorValue();
   EXPECT_EQ(Run(), 0);
   std::vector<std::string> log = Log();
-  ASSERT_GE(log.size(), 2u);
+  ASSERT_GE(log.size(), 3u);
   EXPECT_TRUE(std::regex_match(
-      log[log.size() - 2],
+      log[log.size() - 3],
       std::regex("\\[.*\\]: ### Backup service error: EFBError: \r.*(password|login).*")))
-      << log[log.size() - 2];
+      << log[log.size() - 3];
+  EXPECT_TRUE(
+      std::regex_match(log[log.size() - 2],
+                       std::regex(R"(\[.*\]: Completion message sent to ADMIN via Buckslip\.)")));
   EXPECT_EQ(log.back(), "### Abnormal Termination. Backup service failed.");
   EXPECT_TRUE(state_.FailureFlag);
   EXPECT_FALSE(Env::Default()->FileExists(BackupPath()));
@@ -229,30 +231,39 @@ TEST_F(FirebirdRunTest, FailuresAfterConnectingStopWithTheirLines) {
     ConsoleSettings changes;
     std::string failure_pattern;  // the stamped line before the message
     std::string message;
-    std::string notice;  // the notice's console line
+    std::string notice;       // the notice's console lines
+    std::string notice_line;  // the log line that says what became of the notice
   };
   const Case cases[] = {
       {"wrong port",
        {{"Port", "3059"}},
        "\\[.*\\]: ### Could not connect to database: EFBError: \r[\\s\\S]+",
        "### Abnormal Termination. Database connection failed.",
-       "Buckslip NOT Sent."},
+       "Buckslip NOT Sent.\r\n### EFBError: Unable to complete network request to host "
+       "\"127.0.0.1\". "
+       "Failed to establish a connection.",
+       "\\[.*\\]: ### Completion message NOT sent: EFBError: Unable to complete network request "
+       "to host \"127\\.0\\.0\\.1\". Failed to establish a connection\\."},
       {"empty Backup Manager",
        {{"Backup Manager", ""}},
        "\\[.*\\]: ### User to notify not specified\\. Run ORV3 Scheduled Backup Setup to fix\\.",
        "### Abnormal Termination. Missing person to notify of backup status.",
-       "Buckslip Sent."},
+       "Buckslip Sent.",
+       "\\[.*\\]: Completion message sent to  via Buckslip\\."},
       {"missing Backup Manager",
        {{"Backup Manager", std::nullopt}},
        "\\[.*\\]: ### User to notify not specified\\. Run ORV3 Scheduled Backup Setup to fix\\.",
        "### Abnormal Termination. Missing person to notify of backup status.",
-       "Buckslip Sent."},
+       "Buckslip Sent.",
+       "\\[.*\\]: Completion message sent to  via Buckslip\\."},
       {"missing client library",
        {{"ClientLibrary", "/nonexistent/libfbclient.so.2"}},
        "\\[.*\\]: ### Could not connect to database: Exception: Cannot load client DLL: "
        "/nonexistent/libfbclient\\.so\\.2",
        "### Abnormal Termination. Database connection failed.",
-       "Buckslip NOT Sent."},
+       "Buckslip NOT Sent.\r\n### Exception: Cannot load client DLL: /nonexistent/libfbclient.so.2",
+       "\\[.*\\]: ### Completion message NOT sent: Exception: Cannot load client DLL: "
+       "/nonexistent/libfbclient\\.so\\.2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -263,13 +274,15 @@ TEST_F(FirebirdRunTest, FailuresAfterConnectingStopWithTheirLines) {
     RunState state;
     EXPECT_EQ(RunToExit([&] { RunUnattendedBackup(state); }), 0);
     std::vector<std::string> log = Log();
-    ASSERT_GE(log.size(), 2u);
-    EXPECT_TRUE(std::regex_match(log[log.size() - 2], std::regex(c.failure_pattern)))
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_TRUE(std::regex_match(log[log.size() - 3], std::regex(c.failure_pattern)))
+        << log[log.size() - 3];
+    EXPECT_TRUE(std::regex_match(log[log.size() - 2], std::regex(c.notice_line)))
         << log[log.size() - 2];
     EXPECT_EQ(log.back(), c.message);
     EXPECT_TRUE(state.FailureFlag);
-    EXPECT_TRUE(env.console.ends_with(c.notice + "\r\n\r\n\r\nThis window closes automatically." +
-                                      std::string(30, '>')))
+    EXPECT_TRUE(env.console.ends_with(c.notice + "\r\n### Read ORV_Backup.log.\r\n\r\n\r\n" +
+                                      "This window closes automatically." + std::string(30, '>')))
         << env.console;
   }
 }
@@ -280,9 +293,15 @@ TEST_F(FirebirdRunTest, ADatabaseWithoutBuckSlipsStillEndsTheRun) {
   EXPECT_EQ(Run(), 0);
   EXPECT_FALSE(state_.FailureFlag);
   EXPECT_TRUE(Env::Default()->FileExists(BackupPath()));
-  EXPECT_NE(env_.console.find("Buckslip NOT Sent.\r\n\r\n\r\nThis window closes automatically."),
-            std::string::npos)
+  EXPECT_NE(env_.console.find("Buckslip NOT Sent.\r\n### EFBError: "), std::string::npos)
       << env_.console;
+  EXPECT_TRUE(
+      env_.console.ends_with("\r\n\r\nThis window closes automatically." + std::string(30, '>')));
+  std::vector<std::string> log = Log();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_TRUE(log[log.size() - 2].find("### Completion message NOT sent: EFBError: ") !=
+              std::string::npos)
+      << log[log.size() - 2];
 }
 
 TEST_F(FirebirdRunTest, PriorWorkingFilesThatCannotBeDeletedStopTheRun) {
@@ -293,8 +312,8 @@ TEST_F(FirebirdRunTest, PriorWorkingFilesThatCannotBeDeletedStopTheRun) {
   std::vector<std::string> log = Log();
   EXPECT_EQ(log.back(), "### Abnormal Termination. Can't delete prior .FBK file.");
   EXPECT_TRUE(std::regex_match(
-      log[log.size() - 2], std::regex("\\[.*\\]: ### Could not delete " + BackupPath() + ": .+")))
-      << log[log.size() - 2];
+      log[log.size() - 3], std::regex("\\[.*\\]: ### Could not delete " + BackupPath() + ": .+")))
+      << log[log.size() - 3];
   EXPECT_TRUE(state_.FailureFlag);
   std::string contents;
   Env::Default()->ReadFile(BackupPath(), &contents);
@@ -313,7 +332,9 @@ TEST_F(FirebirdRunTest, PriorWorkingFilesThatCannotBeDeletedStopTheRun) {
   EXPECT_FALSE(Env::Default()->FileExists(BackupPath())) << "the run stopped before the backup";
 }
 
-TEST_F(FirebirdRunTest, AnUnwritableCounterIsLoggedAndTheRunEndsNormally) {
+// A counter that cannot be written back would make every later run overwrite the same
+// numbered archive: the archive stays, but the run is reported as failed, with the reason.
+TEST_F(FirebirdRunTest, AnUnwritableCounterFailsTheRunAndKeepsTheArchive) {
   WriteSettings();
   env_.failing_writes.insert(SettingsPath());
   EXPECT_EQ(Run(), 0);
@@ -323,8 +344,9 @@ TEST_F(FirebirdRunTest, AnUnwritableCounterIsLoggedAndTheRunEndsNormally) {
       log[log.size() - 3],
       std::regex("\\[.*\\]: EIniFileException:  Unable to write to " + SettingsPath())))
       << log[log.size() - 3];
-  EXPECT_TRUE(std::regex_match(log.back(), std::regex(R"(.*Normal Program Termination\.)")));
-  EXPECT_FALSE(state_.FailureFlag);
+  EXPECT_EQ(log.back(), "### Abnormal Termination. Backup Number not saved.");
+  EXPECT_TRUE(state_.FailureFlag);
+  EXPECT_TRUE(Env::Default()->FileExists(destination_ / "ORV3BAK1.ZIP"));
 }
 
 TEST_F(FirebirdRunTest, ABackupThatRunsOutOfSpacePartWayFailsTheRun) {
@@ -344,13 +366,13 @@ TEST_F(FirebirdRunTest, ABackupThatRunsOutOfSpacePartWayFailsTheRun) {
   WriteSettings();
   EXPECT_EQ(Run(), 0);
   std::vector<std::string> log = Log();
-  ASSERT_GE(log.size(), 2u);
+  ASSERT_GE(log.size(), 3u);
   EXPECT_EQ(log.back(), "### Abnormal Termination. Backup service failed.")
       << ::testing::PrintToString(log);
   EXPECT_TRUE(std::regex_match(
-      log[log.size() - 2], std::regex("\\[.*\\]: ### Backup service error: EFBError: \r[\\s\\S]+")))
-      << log[log.size() - 2];
-  EXPECT_NE(log[log.size() - 2].find("free disk space exhausted"), std::string::npos);
+      log[log.size() - 3], std::regex("\\[.*\\]: ### Backup service error: EFBError: \r[\\s\\S]+")))
+      << log[log.size() - 3];
+  EXPECT_NE(log[log.size() - 3].find("free disk space exhausted"), std::string::npos);
   EXPECT_TRUE(state_.FailureFlag);
   EXPECT_FALSE(Env::Default()->FileExists(destination_ / "ORV3BAK1.ZIP"));
 }
