@@ -4,6 +4,12 @@
 #include "platform/error.h"
 
 namespace orv {
+namespace {
+
+// One answer buffer per client, allocated at the first query and reused.
+constexpr size_t kAnswerBufferSize = 32000;
+
+}  // namespace
 
 TFBBackupService::~TFBBackupService() {
   try {
@@ -64,7 +70,7 @@ void TFBBackupService::AttachServiceManager() {
 std::string TFBBackupService::BuildServiceRequest() {
   action_ = isc_action_svc_backup;
   end_of_output_ = false;
-  return BuildBackupRequest(database_, options_, verbose_, blocking_factor_, backup_files_);
+  return BuildBackupRequest(database_, 0, verbose_, 0, backup_files_);
 }
 
 // A failed start or query: the error is raised and the client counts as detached. The
@@ -91,7 +97,7 @@ void TFBBackupService::StartServiceAction() {
 }
 
 std::string TFBBackupService::Query(char item) {
-  if (answer_.empty()) answer_.assign(static_cast<size_t>(buffer_size_), 0);
+  if (answer_.empty()) answer_.assign(kAnswerBufferSize, 0);
   if (!Active()) throw Error("Cann't perform operation - service is not attached");
   std::fill(answer_.begin(), answer_.end(), 0);
   if (library_->isc_service_query(status_, &handle_, nullptr, 0, nullptr, 1, &item,

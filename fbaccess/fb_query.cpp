@@ -25,6 +25,9 @@ class Hold {
   TFBTransaction& transaction_;
 };
 
+// Rows read from the server's cursor per block.
+constexpr int kFetchRows = 25;
+
 bool IsNumeric(int type) {
   return type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64 || type == SQL_FLOAT ||
          type == SQL_DOUBLE || type == SQL_D_FLOAT;
@@ -82,8 +85,8 @@ std::string TFBField::AsString() const {
 void TFBField::SetAsString(const std::string& value) {
   TFBValue& target = MutableValue();
   if (IsText(column_.type)) {
-    const TFBCharsetFacts& facts =
-        query_.open_connection_ ? query_.open_connection_->CharsetFacts() : TFBCharsetFacts();
+    const CharacterSetFacts& facts =
+        query_.open_connection_ ? query_.open_connection_->CharsetFacts() : CharacterSetFacts();
     const int bytes_per_char = std::max(1, facts.bytes_per_char);
     const size_t limit = static_cast<size_t>(column_.length / bytes_per_char);
     target = TFBValue::Text(CutToLength(value, limit, bytes_per_char > 1));
@@ -94,10 +97,6 @@ void TFBField::SetAsString(const std::string& value) {
 
 void TFBField::SetAsDateTime(const LocalTime& value) {
   MutableValue() = TFBValue::Timestamp(EncodeTimestamp(value));
-}
-
-void TFBField::Clear() {
-  MutableValue() = TFBValue();
 }
 
 // --- TFBQuery --------------------------------------------------------------------
@@ -162,7 +161,8 @@ void TFBQuery::ExecuteSelect() {
   TFBTransaction& transaction = connection.DefaultTransaction();
   transaction.AddHold();
   try {
-    auto statement = std::make_unique<TFBStatement>(connection);
+    auto statement =
+        std::make_unique<TFBStatement>(connection.Attachment(), connection.DefaultTransaction());
     statement->Prepare(sql_);
     fields_.clear();
     const auto& columns = statement->Columns();
@@ -199,7 +199,7 @@ bool TFBQuery::FetchBlock() {
   if (server_done_ || !statement_) return false;
   int fetched = 0;
   std::vector<TFBValue> row;
-  while (fetched < fetch_rows_) {
+  while (fetched < kFetchRows) {
     if (!statement_->Fetch(&row)) {
       server_done_ = true;
       break;
@@ -302,7 +302,7 @@ TFBField* TFBQuery::KeyGeneratorField() {
 TFBValue TFBQuery::NextGeneratorValue(TFBConnection& connection) {
   last_generator_query_ = GeneratorQueryText(SqlIdentifier(key_generator_), generator_step_);
   Hold statement_hold(connection.DefaultTransaction());
-  TFBStatement query(connection);
+  TFBStatement query(connection.Attachment(), connection.DefaultTransaction());
   query.Prepare(last_generator_query_);
   query.Execute({});
   std::vector<TFBValue> row;
@@ -368,7 +368,7 @@ void TFBQuery::StoreRow() {
 
   {
     Hold statement_hold(transaction);
-    TFBStatement insert(connection);
+    TFBStatement insert(connection.Attachment(), connection.DefaultTransaction());
     insert.Prepare(last_insert_);
     if (returning) {
       const std::vector<TFBValue> returned = insert.ExecuteReturning(values);
@@ -380,7 +380,7 @@ void TFBQuery::StoreRow() {
         throw EDatabaseError("Update failed. Found " + std::to_string(inserted) + " records");
       }
     }
-    if (connection.AutoCommit() && auto_commit_) transaction.CommitStoredWork();
+    transaction.CommitStoredWork();
   }
   rows_.push_back(std::move(new_row_));
   new_row_.clear();

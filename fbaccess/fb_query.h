@@ -27,13 +27,13 @@
 #include <string>
 #include <vector>
 
+#include "fbaccess/fb_connection.h"
 #include "fbaccess/fb_statement.h"
 #include "fbaccess/fb_value.h"
 #include "platform/env.h"
 
 namespace orv {
 
-class TFBConnection;
 class TFBQuery;
 
 enum class TFBGeneratorMode { gmInsert, gmPost };
@@ -54,11 +54,10 @@ class TFBField {
   void SetAsString(const std::string& value);
   // Sets the local date and time, stored unchanged.
   void SetAsDateTime(const LocalTime& value);
-  void Clear();
-  const TFBValue& Value() const;
 
  private:
   friend class TFBQuery;
+  const TFBValue& Value() const;
   TFBField(TFBQuery& query, TFBColumn column, size_t index)
       : query_(query), column_(std::move(column)), index_(index) {}
   TFBValue& MutableValue();
@@ -68,7 +67,7 @@ class TFBField {
   bool required_ = false;
 };
 
-class TFBQuery {
+class TFBQuery : public TFBConnectionUser {
  public:
   TFBQuery();
   ~TFBQuery();
@@ -76,15 +75,10 @@ class TFBQuery {
   TFBQuery& operator=(const TFBQuery&) = delete;
 
   // --- Settings (change them while the query is closed) ----------------------
-  TFBConnection* Connection() const { return connection_; }
   void SetConnection(TFBConnection* connection);
-  const std::string& SQL() const { return sql_; }
   void SetSQL(const std::string& sql);
   // A name that prefixes "field not found" messages ("qGetUsers: ...").
   void SetName(const std::string& name) { name_ = name; }
-  const std::string& Name() const { return name_; }
-  void SetFetchRows(int rows) { fetch_rows_ = rows < 1 ? 1 : rows; }
-  void SetAutoCommit(bool auto_commit) { auto_commit_ = auto_commit; }
   void SetKeyFields(const std::string& names) { key_fields_ = names; }
   void SetKeyGenerator(const std::string& name);
   void SetGeneratorStep(int step) { generator_step_ = step; }
@@ -105,7 +99,6 @@ class TFBQuery {
   // Column of the result by name, ignoring letter case.
   TFBField& FieldByName(const std::string& name);
   TFBField* FindField(const std::string& name);
-  const std::vector<std::unique_ptr<TFBField>>& Fields() const { return fields_; }
 
   // --- Storing a row ----------------------------------------------------------
   void AppendRow();
@@ -117,11 +110,13 @@ class TFBQuery {
   // when none was run.
   const std::string& LastGeneratorQuery() const { return last_generator_query_; }
 
+  // --- As a user of its connection -------------------------------------------
+  void CloseForConnection() override { Close(); }
+  void ConnectionReleased(TFBConnection* connection) override;
+
  private:
   friend class TFBField;
-  friend class TFBConnection;
   TFBConnection& ResolveConnection();
-  void ConnectionReleased(TFBConnection* connection);
   bool FetchBlock();
   void SortRows();
   TFBField* KeyGeneratorField();
@@ -133,8 +128,6 @@ class TFBQuery {
   TFBConnection* open_connection_ = nullptr;  // the one the open query runs on
   std::string sql_;
   std::string name_;
-  int fetch_rows_ = 25;
-  bool auto_commit_ = true;
   std::string key_fields_;
   std::string key_generator_;
   int generator_step_ = 1;

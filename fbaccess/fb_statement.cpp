@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "fbaccess/fb_connection.h"
 #include "fbaccess/status_error.h"
 
 namespace orv {
@@ -62,33 +61,34 @@ T Load(const char* data) {
 
 }  // namespace
 
-TFBStatement::TFBStatement(TFBConnection& connection) : connection_(connection) {}
+TFBStatement::TFBStatement(TFBAttachment& attachment, TFBTransaction& transaction)
+    : attachment_(attachment), transaction_(transaction) {}
 
 TFBStatement::~TFBStatement() {
   Release();
 }
 
 void TFBStatement::Release() {
-  if (handle_ != 0 && connection_.Connected()) {
+  if (handle_ != 0 && attachment_.Attached()) {
     ISC_STATUS_ARRAY ignored;
-    connection_.Library().isc_dsql_free_statement(ignored, &handle_, DSQL_drop);
+    attachment_.Library().isc_dsql_free_statement(ignored, &handle_, DSQL_drop);
   }
   handle_ = 0;
   cursor_open_ = false;
 }
 
 void TFBStatement::Check(ISC_STATUS result) {
-  if (result != 0) RaiseStatusError(connection_.Library(), status_);
+  if (result != 0) RaiseStatusError(attachment_.Library(), status_);
 }
 
 void TFBStatement::Prepare(const std::string& sql) {
   Release();
-  TFBClientLibrary& lib = connection_.Library();
-  const auto dialect = static_cast<unsigned short>(connection_.EffectiveDialect());
-  Check(lib.isc_dsql_alloc_statement2(status_, connection_.DatabaseHandle(), &handle_));
+  TFBClientLibrary& lib = attachment_.Library();
+  const auto dialect = static_cast<unsigned short>(attachment_.EffectiveDialect());
+  Check(lib.isc_dsql_alloc_statement2(status_, attachment_.DatabaseHandle(), &handle_));
   output_ = std::make_unique<Area>(1);
   if (sql.size() > 65535) throw Error("Statement too long");
-  Check(lib.isc_dsql_prepare(status_, connection_.DefaultTransaction().Handle(), &handle_,
+  Check(lib.isc_dsql_prepare(status_, transaction_.Handle(), &handle_,
                              static_cast<unsigned short>(sql.size()), sql.data(), dialect,
                              output_->sqlda()));
   if (output_->sqlda()->sqld > output_->sqlda()->sqln) {
@@ -187,17 +187,17 @@ std::unique_ptr<TFBStatement::Area> TFBStatement::BindParameters(
 void TFBStatement::Execute(const std::vector<TFBValue>& parameters) {
   auto input = BindParameters(parameters);
   CloseCursor();
-  Check(connection_.Library().isc_dsql_execute(
-      status_, connection_.DefaultTransaction().Handle(), &handle_,
-      static_cast<unsigned short>(connection_.EffectiveDialect()),
+  Check(attachment_.Library().isc_dsql_execute(
+      status_, transaction_.Handle(), &handle_,
+      static_cast<unsigned short>(attachment_.EffectiveDialect()),
       input ? input->sqlda() : nullptr));
   cursor_open_ = statement_type_ == isc_info_sql_stmt_select ||
                  statement_type_ == isc_info_sql_stmt_select_for_upd;
 }
 
 bool TFBStatement::Fetch(std::vector<TFBValue>* row) {
-  const ISC_STATUS result = connection_.Library().isc_dsql_fetch(
-      status_, &handle_, static_cast<unsigned short>(connection_.EffectiveDialect()),
+  const ISC_STATUS result = attachment_.Library().isc_dsql_fetch(
+      status_, &handle_, static_cast<unsigned short>(attachment_.EffectiveDialect()),
       output_->sqlda());
   if (result == 100) return false;
   Check(result);
@@ -210,9 +210,9 @@ bool TFBStatement::Fetch(std::vector<TFBValue>* row) {
 
 std::vector<TFBValue> TFBStatement::ExecuteReturning(const std::vector<TFBValue>& parameters) {
   auto input = BindParameters(parameters);
-  Check(connection_.Library().isc_dsql_execute2(
-      status_, connection_.DefaultTransaction().Handle(), &handle_,
-      static_cast<unsigned short>(connection_.EffectiveDialect()), input ? input->sqlda() : nullptr,
+  Check(attachment_.Library().isc_dsql_execute2(
+      status_, transaction_.Handle(), &handle_,
+      static_cast<unsigned short>(attachment_.EffectiveDialect()), input ? input->sqlda() : nullptr,
       output_->sqlda()));
   std::vector<TFBValue> row;
   for (int i = 0; i < output_->sqlda()->sqld; ++i) {
@@ -225,7 +225,7 @@ int64_t TFBStatement::InsertedRows() {
   const char item = isc_info_sql_records;
   char answer[128] = {};
   Check(
-      connection_.Library().isc_dsql_sql_info(status_, &handle_, 1, &item, sizeof answer, answer));
+      attachment_.Library().isc_dsql_sql_info(status_, &handle_, 1, &item, sizeof answer, answer));
   if (answer[0] != isc_info_sql_records) return 0;
   // Sub-items: code, 16-bit length, value; up to isc_info_end.
   size_t position = 3;
@@ -246,7 +246,7 @@ int64_t TFBStatement::InsertedRows() {
 void TFBStatement::CloseCursor() {
   if (!cursor_open_) return;
   cursor_open_ = false;
-  Check(connection_.Library().isc_dsql_free_statement(status_, &handle_, DSQL_close));
+  Check(attachment_.Library().isc_dsql_free_statement(status_, &handle_, DSQL_close));
 }
 
 TFBValue TFBStatement::ReadColumn(const XSQLVAR& var) {
@@ -296,10 +296,10 @@ TFBValue TFBStatement::ReadColumn(const XSQLVAR& var) {
 }
 
 std::string TFBStatement::ReadBlob(ISC_QUAD id) {
-  TFBClientLibrary& lib = connection_.Library();
+  TFBClientLibrary& lib = attachment_.Library();
   isc_blob_handle blob = 0;
-  Check(lib.isc_open_blob2(status_, connection_.DatabaseHandle(),
-                           connection_.DefaultTransaction().Handle(), &blob, &id, 0, nullptr));
+  Check(lib.isc_open_blob2(status_, attachment_.DatabaseHandle(), transaction_.Handle(), &blob, &id,
+                           0, nullptr));
   std::string text;
   char segment[32768];
   for (;;) {
@@ -319,11 +319,11 @@ std::string TFBStatement::ReadBlob(ISC_QUAD id) {
 }
 
 ISC_QUAD TFBStatement::WriteBlob(const std::string& text) {
-  TFBClientLibrary& lib = connection_.Library();
+  TFBClientLibrary& lib = attachment_.Library();
   isc_blob_handle blob = 0;
   ISC_QUAD id{};
-  Check(lib.isc_create_blob2(status_, connection_.DatabaseHandle(),
-                             connection_.DefaultTransaction().Handle(), &blob, &id, 0, nullptr));
+  Check(lib.isc_create_blob2(status_, attachment_.DatabaseHandle(), transaction_.Handle(), &blob,
+                             &id, 0, nullptr));
   constexpr size_t kSegment = 32000;
   for (size_t position = 0; position < text.size(); position += kSegment) {
     const size_t length = std::min(kSegment, text.size() - position);

@@ -1,6 +1,7 @@
-// TFBStatement: one DSQL statement on a connection, run in the connection's default
-// transaction with the connection's effective SQL dialect. Used by the connection
-// (character set query) and by TFBQuery; not meant for the programs themselves.
+// TFBStatement: one DSQL statement on an attachment, run in a transaction on it with the
+// attachment's effective SQL dialect. Used by the connection (character set query) and
+// by TFBQuery, each with the connection's default transaction; not meant for the
+// programs themselves.
 #pragma once
 
 #include <ibase.h>
@@ -9,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "fbaccess/fb_attachment.h"
+#include "fbaccess/fb_transaction.h"
 #include "fbaccess/fb_value.h"
 
 namespace orv {
-
-class TFBConnection;
 
 // A result column or a parameter as the server describes it.
 struct TFBColumn {
@@ -29,18 +30,15 @@ struct TFBColumn {
 
 class TFBStatement {
  public:
-  explicit TFBStatement(TFBConnection& connection);
+  TFBStatement(TFBAttachment& attachment, TFBTransaction& transaction);
   ~TFBStatement();
   TFBStatement(const TFBStatement&) = delete;
   TFBStatement& operator=(const TFBStatement&) = delete;
 
-  // Allocates and prepares, then describes result columns and parameters. The default
+  // Allocates and prepares, then describes result columns and parameters. The
   // transaction must be active.
   void Prepare(const std::string& sql);
   const std::vector<TFBColumn>& Columns() const { return columns_; }
-  const std::vector<TFBColumn>& Parameters() const { return parameters_; }
-  // isc_info_sql_stmt_type of the prepared statement (isc_info_sql_stmt_select, ...).
-  int StatementType() const { return statement_type_; }
 
   // Executes with one value per parameter; a SELECT then has an open cursor.
   void Execute(const std::vector<TFBValue>& parameters);
@@ -62,7 +60,8 @@ class TFBStatement {
   std::string ReadBlob(ISC_QUAD id);
   ISC_QUAD WriteBlob(const std::string& text);
 
-  TFBConnection& connection_;
+  TFBAttachment& attachment_;
+  TFBTransaction& transaction_;
   isc_stmt_handle handle_ = 0;
   ISC_STATUS_ARRAY status_{};
   std::unique_ptr<Area> output_;

@@ -45,7 +45,6 @@ enum FileAttribute : uint32_t {
   kAttrReadOnly = 0x01,
   kAttrHidden = 0x02,
   kAttrSystem = 0x04,
-  kAttrVolumeLabel = 0x08,
   kAttrDirectory = 0x10,
   kAttrArchive = 0x20,
 };
@@ -69,8 +68,6 @@ class File {
   virtual int64_t Position() = 0;
   virtual int64_t Size() = 0;
   virtual bool Truncate(int64_t size) = 0;
-  // Flushes the file's data to the disk.
-  virtual bool Sync() = 0;
   // The device and inode (or the platform's equivalent) that identify the file.
   virtual std::string Identity() = 0;
 };
@@ -173,8 +170,7 @@ class Env {
                               std::string* path, std::string* reason = nullptr) = 0;
   // Gives a file or folder to the user with the given numeric id and that user's
   // primary group.
-  virtual bool ChangeOwner(const std::string& path, int64_t uid,
-                           std::string* reason = nullptr) = 0;
+  virtual bool ChangeOwner(const std::string& path, int64_t uid, std::string* reason = nullptr) = 0;
 
   // --- Code pages ----------------------------------------------------------
   // Converts text between character sets by their iconv names ("UTF-8", "CP437",

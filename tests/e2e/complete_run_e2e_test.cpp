@@ -16,6 +16,7 @@
 #include "fbaccess/fb_test_server.h"
 #include "platform/env.h"
 #include "platform/test_env.h"
+#include "tests/e2e/e2e_support.h"
 #include "zip/archive_readers.h"
 
 namespace orv {
@@ -60,33 +61,21 @@ class CompleteRunE2eTest : public ::testing::Test {
     return WriteDocumentBeside(db_.path(), relative, contents);
   }
 
-  // Copies the program into its folder and runs it from the current folder in the C
-  // locale that a scheduled job gets.
+  // Runs the program from its folder in the C locale that a scheduled job gets.
   RealRun Run() {
-    namespace fs = std::filesystem;
-    const std::string binary = program_ / "ORV_RoveRurare_Console";
-    fs::copy_file(ORV_CONSOLE_BINARY, binary, fs::copy_options::overwrite_existing);
-    RealRun run;
+    const ConsoleRun console = RunConsoleProgram(program_.path(), current_.path());
     Env* env = Env::Default();
-    const auto start = env->Clock();
-    std::string reason;
-    const std::string command = "cd '" + current_.path() + "' && LC_ALL=C LANG= exec '" + binary +
-                                "' >'" + current_.path() + "/stdout.txt' </dev/null";
-    EXPECT_TRUE(env->RunProcess({"/bin/sh", "-c", command}, &run.exit_code, &reason)) << reason;
-    const auto end = env->Clock();
-    for (auto at = start; at < end + std::chrono::minutes(1); at += std::chrono::minutes(1)) {
+    RealRun run;
+    run.exit_code = console.exit_code;
+    run.output = console.output;
+    for (auto at = console.start; at < console.end + std::chrono::minutes(1);
+         at += std::chrono::minutes(1)) {
       run.minutes.insert(
-          FormatStamp("yyyymmdd_hhnn", env->ToLocalTime(std::min(at, end)), env->Locale()));
+          FormatStamp("yyyymmdd_hhnn", env->ToLocalTime(std::min(at, console.end)), env->Locale()));
     }
-    env->ReadFile(current_ / "stdout.txt", &run.output);
-    std::string contents;
-    EXPECT_TRUE(env->ReadFile(current_ / "ORV_Backup.log", &contents));
-    EXPECT_TRUE(contents.ends_with("\r\n"));
-    size_t begin = 0;
-    for (size_t stop; (stop = contents.find("\r\n", begin)) != std::string::npos;
-         begin = stop + 2) {
-      run.log.push_back(Unstamped(contents.substr(begin, stop - begin)));
-    }
+    EXPECT_TRUE(console.log_found);
+    EXPECT_TRUE(console.log_ends_with_crlf);
+    for (const std::string& line : console.log) run.log.push_back(Unstamped(line));
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_TRUE(run.output.ends_with("\r\n\r\n\r\n" + kClosing)) << run.output;
     return run;
