@@ -29,8 +29,8 @@ const char* const kCharsetQuery =
     "FROM RDB$CHARACTER_SETS CST, RDB$DATABASE DB, RDB$CHARACTER_SETS DB_CST\r\n"
     "WHERE (DB_CST.RDB$CHARACTER_SET_NAME = DB.RDB$CHARACTER_SET_NAME)\r\n";
 
-int AsInt(const TFBValue& value) {
-  return value.kind == TFBValue::Kind::kInteger ? static_cast<int>(value.integer) : 0;
+int AsInt(const SqlValue& value) {
+  return value.kind == SqlValue::Kind::kInteger ? static_cast<int>(value.integer) : 0;
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ TFBConnection::~TFBConnection() {
   } catch (const Error&) {
     // Released anyway: the attachment is gone once the process ends.
   }
-  for (TFBConnectionUser* user : std::vector<TFBConnectionUser*>(users_.begin(), users_.end())) {
+  for (ConnectionUser* user : std::vector<ConnectionUser*>(users_.begin(), users_.end())) {
     user->ConnectionReleased(this);
   }
   std::lock_guard<std::mutex> lock(ConnectionsMutex());
@@ -133,7 +133,7 @@ void TFBConnection::OpenConnection() {
   if (Connected()) return;
   if (database_.empty()) throw EDatabaseError("Database name missing");
   attachment_.SetRequestedDialect(sql_dialect_);
-  transaction_.SetIsolationLevel(TFBIsolationLevel::iblReadCommitted);
+  transaction_.SetIsolationLevel(IsolationLevel::iblReadCommitted);
   transaction_.SetReadOnly(false);
   TFBClientLibrary& library = AcquireClientLibrary(client_library_);
   if (rebuild_dpb_) {
@@ -154,10 +154,10 @@ void TFBConnection::ReadCharsetFacts() {
     sql += "AND (CST.RDB$CHARACTER_SET_NAME = UPPER('" + options_.charset + "'))";
   }
   transaction_.Start();
-  std::vector<TFBValue> row;
+  std::vector<SqlValue> row;
   bool found = false;
   {
-    TFBStatement statement(attachment_, transaction_);
+    SqlStatement statement(attachment_, transaction_);
     statement.Prepare(sql);
     statement.Execute({});
     found = statement.Fetch(&row);
@@ -182,7 +182,7 @@ int TFBConnection::ServerMajorVersion() {
 
 void TFBConnection::CloseConnection() {
   if (!Connected()) return;
-  for (TFBConnectionUser* user : std::vector<TFBConnectionUser*>(users_.begin(), users_.end())) {
+  for (ConnectionUser* user : std::vector<ConnectionUser*>(users_.begin(), users_.end())) {
     user->CloseForConnection();
   }
   transaction_.EndOnClose();

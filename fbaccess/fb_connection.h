@@ -37,13 +37,13 @@ struct ConnectionOptions {
 
 // A dataset that runs on a connection: closed when the connection closes, told when the
 // connection is released.
-class TFBConnectionUser {
+class ConnectionUser {
  public:
   virtual void CloseForConnection() = 0;
   virtual void ConnectionReleased(TFBConnection* connection) = 0;
 
  protected:
-  ~TFBConnectionUser() = default;
+  ~ConnectionUser() = default;
 };
 
 class TFBConnection {
@@ -95,8 +95,8 @@ class TFBConnection {
   // servers against this one.
   void OverrideServerMajorVersionForTesting(int major) { server_major_override_ = major; }
   // Datasets register while they use the connection.
-  void Register(TFBConnectionUser* user) { users_.insert(user); }
-  void Unregister(TFBConnectionUser* user) { users_.erase(user); }
+  void Register(ConnectionUser* user) { users_.insert(user); }
+  void Unregister(ConnectionUser* user) { users_.erase(user); }
 
   // The default connection: the earliest created connection that still exists.
   static TFBConnection* DefaultConnection();
@@ -118,7 +118,7 @@ class TFBConnection {
   int server_major_override_ = -1;
   TFBAttachment attachment_;
   TFBTransaction transaction_{attachment_};
-  std::set<TFBConnectionUser*> users_;
+  std::set<ConnectionUser*> users_;
 };
 
 }  // namespace orv

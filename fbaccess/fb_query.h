@@ -36,13 +36,13 @@ namespace orv {
 
 class TFBQuery;
 
-enum class TFBGeneratorMode { gmInsert, gmPost };
+enum class GeneratorMode { gmInsert, gmPost };
 
 // One column of an open query, giving access to its value in the current row.
-class TFBField {
+class QueryField {
  public:
   const std::string& FieldName() const { return column_.name; }
-  const TFBColumn& Column() const { return column_; }
+  const SqlColumn& Column() const { return column_; }
   bool Required() const { return required_; }
   bool IsNull() const;
   // The value as text: NULL reads as empty; fixed-length text without its trailing
@@ -57,17 +57,17 @@ class TFBField {
 
  private:
   friend class TFBQuery;
-  const TFBValue& Value() const;
-  TFBField(TFBQuery& query, TFBColumn column, size_t index)
+  const SqlValue& Value() const;
+  QueryField(TFBQuery& query, SqlColumn column, size_t index)
       : query_(query), column_(std::move(column)), index_(index) {}
-  TFBValue& MutableValue();
+  SqlValue& MutableValue();
   TFBQuery& query_;
-  TFBColumn column_;
+  SqlColumn column_;
   size_t index_;
   bool required_ = false;
 };
 
-class TFBQuery : public TFBConnectionUser {
+class TFBQuery : public ConnectionUser {
  public:
   TFBQuery();
   ~TFBQuery();
@@ -82,7 +82,7 @@ class TFBQuery : public TFBConnectionUser {
   void SetKeyFields(const std::string& names) { key_fields_ = names; }
   void SetKeyGenerator(const std::string& name);
   void SetGeneratorStep(int step) { generator_step_ = step; }
-  void SetGeneratorMode(TFBGeneratorMode mode) { generator_mode_ = mode; }
+  void SetGeneratorMode(GeneratorMode mode) { generator_mode_ = mode; }
   void SetIndexFieldNames(const std::string& names);
 
   // --- Reading ---------------------------------------------------------------
@@ -97,8 +97,8 @@ class TFBQuery : public TFBConnectionUser {
   // Rows held on the client so far.
   size_t RowsHeld() const { return rows_.size(); }
   // Column of the result by name, ignoring letter case.
-  TFBField& FieldByName(const std::string& name);
-  TFBField* FindField(const std::string& name);
+  QueryField& FieldByName(const std::string& name);
+  QueryField* FindField(const std::string& name);
 
   // --- Storing a row ----------------------------------------------------------
   void AppendRow();
@@ -115,13 +115,13 @@ class TFBQuery : public TFBConnectionUser {
   void ConnectionReleased(TFBConnection* connection) override;
 
  private:
-  friend class TFBField;
+  friend class QueryField;
   TFBConnection& ResolveConnection();
   bool FetchBlock();
   void SortRows();
-  TFBField* KeyGeneratorField();
-  TFBValue NextGeneratorValue(TFBConnection& connection);
-  const TFBValue* CurrentValueOrNull(size_t index) const;
+  QueryField* KeyGeneratorField();
+  SqlValue NextGeneratorValue(TFBConnection& connection);
+  const SqlValue* CurrentValueOrNull(size_t index) const;
   void MoveTo(size_t position);
 
   TFBConnection* connection_ = nullptr;       // as set
@@ -131,19 +131,19 @@ class TFBQuery : public TFBConnectionUser {
   std::string key_fields_;
   std::string key_generator_;
   int generator_step_ = 1;
-  TFBGeneratorMode generator_mode_ = TFBGeneratorMode::gmPost;
+  GeneratorMode generator_mode_ = GeneratorMode::gmPost;
   std::vector<std::string> index_fields_;
 
-  std::unique_ptr<TFBStatement> statement_;
-  std::vector<std::unique_ptr<TFBField>> fields_;
-  std::vector<std::vector<TFBValue>> rows_;  // held rows, in arrival order
+  std::unique_ptr<SqlStatement> statement_;
+  std::vector<std::unique_ptr<QueryField>> fields_;
+  std::vector<std::vector<SqlValue>> rows_;  // held rows, in arrival order
   std::vector<size_t> order_;                // rows_ indexes in presentation order
   size_t position_ = 0;                      // index into order_
   bool active_ = false;
   bool server_done_ = false;
   bool eof_ = true;
   bool inserting_ = false;
-  std::vector<TFBValue> new_row_;
+  std::vector<SqlValue> new_row_;
   std::string last_insert_;
   std::string last_generator_query_;
 };

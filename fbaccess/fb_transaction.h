@@ -20,7 +20,7 @@ class TFBTransaction {
   TFBTransaction(const TFBTransaction&) = delete;
   TFBTransaction& operator=(const TFBTransaction&) = delete;
 
-  void SetIsolationLevel(TFBIsolationLevel level) { isolation_ = level; }
+  void SetIsolationLevel(IsolationLevel level) { isolation_ = level; }
   void SetReadOnly(bool read_only) { read_only_ = read_only; }
 
   bool Active() const { return handle_ != 0; }
@@ -46,7 +46,7 @@ class TFBTransaction {
 
  private:
   TFBAttachment& attachment_;
-  TFBIsolationLevel isolation_ = TFBIsolationLevel::iblReadCommitted;
+  IsolationLevel isolation_ = IsolationLevel::iblReadCommitted;
   bool read_only_ = false;
   isc_tr_handle handle_ = 0;
   ISC_STATUS_ARRAY status_{};

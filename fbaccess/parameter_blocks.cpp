@@ -68,16 +68,16 @@ std::string BuildDpb(const std::string& user, const std::string& password,
   return dpb;
 }
 
-std::string BuildTpb(TFBIsolationLevel isolation, bool read_only) {
+std::string BuildTpb(IsolationLevel isolation, bool read_only) {
   std::string tpb(1, isc_tpb_version3);
   switch (isolation) {
-    case TFBIsolationLevel::iblReadCommitted:
+    case IsolationLevel::iblReadCommitted:
       tpb += {isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait};
       break;
-    case TFBIsolationLevel::iblSnapshot:
+    case IsolationLevel::iblSnapshot:
       tpb += {isc_tpb_concurrency, isc_tpb_nowait};
       break;
-    case TFBIsolationLevel::iblTableStability:
+    case IsolationLevel::iblTableStability:
       tpb += isc_tpb_consistency;
       break;
   }

@@ -18,10 +18,10 @@ namespace orv {
 std::string BuildDpb(const std::string& user, const std::string& password,
                      const std::string& charset, const std::string& role);
 
-enum class TFBIsolationLevel { iblReadCommitted, iblSnapshot, iblTableStability };
+enum class IsolationLevel { iblReadCommitted, iblSnapshot, iblTableStability };
 
 // TPB: version 3, the isolation's items, and write (0x09) or read (0x08).
-std::string BuildTpb(TFBIsolationLevel isolation, bool read_only);
+std::string BuildTpb(IsolationLevel isolation, bool read_only);
 
 // SPB: 0x02 0x02, then user name (0x1C) and password (0x1D) when not empty.
 std::string BuildSpb(const std::string& user, const std::string& password);

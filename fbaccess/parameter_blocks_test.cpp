@@ -33,12 +33,12 @@ TEST(ParameterBlocksTest, Dpb) {
 }
 
 TEST(ParameterBlocksTest, Tpb) {
-  EXPECT_EQ(BuildTpb(TFBIsolationLevel::iblReadCommitted, false),
+  EXPECT_EQ(BuildTpb(IsolationLevel::iblReadCommitted, false),
             Bytes({0x03, 0x0F, 0x11, 0x07, 0x09}));
-  EXPECT_EQ(BuildTpb(TFBIsolationLevel::iblReadCommitted, true),
+  EXPECT_EQ(BuildTpb(IsolationLevel::iblReadCommitted, true),
             Bytes({0x03, 0x0F, 0x11, 0x07, 0x08}));
-  EXPECT_EQ(BuildTpb(TFBIsolationLevel::iblSnapshot, false), Bytes({0x03, 0x02, 0x07, 0x09}));
-  EXPECT_EQ(BuildTpb(TFBIsolationLevel::iblTableStability, false), Bytes({0x03, 0x01, 0x09}));
+  EXPECT_EQ(BuildTpb(IsolationLevel::iblSnapshot, false), Bytes({0x03, 0x02, 0x07, 0x09}));
+  EXPECT_EQ(BuildTpb(IsolationLevel::iblTableStability, false), Bytes({0x03, 0x01, 0x09}));
 }
 
 TEST(ParameterBlocksTest, SpbAndServiceManagerName) {
