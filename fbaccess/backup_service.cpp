@@ -2,6 +2,7 @@
 
 #include "fbaccess/status_error.h"
 #include "platform/error.h"
+#include "platform/utf8_character_type.h"
 
 namespace orv {
 namespace {
@@ -59,6 +60,8 @@ void TFBBackupService::AttachServiceManager() {
   }
   const std::string name = ServiceManager();
   if (name.size() > 65535) throw Error("Server name too long");
+  // File names are UTF-8; the client library converts them through the character type.
+  Utf8CharacterType utf8;
   if (library_->isc_service_attach(status_, static_cast<unsigned short>(name.size()), name.data(),
                                    &handle_, static_cast<unsigned short>(spb_.size()),
                                    spb_.data()) != 0) {
@@ -89,6 +92,7 @@ void TFBBackupService::StartServiceAction() {
   const std::string request = BuildServiceRequest();
   if (request.empty()) throw Error("Start parameters missing or incorrect");
   if (request.size() > 65535) throw Error("Start parameters missing or incorrect");
+  Utf8CharacterType utf8;
   if (library_->isc_service_start(status_, &handle_, nullptr,
                                   static_cast<unsigned short>(request.size()),
                                   request.data()) != 0) {

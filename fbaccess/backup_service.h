@@ -13,9 +13,8 @@
 //
 // Errors: plain Error "Cann't perform operation - service is attached" / "... is not
 // attached", "Server name missing", "Start parameters missing or incorrect", "Query
-// parameters missing or incorrect", "Unexpected Output buffer value"; EConvertError for
-// a backup file line whose length after "=" is not a number; EFBError (message begins
-// with CR) when the server refuses a call; the loader's errors ("Cannot load client
+// parameters missing or incorrect", "Unexpected Output buffer value"; EFBError (message
+// begins with CR) when the server refuses a call; the loader's errors ("Cannot load client
 // DLL: " + name). After an EFBError the client is detached.
 #pragma once
 
@@ -50,7 +49,8 @@ class TFBBackupService {
   void SetLoginPrompt(bool) {}
   // The database as the server names it (path or alias), sent unchanged.
   void SetDatabase(const std::string& database) { database_ = database; }
-  // Backup files as paths on the server; "file=length" splits a backup into parts.
+  // Backup files as paths on the server, each sent whole and as UTF-8 ("=", blanks and
+  // non-ASCII letters are part of the path).
   void SetBackupFile(const std::vector<std::string>& files) { backup_files_ = files; }
   void SetVerbose(bool verbose) { verbose_ = verbose; }
   bool Active() const { return handle_ != 0; }

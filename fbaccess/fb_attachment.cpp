@@ -5,6 +5,7 @@
 #include "fbaccess/parameter_blocks.h"
 #include "fbaccess/sql_text.h"
 #include "fbaccess/status_error.h"
+#include "platform/utf8_character_type.h"
 
 namespace orv {
 
@@ -12,6 +13,8 @@ void TFBAttachment::Attach(TFBClientLibrary& library, const std::string& target,
                            const std::string& dpb) {
   library_ = &library;
   if (target.size() > 32767 || dpb.size() > 32767) throw Error("Connection string too long");
+  // File names are UTF-8; the client library converts them through the character type.
+  Utf8CharacterType utf8;
   if (library.isc_attach_database(status_, static_cast<short>(target.size()), target.data(),
                                   &db_handle_, static_cast<short>(dpb.size()), dpb.data()) != 0) {
     db_handle_ = 0;
