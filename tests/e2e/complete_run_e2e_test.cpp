@@ -35,7 +35,8 @@ struct RealRun {
 
 class CompleteRunE2eTest : public ::testing::Test {
  protected:
-  void WriteSettings(const ConsoleSettings& changes = {}) {
+  // Writes the settings file into the program folder (another folder when given).
+  void WriteSettings(const ConsoleSettings& changes = {}, const std::string& folder = "") {
     ConsoleSettings settings = {{"Host", "127.0.0.1"},
                                 {"Alias", "ORVAPP"},
                                 {"Port", "3050"},
@@ -48,8 +49,8 @@ class CompleteRunE2eTest : public ::testing::Test {
                                 {"Backup Manager", "ADMIN"},
                                 {"Backup Notify Errors Only", "1"},
                                 {"Backup Time", "02:00"}};
-    ASSERT_TRUE(
-        Env::Default()->WriteFileAtomic(SettingsPath(), ConsoleSettingsText(settings, changes)));
+    const std::string path = folder.empty() ? SettingsPath() : folder + "/ORV_ConsoleBackup.ini";
+    ASSERT_TRUE(Env::Default()->WriteFileAtomic(path, ConsoleSettingsText(settings, changes)));
   }
 
   std::string SettingsPath() const { return program_ / "ORV_ConsoleBackup.ini"; }
@@ -197,6 +198,37 @@ TEST_F(CompleteRunE2eTest, ADestinationArchiveThatCannotBeReplacedFailsTheRun) {
   EXPECT_EQ(FileContents(path), "kept archive");
   EXPECT_EQ(EntryNames(destination_.path()), std::vector<std::string>{"ORV3BAK.ZIP"});
   EXPECT_EQ(BackupNumberInFile(), 4) << "a failed run leaves the counter alone";
+}
+
+// The database and the program folder at paths with "=", blanks and non-ASCII letters, and
+// the program started with no environment at all, as cron may start it.
+TEST_F(CompleteRunE2eTest, PathsWithEqualsBlanksAndAccentsUnderAnEmptyEnvironment) {
+  auto server_subfolder = [&](const std::string& name) {
+    const std::string path = program_ / name;
+    const CommandResult made =
+        RunCommand("mkdir " + ShellQuote(path) + " && chown firebird:firebird " + ShellQuote(path));
+    EXPECT_EQ(made.exit_code, 0) << made.output;
+    return path;
+  };
+  const std::string database = server_subfolder("Büro Daten=1") + "/app é.fdb";
+  const CommandResult copied =
+      RunCommand("cp " + ShellQuote(db_.path()) + " " + ShellQuote(database) +
+                 " && chown firebird:firebird " + ShellQuote(database));
+  ASSERT_EQ(copied.exit_code, 0) << copied.output;
+  const std::string program = server_subfolder("Sicherung é =2");
+  WriteSettings({{"Data Path", database}}, program);
+
+  const ConsoleRun run = RunConsoleProgram(program, current_.path(), RunEnvironment::kEmpty);
+  EXPECT_EQ(run.exit_code, 0);
+  ASSERT_FALSE(run.log.empty());
+  EXPECT_EQ(Unstamped(run.log.back()), "Normal Program Termination.")
+      << ::testing::PrintToString(run.log);
+  const std::string archive = destination_ / "ORV3BAK1.ZIP";
+  EXPECT_EQ(CheckWithReaders(archive, {{"ORVBackup.fbk", program + "/ORVBackup.fbk"}}), "");
+  RestoredBackup restored = RestoreBackupFromArchive(archive);
+  EXPECT_EQ(restored.problem, "");
+  EXPECT_EQ(restored.producers,
+            (std::vector<std::string>{"ADMIN", "JSMITH", "KDAVIS", "MBROWN", "RWALKER", "TLEE"}));
 }
 
 }  // namespace

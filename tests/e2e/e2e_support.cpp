@@ -6,6 +6,7 @@
 
 #include "platform/env.h"
 #include "platform/path.h"
+#include "platform/test_env.h"
 
 namespace orv {
 namespace {
@@ -34,10 +35,18 @@ ConsoleRun RunConsoleProgram(const std::string& program_folder, const std::strin
   namespace fs = std::filesystem;
   const std::string binary = JoinPath(program_folder, "ORV_RoveRurare_Console");
   fs::copy_file(ORV_CONSOLE_BINARY, binary, fs::copy_options::overwrite_existing);
-  const std::string prefix =
-      environment == RunEnvironment::kEmpty ? "exec env -i " : "LC_ALL=C LANG= exec ";
-  const std::string command = "cd " + Quoted(current_folder) + " && " + prefix + Quoted(binary) +
-                              " >" + Quoted(JoinPath(current_folder, "stdout.txt")) + " </dev/null";
+  // env takes an argument with "=" for a variable, so under an empty environment the
+  // program is started through a link whose path has none; the program still finds its
+  // folder, as the running executable is the file the link points to.
+  TempFolder launcher;
+  std::string start = "LC_ALL=C LANG= exec " + Quoted(binary);
+  if (environment == RunEnvironment::kEmpty) {
+    const std::string link = launcher / "ORV_RoveRurare_Console";
+    fs::create_symlink(binary, link);
+    start = "exec env -i " + Quoted(link);
+  }
+  const std::string command = "cd " + Quoted(current_folder) + " && " + start + " >" +
+                              Quoted(JoinPath(current_folder, "stdout.txt")) + " </dev/null";
   Env* env = Env::Default();
   ConsoleRun run;
   std::string reason;
