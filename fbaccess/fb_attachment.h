@@ -29,7 +29,9 @@ class TFBAttachment {
   TFBAttachment& operator=(const TFBAttachment&) = delete;
 
   // isc_attach_database with the connection string and DPB, then marks the attachment
-  // open. Raises EFBError when the server refuses; the handle stays 0 then.
+  // open. The call runs with a UTF-8 character type, so that the client library takes
+  // the UTF-8 file name as it is even in the C locale. Raises EFBError when the server
+  // refuses; the handle stays 0 then.
   void Attach(TFBClientLibrary& library, const std::string& target, const std::string& dpb);
   // Marks the attachment closed, forgets what was read at connect and detaches; the
   // handle is 0 afterwards whatever the result. Raises EFBError when the detach fails.

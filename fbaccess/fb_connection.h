@@ -3,7 +3,8 @@
 // Set the parameters, then OpenConnection(). The connection string is worked out from
 // Server, Options.Protocol and Database (a server part inside Database wins; see
 // connection_string.h); the login goes in the DPB; after attaching, the database's SQL
-// dialect and character set are read. Changing a connection parameter while open
+// dialect and character set are read. The database path is taken as UTF-8, whatever the
+// process locale (see fb_attachment.h). Changing a connection parameter while open
 // closes the connection first. Datasets that run on a connection register as its users
 // and are closed with it. Failures raise:
 //   EDatabaseError "Database name missing"   Database empty or blank (nothing loaded)

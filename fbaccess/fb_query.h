@@ -6,8 +6,8 @@
 // the closed query; ExecuteSelect(); then read rows (First, Eof, FieldByName(...)
 // .AsString(), Next) or AppendRow(), set columns by name, StoreRow(); finally Close().
 //
-// Rows come from the server in blocks of FetchRows (25), only as far as the caller
-// moves; IndexFieldNames orders the rows held, on the client only. All statements run in
+// Rows come from the server in blocks of 25, only as far as the caller moves;
+// IndexFieldNames orders the rows held, on the client only. All statements run in
 // the connection's default transaction; StoreRow commits with commit retaining, so the
 // transaction stays active and a later close of the connection loses no stored row.
 //
