@@ -2,8 +2,15 @@
 
 #include "fbaccess/status_error.h"
 #include "platform/error.h"
+#include "platform/utf8_character_type.h"
 
 namespace orv {
+namespace {
+
+// One answer buffer per client, allocated at the first query and reused.
+constexpr size_t kAnswerBufferSize = 32000;
+
+}  // namespace
 
 TFBBackupService::~TFBBackupService() {
   try {
@@ -53,6 +60,8 @@ void TFBBackupService::AttachServiceManager() {
   }
   const std::string name = ServiceManager();
   if (name.size() > 65535) throw Error("Server name too long");
+  // File names are UTF-8; the client library converts them through the character type.
+  Utf8CharacterType utf8;
   if (library_->isc_service_attach(status_, static_cast<unsigned short>(name.size()), name.data(),
                                    &handle_, static_cast<unsigned short>(spb_.size()),
                                    spb_.data()) != 0) {
@@ -64,7 +73,7 @@ void TFBBackupService::AttachServiceManager() {
 std::string TFBBackupService::BuildServiceRequest() {
   action_ = isc_action_svc_backup;
   end_of_output_ = false;
-  return BuildBackupRequest(database_, options_, verbose_, blocking_factor_, backup_files_);
+  return BuildBackupRequest(database_, 0, verbose_, 0, backup_files_);
 }
 
 // A failed start or query: the error is raised and the client counts as detached. The
@@ -83,6 +92,7 @@ void TFBBackupService::StartServiceAction() {
   const std::string request = BuildServiceRequest();
   if (request.empty()) throw Error("Start parameters missing or incorrect");
   if (request.size() > 65535) throw Error("Start parameters missing or incorrect");
+  Utf8CharacterType utf8;
   if (library_->isc_service_start(status_, &handle_, nullptr,
                                   static_cast<unsigned short>(request.size()),
                                   request.data()) != 0) {
@@ -91,7 +101,7 @@ void TFBBackupService::StartServiceAction() {
 }
 
 std::string TFBBackupService::Query(char item) {
-  if (answer_.empty()) answer_.assign(static_cast<size_t>(buffer_size_), 0);
+  if (answer_.empty()) answer_.assign(kAnswerBufferSize, 0);
   if (!Active()) throw Error("Cann't perform operation - service is not attached");
   std::fill(answer_.begin(), answer_.end(), 0);
   if (library_->isc_service_query(status_, &handle_, nullptr, 0, nullptr, 1, &item,

@@ -13,9 +13,8 @@
 //
 // Errors: plain Error "Cann't perform operation - service is attached" / "... is not
 // attached", "Server name missing", "Start parameters missing or incorrect", "Query
-// parameters missing or incorrect", "Unexpected Output buffer value"; EConvertError for
-// a backup file line whose length after "=" is not a number; EFBError (message begins
-// with CR) when the server refuses a call; the loader's errors ("Cannot load client
+// parameters missing or incorrect", "Unexpected Output buffer value"; EFBError (message
+// begins with CR) when the server refuses a call; the loader's errors ("Cannot load client
 // DLL: " + name). After an EFBError the client is detached.
 #pragma once
 
@@ -46,20 +45,14 @@ class TFBBackupService {
   void SetUsername(const std::string& name);
   void SetPassword(const std::string& password);
   void SetClientLibrary(const std::string& name) { client_library_ = name; }
-  // There is no login dialog: the flag is kept but never prompts.
-  void SetLoginPrompt(bool prompt) { login_prompt_ = prompt; }
+  // There is no login dialog: the setting is accepted and never prompts.
+  void SetLoginPrompt(bool) {}
   // The database as the server names it (path or alias), sent unchanged.
   void SetDatabase(const std::string& database) { database_ = database; }
-  // Backup files as paths on the server; "file=length" splits a backup into parts.
+  // Backup files as paths on the server, each sent whole and as UTF-8 ("=", blanks and
+  // non-ASCII letters are part of the path).
   void SetBackupFile(const std::vector<std::string>& files) { backup_files_ = files; }
   void SetVerbose(bool verbose) { verbose_ = verbose; }
-  // OR of TFBBackupOption bits.
-  void SetOptions(uint32_t options) { options_ = options; }
-  void SetBlockingFactor(int32_t factor) { blocking_factor_ = factor; }
-  void SetBufferSize(int size) { buffer_size_ = size < 16 ? 16 : (size > 65535 ? 65535 : size); }
-
-  const std::string& Server() const { return server_; }
-  bool LoginPrompt() const { return login_prompt_; }
   bool Active() const { return handle_ != 0; }
   // The service manager name the client attaches to ("host/port:service_mgr").
   std::string ServiceManager() const { return ServiceManagerName(server_, protocol_); }
@@ -88,13 +81,9 @@ class TFBBackupService {
   std::string username_;
   std::string password_;
   std::string client_library_;
-  bool login_prompt_ = true;
   std::string database_;
   std::vector<std::string> backup_files_;
   bool verbose_ = false;
-  uint32_t options_ = 0;
-  int32_t blocking_factor_ = 0;
-  int buffer_size_ = 32000;
 
   TFBClientLibrary* library_ = nullptr;
   isc_svc_handle handle_ = 0;

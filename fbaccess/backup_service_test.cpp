@@ -150,10 +150,6 @@ TEST(BackupServiceTest, MisuseIsRefused) {
       EXPECT_EQ(e.Message(), "Cann't perform operation - service is attached");
     }
   }
-  // A folder with "=" splits the file line; the text after it is no length.
-  service->SetBackupFile({"/opt/Tools=1/ORVBackup.fbk"});
-  EXPECT_THROW(service->StartServiceAction(), EConvertError);
-  EXPECT_TRUE(service->Active());
 }
 
 // The server runs out of space part-way: the failure arrives as the failed status of a

@@ -21,8 +21,7 @@ void Bind(void* module, const char* name, R (*&slot)(A...)) {
 
 }  // namespace
 
-TFBClientLibrary::TFBClientLibrary(std::string name, void* module)
-    : name_(std::move(name)), module_(module) {
+TFBClientLibrary::TFBClientLibrary(std::string name, void* module) : name_(std::move(name)) {
 #define ORV_BIND(fn) Bind(module, #fn, fn)
   ORV_BIND(isc_attach_database);
   ORV_BIND(isc_detach_database);
@@ -33,7 +32,6 @@ TFBClientLibrary::TFBClientLibrary(std::string name, void* module)
   ORV_BIND(isc_commit_retaining);
   ORV_BIND(isc_rollback_retaining);
   ORV_BIND(isc_sqlcode);
-  ORV_BIND(isc_sql_interprete);
   ORV_BIND(isc_interprete);
   ORV_BIND(isc_service_attach);
   ORV_BIND(isc_service_detach);

@@ -34,7 +34,6 @@ class TFBClientLibrary {
 
   // The name it was requested under (trimmed), or the default name that loaded.
   const std::string& Name() const { return name_; }
-  void* Module() const { return module_; }
 
   // Entry points (signatures as the client library declares them).
   ISC_STATUS(*isc_attach_database)
@@ -48,7 +47,6 @@ class TFBClientLibrary {
   ISC_STATUS (*isc_commit_retaining)(ISC_STATUS*, isc_tr_handle*);
   ISC_STATUS (*isc_rollback_retaining)(ISC_STATUS*, isc_tr_handle*);
   ISC_LONG (*isc_sqlcode)(const ISC_STATUS*);
-  void (*isc_sql_interprete)(short, ISC_SCHAR*, short);
   ISC_LONG (*isc_interprete)(ISC_SCHAR*, ISC_STATUS**);
   // The bounded form of isc_interprete; nullptr when the library lacks it.
   ISC_LONG (*fb_interpret)(ISC_SCHAR*, unsigned int, const ISC_STATUS**);
@@ -89,7 +87,6 @@ class TFBClientLibrary {
 
  private:
   std::string name_;
-  void* module_;
 };
 
 // A list of loaded libraries, guarded by its own lock. The process keeps one (see

@@ -5,11 +5,8 @@
 #include <vector>
 
 #include "fbaccess/fb_error.h"
-#include "fbaccess/fb_query.h"
 #include "fbaccess/fb_statement.h"
 #include "fbaccess/parameter_blocks.h"
-#include "fbaccess/sql_text.h"
-#include "fbaccess/status_error.h"
 #include "platform/text.h"
 
 namespace orv {
@@ -32,13 +29,13 @@ const char* const kCharsetQuery =
     "FROM RDB$CHARACTER_SETS CST, RDB$DATABASE DB, RDB$CHARACTER_SETS DB_CST\r\n"
     "WHERE (DB_CST.RDB$CHARACTER_SET_NAME = DB.RDB$CHARACTER_SET_NAME)\r\n";
 
-int AsInt(const TFBValue& value) {
-  return value.kind == TFBValue::Kind::kInteger ? static_cast<int>(value.integer) : 0;
+int AsInt(const SqlValue& value) {
+  return value.kind == SqlValue::Kind::kInteger ? static_cast<int>(value.integer) : 0;
 }
 
 }  // namespace
 
-TFBConnection::TFBConnection() : transaction_(*this) {
+TFBConnection::TFBConnection() {
   std::lock_guard<std::mutex> lock(ConnectionsMutex());
   Connections().push_back(this);
 }
@@ -49,8 +46,8 @@ TFBConnection::~TFBConnection() {
   } catch (const Error&) {
     // Released anyway: the attachment is gone once the process ends.
   }
-  for (TFBQuery* query : std::vector<TFBQuery*>(queries_.begin(), queries_.end())) {
-    query->ConnectionReleased(this);
+  for (ConnectionUser* user : std::vector<ConnectionUser*>(users_.begin(), users_.end())) {
+    user->ConnectionReleased(this);
   }
   std::lock_guard<std::mutex> lock(ConnectionsMutex());
   auto& list = Connections();
@@ -62,15 +59,8 @@ TFBConnection* TFBConnection::DefaultConnection() {
   return Connections().empty() ? nullptr : Connections().front();
 }
 
-void TFBConnection::Register(TFBQuery* query) {
-  queries_.insert(query);
-}
-void TFBConnection::Unregister(TFBQuery* query) {
-  queries_.erase(query);
-}
-
 void TFBConnection::CloseIfConnected() {
-  if (connected_) CloseConnection();
+  if (Connected()) CloseConnection();
 }
 
 void TFBConnection::SetServer(const std::string& server) {
@@ -135,135 +125,68 @@ void TFBConnection::SetCharset(const std::string& charset) {
   rebuild_dpb_ = true;
 }
 
-void TFBConnection::SetUseUnicode(bool use_unicode) {
-  if (use_unicode == options_.use_unicode) return;
-  CloseIfConnected();
-  options_.use_unicode = use_unicode;
-  rebuild_dpb_ = true;
-}
-
-void TFBConnection::SetRole(const std::string& role) {
-  if (role == options_.role) return;
-  options_.role = role;
-  rebuild_dpb_ = true;
-}
-
-void TFBConnection::SetCharLength(int char_length) {
-  if (char_length == options_.char_length) return;
-  CloseIfConnected();
-  options_.char_length = char_length;
-}
-
 std::string TFBConnection::ConnectionText() const {
   return ConnectionString(server_, options_.protocol, database_);
 }
 
 void TFBConnection::OpenConnection() {
-  if (connected_) return;
+  if (Connected()) return;
   if (database_.empty()) throw EDatabaseError("Database name missing");
-  transaction_.SetIsolationLevel(TFBIsolationLevel::iblReadCommitted);
+  attachment_.SetRequestedDialect(sql_dialect_);
+  transaction_.SetIsolationLevel(IsolationLevel::iblReadCommitted);
   transaction_.SetReadOnly(false);
-  library_ = &AcquireClientLibrary(client_library_);
+  TFBClientLibrary& library = AcquireClientLibrary(client_library_);
   if (rebuild_dpb_) {
-    const std::string charset = options_.use_unicode ? "UNICODE_FSS" : options_.charset;
-    dpb_ = BuildDpb(username_, password_, charset, options_.role);
+    dpb_ = BuildDpb(username_, password_, options_.charset, "");
     rebuild_dpb_ = false;
   }
-  const std::string target = ConnectionText();
-  if (target.size() > 32767 || dpb_.size() > 32767) throw Error("Connection string too long");
-  if (library_->isc_attach_database(status_, static_cast<short>(target.size()), target.data(),
-                                    &db_handle_, static_cast<short>(dpb_.size()),
-                                    dpb_.data()) != 0) {
-    db_handle_ = 0;
-    RaiseStatusError(*library_, status_, options_.use_unicode);
-  }
-  connected_ = true;
-  server_major_ = -1;
-  ReadDialect();
+  attachment_.Attach(library, ConnectionText(), dpb_);
+  attachment_.ReadDialect();
   ReadCharsetFacts();
 }
 
-void TFBConnection::ReadDialect() {
-  const char item = isc_info_db_sql_dialect;
-  char answer[1024] = {};
-  if (library_->isc_database_info(status_, &db_handle_, 1, &item, sizeof answer, answer) != 0) {
-    RaiseStatusError(*library_, status_, options_.use_unicode);
-  }
-  database_dialect_ = ParseDialectAnswer(std::string_view(answer, sizeof answer));
-}
-
 void TFBConnection::ReadCharsetFacts() {
-  charset_facts_ = TFBCharsetFacts();
-  const std::string charset = options_.use_unicode ? "UNICODE_FSS" : options_.charset;
+  CharacterSetFacts facts;
   std::string sql = kCharsetQuery;
-  if (charset.empty()) {
+  if (options_.charset.empty()) {
     sql += "AND (CST.RDB$CHARACTER_SET_NAME = DB.RDB$CHARACTER_SET_NAME)";
   } else {
-    sql += "AND (CST.RDB$CHARACTER_SET_NAME = UPPER('" + charset + "'))";
+    sql += "AND (CST.RDB$CHARACTER_SET_NAME = UPPER('" + options_.charset + "'))";
   }
   transaction_.Start();
-  std::vector<TFBValue> row;
+  std::vector<SqlValue> row;
   bool found = false;
   {
-    TFBStatement statement(*this);
+    SqlStatement statement(attachment_, transaction_);
     statement.Prepare(sql);
     statement.Execute({});
     found = statement.Fetch(&row);
     statement.CloseCursor();
   }
   transaction_.Commit();
-  if (!found) return;
-  if (row[2].IsNull()) {
-    charset_facts_.connection_charset_id = 0;
-    charset_facts_.bytes_per_char = 1;
-    return;
+  if (found && row[2].IsNull()) {
+    facts.bytes_per_char = 1;
+  } else if (found) {
+    facts.bytes_per_char = AsInt(row[1]);
+    if (!options_.charset.empty()) facts.connection_charset_id = AsInt(row[0]);
+    facts.database_bytes_per_char = AsInt(row[3]);
+    facts.database_charset_id = AsInt(row[4]);
   }
-  if (options_.char_length == 0) charset_facts_.bytes_per_char = AsInt(row[1]);
-  if (!charset.empty()) charset_facts_.connection_charset_id = AsInt(row[0]);
-  charset_facts_.database_bytes_per_char = AsInt(row[3]);
-  charset_facts_.database_charset_id = AsInt(row[4]);
+  attachment_.SetCharsetFacts(facts);
 }
 
 int TFBConnection::ServerMajorVersion() {
   if (server_major_override_ >= 0) return server_major_override_;
-  if (server_major_ >= 0) return server_major_;
-  if (!connected_) throw Error("Connection is closed");
-  auto version_text = [this](char item) {
-    char answer[1024] = {};
-    if (library_->isc_database_info(status_, &db_handle_, 1, &item, sizeof answer, answer) != 0) {
-      RaiseStatusError(*library_, status_, options_.use_unicode);
-    }
-    // item, 16-bit length, count of texts, then the first text's length and bytes.
-    if (answer[0] != item) return std::string();
-    const size_t length = static_cast<unsigned char>(answer[4]);
-    return std::string(answer + 5, std::min(length, sizeof answer - 5));
-  };
-  std::string text = version_text(static_cast<char>(isc_info_firebird_version));
-  const bool firebird = !text.empty();
-  if (!firebird) text = version_text(static_cast<char>(isc_info_version));
-  server_major_ = firebird ? ParseServerVersion(text).major : 0;
-  return server_major_;
-}
-
-void TFBConnection::ResetAttachmentFacts() {
-  database_dialect_ = 3;
-  charset_facts_ = TFBCharsetFacts();
-  server_major_ = -1;
+  return attachment_.ServerMajorVersion();
 }
 
 void TFBConnection::CloseConnection() {
-  if (!connected_) return;
-  for (TFBQuery* query : std::vector<TFBQuery*>(queries_.begin(), queries_.end())) {
-    query->Close();
+  if (!Connected()) return;
+  for (ConnectionUser* user : std::vector<ConnectionUser*>(users_.begin(), users_.end())) {
+    user->CloseForConnection();
   }
   transaction_.EndOnClose();
-  connected_ = false;
-  ResetAttachmentFacts();
-  if (db_handle_ != 0) {
-    const ISC_STATUS result = library_->isc_detach_database(status_, &db_handle_);
-    db_handle_ = 0;
-    if (result != 0) RaiseStatusError(*library_, status_, options_.use_unicode);
-  }
+  attachment_.Detach();
 }
 
 }  // namespace orv

@@ -21,24 +21,18 @@ ORV_DECLARE_ERROR(EDBAccessError, EDatabaseError);
 
 class EFBError : public EDBAccessError {
  public:
-  EFBError(std::string message, int32_t sql_code, int32_t isc_code, std::string sql_code_message)
-      : EDBAccessError(std::move(message)),
-        sql_code_(sql_code),
-        isc_code_(isc_code),
-        sql_code_message_(std::move(sql_code_message)) {}
+  EFBError(std::string message, int32_t sql_code, int32_t isc_code)
+      : EDBAccessError(std::move(message)), sql_code_(sql_code), isc_code_(isc_code) {}
   const char* TypeName() const override { return "EFBError"; }
 
   // isc_sqlcode of the status vector.
   int32_t SqlCode() const { return sql_code_; }
   // The primary Firebird error number (second element of the status vector).
   int32_t IscCode() const { return isc_code_; }
-  // The text that isc_sql_interprete gives for SqlCode().
-  const std::string& SqlCodeMessage() const { return sql_code_message_; }
 
  private:
   int32_t sql_code_;
   int32_t isc_code_;
-  std::string sql_code_message_;
 };
 
 // Firebird error numbers that mean the connection to the server is gone.

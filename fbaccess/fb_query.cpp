@@ -25,6 +25,9 @@ class Hold {
   TFBTransaction& transaction_;
 };
 
+// Rows read from the server's cursor per block.
+constexpr int kFetchRows = 25;
+
 bool IsNumeric(int type) {
   return type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64 || type == SQL_FLOAT ||
          type == SQL_DOUBLE || type == SQL_D_FLOAT;
@@ -58,46 +61,42 @@ std::string PlainTableName(const std::string& identifier) {
 
 }  // namespace
 
-// --- TFBField --------------------------------------------------------------------
+// --- QueryField --------------------------------------------------------------------
 
-const TFBValue& TFBField::Value() const {
-  static const TFBValue kNull;
-  const TFBValue* value = query_.CurrentValueOrNull(index_);
+const SqlValue& QueryField::Value() const {
+  static const SqlValue kNull;
+  const SqlValue* value = query_.CurrentValueOrNull(index_);
   return value ? *value : kNull;
 }
 
-TFBValue& TFBField::MutableValue() {
+SqlValue& QueryField::MutableValue() {
   if (!query_.inserting_) throw EDatabaseError("Dataset not in insert mode");
   return query_.new_row_[index_];
 }
 
-bool TFBField::IsNull() const {
+bool QueryField::IsNull() const {
   return Value().IsNull();
 }
 
-std::string TFBField::AsString() const {
+std::string QueryField::AsString() const {
   return ValueAsText(Value(), column_.type == SQL_TEXT);
 }
 
-void TFBField::SetAsString(const std::string& value) {
-  TFBValue& target = MutableValue();
+void QueryField::SetAsString(const std::string& value) {
+  SqlValue& target = MutableValue();
   if (IsText(column_.type)) {
-    const TFBCharsetFacts& facts =
-        query_.open_connection_ ? query_.open_connection_->CharsetFacts() : TFBCharsetFacts();
+    const CharacterSetFacts& facts =
+        query_.open_connection_ ? query_.open_connection_->CharsetFacts() : CharacterSetFacts();
     const int bytes_per_char = std::max(1, facts.bytes_per_char);
     const size_t limit = static_cast<size_t>(column_.length / bytes_per_char);
-    target = TFBValue::Text(CutToLength(value, limit, bytes_per_char > 1));
+    target = SqlValue::Text(CutToLength(value, limit, bytes_per_char > 1));
   } else {
-    target = TFBValue::Text(value);
+    target = SqlValue::Text(value);
   }
 }
 
-void TFBField::SetAsDateTime(const LocalTime& value) {
-  MutableValue() = TFBValue::Timestamp(EncodeTimestamp(value));
-}
-
-void TFBField::Clear() {
-  MutableValue() = TFBValue();
+void QueryField::SetAsDateTime(const LocalTime& value) {
+  MutableValue() = SqlValue::Timestamp(EncodeTimestamp(value));
 }
 
 // --- TFBQuery --------------------------------------------------------------------
@@ -162,12 +161,13 @@ void TFBQuery::ExecuteSelect() {
   TFBTransaction& transaction = connection.DefaultTransaction();
   transaction.AddHold();
   try {
-    auto statement = std::make_unique<TFBStatement>(connection);
+    auto statement =
+        std::make_unique<SqlStatement>(connection.Attachment(), connection.DefaultTransaction());
     statement->Prepare(sql_);
     fields_.clear();
     const auto& columns = statement->Columns();
     for (size_t i = 0; i < columns.size(); ++i) {
-      auto field = std::unique_ptr<TFBField>(new TFBField(*this, columns[i], i));
+      auto field = std::unique_ptr<QueryField>(new QueryField(*this, columns[i], i));
       field->required_ = !columns[i].nullable && !columns[i].relation.empty();
       fields_.push_back(std::move(field));
     }
@@ -177,7 +177,7 @@ void TFBQuery::ExecuteSelect() {
     if (open_connection_ != connection_) open_connection_->Register(this);
     active_ = true;
     server_done_ = false;
-    if (TFBField* key = KeyGeneratorField()) key->required_ = false;
+    if (QueryField* key = KeyGeneratorField()) key->required_ = false;
     FetchBlock();
     SortRows();
     First();
@@ -198,8 +198,8 @@ void TFBQuery::ExecuteSelect() {
 bool TFBQuery::FetchBlock() {
   if (server_done_ || !statement_) return false;
   int fetched = 0;
-  std::vector<TFBValue> row;
-  while (fetched < fetch_rows_) {
+  std::vector<SqlValue> row;
+  while (fetched < kFetchRows) {
     if (!statement_->Fetch(&row)) {
       server_done_ = true;
       break;
@@ -274,38 +274,38 @@ void TFBQuery::Close() {
   }
 }
 
-TFBField* TFBQuery::FindField(const std::string& name) {
+QueryField* TFBQuery::FindField(const std::string& name) {
   for (auto& field : fields_) {
     if (SameTextIgnoringCase(field->FieldName(), name)) return field.get();
   }
   return nullptr;
 }
 
-TFBField& TFBQuery::FieldByName(const std::string& name) {
-  if (TFBField* field = FindField(name)) return *field;
+QueryField& TFBQuery::FieldByName(const std::string& name) {
+  if (QueryField* field = FindField(name)) return *field;
   throw EDatabaseError((name_.empty() ? "" : name_ + ": ") + "Field '" + name + "' not found");
 }
 
-const TFBValue* TFBQuery::CurrentValueOrNull(size_t index) const {
+const SqlValue* TFBQuery::CurrentValueOrNull(size_t index) const {
   if (inserting_) return &new_row_[index];
   if (order_.empty()) return nullptr;
   return &rows_[order_[std::min(position_, order_.size() - 1)]][index];
 }
 
-TFBField* TFBQuery::KeyGeneratorField() {
+QueryField* TFBQuery::KeyGeneratorField() {
   if (key_generator_.empty()) return nullptr;
   const std::vector<std::string> keys = SplitList(key_fields_, ';');
   return keys.empty() ? nullptr : FindField(keys.front());
 }
 
 // Runs the generator query and returns its value.
-TFBValue TFBQuery::NextGeneratorValue(TFBConnection& connection) {
+SqlValue TFBQuery::NextGeneratorValue(TFBConnection& connection) {
   last_generator_query_ = GeneratorQueryText(SqlIdentifier(key_generator_), generator_step_);
   Hold statement_hold(connection.DefaultTransaction());
-  TFBStatement query(connection);
+  SqlStatement query(connection.Attachment(), connection.DefaultTransaction());
   query.Prepare(last_generator_query_);
   query.Execute({});
-  std::vector<TFBValue> row;
+  std::vector<SqlValue> row;
   if (!query.Fetch(&row) || row.empty()) throw EDatabaseError("Generator gave no value");
   query.CloseCursor();
   return row[0];
@@ -313,10 +313,10 @@ TFBValue TFBQuery::NextGeneratorValue(TFBConnection& connection) {
 
 void TFBQuery::AppendRow() {
   if (!active_) throw EDatabaseError("Cannot perform this operation on a closed dataset");
-  std::vector<TFBValue> row(fields_.size(), TFBValue());
+  std::vector<SqlValue> row(fields_.size(), SqlValue());
   last_generator_query_.clear();
-  TFBField* key = KeyGeneratorField();
-  if (key && generator_mode_ == TFBGeneratorMode::gmInsert && IsNumeric(key->Column().type)) {
+  QueryField* key = KeyGeneratorField();
+  if (key && generator_mode_ == GeneratorMode::gmInsert && IsNumeric(key->Column().type)) {
     row[key->index_] = NextGeneratorValue(*open_connection_);
   }
   new_row_ = std::move(row);
@@ -334,8 +334,8 @@ void TFBQuery::StoreRow() {
   TFBTransaction& transaction = connection.DefaultTransaction();
   Hold store_hold(transaction);
 
-  TFBField* key = KeyGeneratorField();
-  const bool post_mode = generator_mode_ == TFBGeneratorMode::gmPost;
+  QueryField* key = KeyGeneratorField();
+  const bool post_mode = generator_mode_ == GeneratorMode::gmPost;
   const bool returning = key && post_mode && connection.ServerMajorVersion() >= 2;
   const std::string generator = SqlIdentifier(key_generator_);
   if (post_mode) last_generator_query_.clear();
@@ -348,7 +348,7 @@ void TFBQuery::StoreRow() {
   const std::string table = SqlIdentifier(table_text);
   const std::string relation = PlainTableName(table);
   std::vector<std::string> columns;
-  std::vector<TFBValue> values;
+  std::vector<SqlValue> values;
   std::string key_column;
   for (auto& field : fields_) {
     if (field->Column().relation != relation) continue;
@@ -368,10 +368,10 @@ void TFBQuery::StoreRow() {
 
   {
     Hold statement_hold(transaction);
-    TFBStatement insert(connection);
+    SqlStatement insert(connection.Attachment(), connection.DefaultTransaction());
     insert.Prepare(last_insert_);
     if (returning) {
-      const std::vector<TFBValue> returned = insert.ExecuteReturning(values);
+      const std::vector<SqlValue> returned = insert.ExecuteReturning(values);
       if (!returned.empty()) new_row_[key->index_] = returned[0];
     } else {
       insert.Execute(values);
@@ -380,7 +380,7 @@ void TFBQuery::StoreRow() {
         throw EDatabaseError("Update failed. Found " + std::to_string(inserted) + " records");
       }
     }
-    if (connection.AutoCommit() && auto_commit_) transaction.CommitStoredWork();
+    transaction.CommitStoredWork();
   }
   rows_.push_back(std::move(new_row_));
   new_row_.clear();

@@ -6,8 +6,8 @@
 // the closed query; ExecuteSelect(); then read rows (First, Eof, FieldByName(...)
 // .AsString(), Next) or AppendRow(), set columns by name, StoreRow(); finally Close().
 //
-// Rows come from the server in blocks of FetchRows (25), only as far as the caller
-// moves; IndexFieldNames orders the rows held, on the client only. All statements run in
+// Rows come from the server in blocks of 25, only as far as the caller moves;
+// IndexFieldNames orders the rows held, on the client only. All statements run in
 // the connection's default transaction; StoreRow commits with commit retaining, so the
 // transaction stays active and a later close of the connection loses no stored row.
 //
@@ -27,22 +27,22 @@
 #include <string>
 #include <vector>
 
+#include "fbaccess/fb_connection.h"
 #include "fbaccess/fb_statement.h"
 #include "fbaccess/fb_value.h"
 #include "platform/env.h"
 
 namespace orv {
 
-class TFBConnection;
 class TFBQuery;
 
-enum class TFBGeneratorMode { gmInsert, gmPost };
+enum class GeneratorMode { gmInsert, gmPost };
 
 // One column of an open query, giving access to its value in the current row.
-class TFBField {
+class QueryField {
  public:
   const std::string& FieldName() const { return column_.name; }
-  const TFBColumn& Column() const { return column_; }
+  const SqlColumn& Column() const { return column_; }
   bool Required() const { return required_; }
   bool IsNull() const;
   // The value as text: NULL reads as empty; fixed-length text without its trailing
@@ -54,21 +54,20 @@ class TFBField {
   void SetAsString(const std::string& value);
   // Sets the local date and time, stored unchanged.
   void SetAsDateTime(const LocalTime& value);
-  void Clear();
-  const TFBValue& Value() const;
 
  private:
   friend class TFBQuery;
-  TFBField(TFBQuery& query, TFBColumn column, size_t index)
+  const SqlValue& Value() const;
+  QueryField(TFBQuery& query, SqlColumn column, size_t index)
       : query_(query), column_(std::move(column)), index_(index) {}
-  TFBValue& MutableValue();
+  SqlValue& MutableValue();
   TFBQuery& query_;
-  TFBColumn column_;
+  SqlColumn column_;
   size_t index_;
   bool required_ = false;
 };
 
-class TFBQuery {
+class TFBQuery : public ConnectionUser {
  public:
   TFBQuery();
   ~TFBQuery();
@@ -76,19 +75,14 @@ class TFBQuery {
   TFBQuery& operator=(const TFBQuery&) = delete;
 
   // --- Settings (change them while the query is closed) ----------------------
-  TFBConnection* Connection() const { return connection_; }
   void SetConnection(TFBConnection* connection);
-  const std::string& SQL() const { return sql_; }
   void SetSQL(const std::string& sql);
   // A name that prefixes "field not found" messages ("qGetUsers: ...").
   void SetName(const std::string& name) { name_ = name; }
-  const std::string& Name() const { return name_; }
-  void SetFetchRows(int rows) { fetch_rows_ = rows < 1 ? 1 : rows; }
-  void SetAutoCommit(bool auto_commit) { auto_commit_ = auto_commit; }
   void SetKeyFields(const std::string& names) { key_fields_ = names; }
   void SetKeyGenerator(const std::string& name);
   void SetGeneratorStep(int step) { generator_step_ = step; }
-  void SetGeneratorMode(TFBGeneratorMode mode) { generator_mode_ = mode; }
+  void SetGeneratorMode(GeneratorMode mode) { generator_mode_ = mode; }
   void SetIndexFieldNames(const std::string& names);
 
   // --- Reading ---------------------------------------------------------------
@@ -103,9 +97,8 @@ class TFBQuery {
   // Rows held on the client so far.
   size_t RowsHeld() const { return rows_.size(); }
   // Column of the result by name, ignoring letter case.
-  TFBField& FieldByName(const std::string& name);
-  TFBField* FindField(const std::string& name);
-  const std::vector<std::unique_ptr<TFBField>>& Fields() const { return fields_; }
+  QueryField& FieldByName(const std::string& name);
+  QueryField* FindField(const std::string& name);
 
   // --- Storing a row ----------------------------------------------------------
   void AppendRow();
@@ -117,40 +110,40 @@ class TFBQuery {
   // when none was run.
   const std::string& LastGeneratorQuery() const { return last_generator_query_; }
 
+  // --- As a user of its connection -------------------------------------------
+  void CloseForConnection() override { Close(); }
+  void ConnectionReleased(TFBConnection* connection) override;
+
  private:
-  friend class TFBField;
-  friend class TFBConnection;
+  friend class QueryField;
   TFBConnection& ResolveConnection();
-  void ConnectionReleased(TFBConnection* connection);
   bool FetchBlock();
   void SortRows();
-  TFBField* KeyGeneratorField();
-  TFBValue NextGeneratorValue(TFBConnection& connection);
-  const TFBValue* CurrentValueOrNull(size_t index) const;
+  QueryField* KeyGeneratorField();
+  SqlValue NextGeneratorValue(TFBConnection& connection);
+  const SqlValue* CurrentValueOrNull(size_t index) const;
   void MoveTo(size_t position);
 
   TFBConnection* connection_ = nullptr;       // as set
   TFBConnection* open_connection_ = nullptr;  // the one the open query runs on
   std::string sql_;
   std::string name_;
-  int fetch_rows_ = 25;
-  bool auto_commit_ = true;
   std::string key_fields_;
   std::string key_generator_;
   int generator_step_ = 1;
-  TFBGeneratorMode generator_mode_ = TFBGeneratorMode::gmPost;
+  GeneratorMode generator_mode_ = GeneratorMode::gmPost;
   std::vector<std::string> index_fields_;
 
-  std::unique_ptr<TFBStatement> statement_;
-  std::vector<std::unique_ptr<TFBField>> fields_;
-  std::vector<std::vector<TFBValue>> rows_;  // held rows, in arrival order
+  std::unique_ptr<SqlStatement> statement_;
+  std::vector<std::unique_ptr<QueryField>> fields_;
+  std::vector<std::vector<SqlValue>> rows_;  // held rows, in arrival order
   std::vector<size_t> order_;                // rows_ indexes in presentation order
   size_t position_ = 0;                      // index into order_
   bool active_ = false;
   bool server_done_ = false;
   bool eof_ = true;
   bool inserting_ = false;
-  std::vector<TFBValue> new_row_;
+  std::vector<SqlValue> new_row_;
   std::string last_insert_;
   std::string last_generator_query_;
 };

@@ -224,7 +224,7 @@ TEST(FbQueryTest, KeyTakenWhenTheRowIsBegun) {
   query.SetConnection(connection.get());
   query.SetKeyGenerator("GEN_BUCKSLIPS_ID");
   query.SetKeyFields("PK_ID");
-  query.SetGeneratorMode(TFBGeneratorMode::gmInsert);
+  query.SetGeneratorMode(GeneratorMode::gmInsert);
   query.SetSQL("Select * from BuckSlips");
   query.ExecuteSelect();
   query.AppendRow();

@@ -3,12 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "fbaccess/fb_connection.h"
 #include "fbaccess/status_error.h"
 
 namespace orv {
 
-struct TFBStatement::Area {
+struct SqlStatement::Area {
   explicit Area(int count) : memory(XSQLDA_LENGTH(count < 1 ? 1 : count), 0) {
     sqlda()->version = SQLDA_VERSION1;
     sqlda()->sqln = static_cast<ISC_SHORT>(count < 1 ? 1 : count);
@@ -39,8 +38,8 @@ std::string Name(const char* text, int length) {
   return std::string(text, static_cast<size_t>(std::max(0, std::min(length, 31))));
 }
 
-TFBColumn Describe(const XSQLVAR& var) {
-  TFBColumn column;
+SqlColumn Describe(const XSQLVAR& var) {
+  SqlColumn column;
   column.name = Name(var.aliasname, var.aliasname_length);
   column.sql_name = Name(var.sqlname, var.sqlname_length);
   column.relation = Name(var.relname, var.relname_length);
@@ -62,33 +61,34 @@ T Load(const char* data) {
 
 }  // namespace
 
-TFBStatement::TFBStatement(TFBConnection& connection) : connection_(connection) {}
+SqlStatement::SqlStatement(TFBAttachment& attachment, TFBTransaction& transaction)
+    : attachment_(attachment), transaction_(transaction) {}
 
-TFBStatement::~TFBStatement() {
+SqlStatement::~SqlStatement() {
   Release();
 }
 
-void TFBStatement::Release() {
-  if (handle_ != 0 && connection_.Connected()) {
+void SqlStatement::Release() {
+  if (handle_ != 0 && attachment_.Attached()) {
     ISC_STATUS_ARRAY ignored;
-    connection_.Library().isc_dsql_free_statement(ignored, &handle_, DSQL_drop);
+    attachment_.Library().isc_dsql_free_statement(ignored, &handle_, DSQL_drop);
   }
   handle_ = 0;
   cursor_open_ = false;
 }
 
-void TFBStatement::Check(ISC_STATUS result) {
-  if (result != 0) RaiseStatusError(connection_.Library(), status_);
+void SqlStatement::Check(ISC_STATUS result) {
+  if (result != 0) RaiseStatusError(attachment_.Library(), status_);
 }
 
-void TFBStatement::Prepare(const std::string& sql) {
+void SqlStatement::Prepare(const std::string& sql) {
   Release();
-  TFBClientLibrary& lib = connection_.Library();
-  const auto dialect = static_cast<unsigned short>(connection_.EffectiveDialect());
-  Check(lib.isc_dsql_alloc_statement2(status_, connection_.DatabaseHandle(), &handle_));
+  TFBClientLibrary& lib = attachment_.Library();
+  const auto dialect = static_cast<unsigned short>(attachment_.EffectiveDialect());
+  Check(lib.isc_dsql_alloc_statement2(status_, attachment_.DatabaseHandle(), &handle_));
   output_ = std::make_unique<Area>(1);
   if (sql.size() > 65535) throw Error("Statement too long");
-  Check(lib.isc_dsql_prepare(status_, connection_.DefaultTransaction().Handle(), &handle_,
+  Check(lib.isc_dsql_prepare(status_, transaction_.Handle(), &handle_,
                              static_cast<unsigned short>(sql.size()), sql.data(), dialect,
                              output_->sqlda()));
   if (output_->sqlda()->sqld > output_->sqlda()->sqln) {
@@ -122,8 +122,8 @@ void TFBStatement::Prepare(const std::string& sql) {
   }
 }
 
-std::unique_ptr<TFBStatement::Area> TFBStatement::BindParameters(
-    const std::vector<TFBValue>& parameters) {
+std::unique_ptr<SqlStatement::Area> SqlStatement::BindParameters(
+    const std::vector<SqlValue>& parameters) {
   if (parameters.size() != parameters_.size()) throw Error("Parameter count mismatch");
   if (parameters.empty()) return nullptr;
   auto area = std::make_unique<Area>(static_cast<int>(parameters.size()));
@@ -132,21 +132,21 @@ std::unique_ptr<TFBStatement::Area> TFBStatement::BindParameters(
   area->buffers.resize(parameters.size());
   area->indicators.assign(parameters.size(), 0);
   for (size_t i = 0; i < parameters.size(); ++i) {
-    const TFBColumn& described = parameters_[i];
-    const TFBValue& value = parameters[i];
+    const SqlColumn& described = parameters_[i];
+    const SqlValue& value = parameters[i];
     XSQLVAR& var = sqlda->sqlvar[i];
     std::vector<char>& data = area->buffers[i];
     var.sqlind = &area->indicators[i];
     var.sqlscale = 0;
     var.sqlsubtype = 0;
     switch (value.kind) {
-      case TFBValue::Kind::kNull:
+      case SqlValue::Kind::kNull:
         var.sqltype = SQL_TEXT + 1;
         var.sqllen = 1;
         data.assign(8, 0);
         area->indicators[i] = -1;
         break;
-      case TFBValue::Kind::kText:
+      case SqlValue::Kind::kText:
         if (described.type == SQL_BLOB) {
           const ISC_QUAD id = WriteBlob(value.text);
           var.sqltype = SQL_BLOB + 1;
@@ -165,14 +165,14 @@ std::unique_ptr<TFBStatement::Area> TFBStatement::BindParameters(
           data.push_back(0);
         }
         break;
-      case TFBValue::Kind::kInteger:
+      case SqlValue::Kind::kInteger:
         var.sqltype = SQL_INT64 + 1;
         var.sqlscale = static_cast<ISC_SHORT>(value.scale);
         var.sqllen = sizeof(int64_t);
         data.assign(sizeof(int64_t), 0);
         std::memcpy(data.data(), &value.integer, sizeof value.integer);
         break;
-      case TFBValue::Kind::kTimestamp:
+      case SqlValue::Kind::kTimestamp:
         var.sqltype = SQL_TIMESTAMP + 1;
         var.sqllen = sizeof(ISC_TIMESTAMP);
         data.assign(sizeof(ISC_TIMESTAMP), 0);
@@ -184,20 +184,20 @@ std::unique_ptr<TFBStatement::Area> TFBStatement::BindParameters(
   return area;
 }
 
-void TFBStatement::Execute(const std::vector<TFBValue>& parameters) {
+void SqlStatement::Execute(const std::vector<SqlValue>& parameters) {
   auto input = BindParameters(parameters);
   CloseCursor();
-  Check(connection_.Library().isc_dsql_execute(
-      status_, connection_.DefaultTransaction().Handle(), &handle_,
-      static_cast<unsigned short>(connection_.EffectiveDialect()),
+  Check(attachment_.Library().isc_dsql_execute(
+      status_, transaction_.Handle(), &handle_,
+      static_cast<unsigned short>(attachment_.EffectiveDialect()),
       input ? input->sqlda() : nullptr));
   cursor_open_ = statement_type_ == isc_info_sql_stmt_select ||
                  statement_type_ == isc_info_sql_stmt_select_for_upd;
 }
 
-bool TFBStatement::Fetch(std::vector<TFBValue>* row) {
-  const ISC_STATUS result = connection_.Library().isc_dsql_fetch(
-      status_, &handle_, static_cast<unsigned short>(connection_.EffectiveDialect()),
+bool SqlStatement::Fetch(std::vector<SqlValue>* row) {
+  const ISC_STATUS result = attachment_.Library().isc_dsql_fetch(
+      status_, &handle_, static_cast<unsigned short>(attachment_.EffectiveDialect()),
       output_->sqlda());
   if (result == 100) return false;
   Check(result);
@@ -208,24 +208,24 @@ bool TFBStatement::Fetch(std::vector<TFBValue>* row) {
   return true;
 }
 
-std::vector<TFBValue> TFBStatement::ExecuteReturning(const std::vector<TFBValue>& parameters) {
+std::vector<SqlValue> SqlStatement::ExecuteReturning(const std::vector<SqlValue>& parameters) {
   auto input = BindParameters(parameters);
-  Check(connection_.Library().isc_dsql_execute2(
-      status_, connection_.DefaultTransaction().Handle(), &handle_,
-      static_cast<unsigned short>(connection_.EffectiveDialect()), input ? input->sqlda() : nullptr,
+  Check(attachment_.Library().isc_dsql_execute2(
+      status_, transaction_.Handle(), &handle_,
+      static_cast<unsigned short>(attachment_.EffectiveDialect()), input ? input->sqlda() : nullptr,
       output_->sqlda()));
-  std::vector<TFBValue> row;
+  std::vector<SqlValue> row;
   for (int i = 0; i < output_->sqlda()->sqld; ++i) {
     row.push_back(ReadColumn(output_->sqlda()->sqlvar[i]));
   }
   return row;
 }
 
-int64_t TFBStatement::InsertedRows() {
+int64_t SqlStatement::InsertedRows() {
   const char item = isc_info_sql_records;
   char answer[128] = {};
   Check(
-      connection_.Library().isc_dsql_sql_info(status_, &handle_, 1, &item, sizeof answer, answer));
+      attachment_.Library().isc_dsql_sql_info(status_, &handle_, 1, &item, sizeof answer, answer));
   if (answer[0] != isc_info_sql_records) return 0;
   // Sub-items: code, 16-bit length, value; up to isc_info_end.
   size_t position = 3;
@@ -243,28 +243,28 @@ int64_t TFBStatement::InsertedRows() {
   return 0;
 }
 
-void TFBStatement::CloseCursor() {
+void SqlStatement::CloseCursor() {
   if (!cursor_open_) return;
   cursor_open_ = false;
-  Check(connection_.Library().isc_dsql_free_statement(status_, &handle_, DSQL_close));
+  Check(attachment_.Library().isc_dsql_free_statement(status_, &handle_, DSQL_close));
 }
 
-TFBValue TFBStatement::ReadColumn(const XSQLVAR& var) {
-  if ((var.sqltype & 1) && var.sqlind && *var.sqlind < 0) return TFBValue();
+SqlValue SqlStatement::ReadColumn(const XSQLVAR& var) {
+  if ((var.sqltype & 1) && var.sqlind && *var.sqlind < 0) return SqlValue();
   const char* data = var.sqldata;
   switch (var.sqltype & ~1) {
     case SQL_TEXT:
-      return TFBValue::Text(std::string(data, static_cast<size_t>(var.sqllen)));
+      return SqlValue::Text(std::string(data, static_cast<size_t>(var.sqllen)));
     case SQL_VARYING: {
       const auto length = Load<ISC_USHORT>(data);
-      return TFBValue::Text(std::string(data + 2, length));
+      return SqlValue::Text(std::string(data + 2, length));
     }
     case SQL_SHORT:
-      return TFBValue::Integer(Load<int16_t>(data), var.sqlscale);
+      return SqlValue::Integer(Load<int16_t>(data), var.sqlscale);
     case SQL_LONG:
-      return TFBValue::Integer(Load<int32_t>(data), var.sqlscale);
+      return SqlValue::Integer(Load<int32_t>(data), var.sqlscale);
     case SQL_INT64:
-      return TFBValue::Integer(Load<int64_t>(data), var.sqlscale);
+      return SqlValue::Integer(Load<int64_t>(data), var.sqlscale);
     case SQL_FLOAT:
     case SQL_DOUBLE:
     case SQL_D_FLOAT: {
@@ -272,34 +272,34 @@ TFBValue TFBStatement::ReadColumn(const XSQLVAR& var) {
           (var.sqltype & ~1) == SQL_FLOAT ? Load<float>(data) : Load<double>(data);
       char buffer[40];
       std::snprintf(buffer, sizeof buffer, "%.15g", number);
-      return TFBValue::Text(buffer);
+      return SqlValue::Text(buffer);
     }
     case SQL_TIMESTAMP:
-      return TFBValue::Timestamp(Load<ISC_TIMESTAMP>(data));
+      return SqlValue::Timestamp(Load<ISC_TIMESTAMP>(data));
     case SQL_TYPE_DATE:
-      return TFBValue::Timestamp({Load<ISC_DATE>(data), 0});
+      return SqlValue::Timestamp({Load<ISC_DATE>(data), 0});
     case SQL_TYPE_TIME: {
       const LocalTime t = DecodeTimestamp({0, Load<ISC_TIME>(data)});
       char buffer[16];
       std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", t.hour, t.minute, t.second);
-      return TFBValue::Text(buffer);
+      return SqlValue::Text(buffer);
     }
     case SQL_BOOLEAN:
-      return TFBValue::Text(Load<FB_BOOLEAN>(data) ? "True" : "False");
+      return SqlValue::Text(Load<FB_BOOLEAN>(data) ? "True" : "False");
     case SQL_BLOB:
-      return TFBValue::Text(ReadBlob(Load<ISC_QUAD>(data)));
+      return SqlValue::Text(ReadBlob(Load<ISC_QUAD>(data)));
     case SQL_NULL:
-      return TFBValue();
+      return SqlValue();
     default:
       throw Error("Unsupported column type " + std::to_string(var.sqltype & ~1));
   }
 }
 
-std::string TFBStatement::ReadBlob(ISC_QUAD id) {
-  TFBClientLibrary& lib = connection_.Library();
+std::string SqlStatement::ReadBlob(ISC_QUAD id) {
+  TFBClientLibrary& lib = attachment_.Library();
   isc_blob_handle blob = 0;
-  Check(lib.isc_open_blob2(status_, connection_.DatabaseHandle(),
-                           connection_.DefaultTransaction().Handle(), &blob, &id, 0, nullptr));
+  Check(lib.isc_open_blob2(status_, attachment_.DatabaseHandle(), transaction_.Handle(), &blob, &id,
+                           0, nullptr));
   std::string text;
   char segment[32768];
   for (;;) {
@@ -318,12 +318,12 @@ std::string TFBStatement::ReadBlob(ISC_QUAD id) {
   return text;
 }
 
-ISC_QUAD TFBStatement::WriteBlob(const std::string& text) {
-  TFBClientLibrary& lib = connection_.Library();
+ISC_QUAD SqlStatement::WriteBlob(const std::string& text) {
+  TFBClientLibrary& lib = attachment_.Library();
   isc_blob_handle blob = 0;
   ISC_QUAD id{};
-  Check(lib.isc_create_blob2(status_, connection_.DatabaseHandle(),
-                             connection_.DefaultTransaction().Handle(), &blob, &id, 0, nullptr));
+  Check(lib.isc_create_blob2(status_, attachment_.DatabaseHandle(), transaction_.Handle(), &blob,
+                             &id, 0, nullptr));
   constexpr size_t kSegment = 32000;
   for (size_t position = 0; position < text.size(); position += kSegment) {
     const size_t length = std::min(kSegment, text.size() - position);

@@ -11,7 +11,6 @@
 namespace orv {
 
 inline constexpr const char* kTestServer = "127.0.0.1/3050";
-inline constexpr const char* kTestHost = "127.0.0.1";
 inline constexpr const char* kSysdbaPassword = "Kplor38T";
 inline constexpr const char* kAppUser = "ORVAPP";
 inline constexpr const char* kAppPassword = "R&Tkqz41";

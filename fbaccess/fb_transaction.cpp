@@ -1,6 +1,5 @@
 #include "fbaccess/fb_transaction.h"
 
-#include "fbaccess/fb_connection.h"
 #include "fbaccess/status_error.h"
 
 namespace orv {
@@ -17,47 +16,32 @@ struct TransactionBlock {
 
 void TFBTransaction::Start() {
   if (Active()) throw Error("Can't perform operation on active transaction");
-  if (!connection_.Connected()) throw Error("Can't start transaction with closed connection");
+  if (!attachment_.Attached()) throw Error("Can't start transaction with closed connection");
   const std::string tpb = BuildTpb(isolation_, read_only_);
-  TransactionBlock block{connection_.DatabaseHandle(), static_cast<int>(tpb.size()), tpb.data()};
-  if (connection_.Library().isc_start_multiple(status_, &handle_, 1, &block) != 0) {
+  TransactionBlock block{attachment_.DatabaseHandle(), static_cast<int>(tpb.size()), tpb.data()};
+  if (attachment_.Library().isc_start_multiple(status_, &handle_, 1, &block) != 0) {
     handle_ = 0;
-    RaiseStatusError(connection_.Library(), status_);
+    RaiseStatusError(attachment_.Library(), status_);
   }
 }
 
 void TFBTransaction::Commit() {
   if (!Active()) throw Error("Can't perform operation on inactive transaction");
-  if (connection_.Library().isc_commit_transaction(status_, &handle_) != 0) {
+  if (attachment_.Library().isc_commit_transaction(status_, &handle_) != 0) {
     if (IsLostConnectionError(static_cast<int32_t>(status_[1]))) {
       handle_ = 0;
       holds_ = 0;
     }
-    RaiseStatusError(connection_.Library(), status_);
+    RaiseStatusError(attachment_.Library(), status_);
   }
   handle_ = 0;
   holds_ = 0;
-}
-
-void TFBTransaction::Rollback() {
-  if (!Active()) throw Error("Can't perform operation on inactive transaction");
-  const ISC_STATUS result = connection_.Library().isc_rollback_transaction(status_, &handle_);
-  handle_ = 0;
-  holds_ = 0;
-  if (result != 0) RaiseStatusError(connection_.Library(), status_);
 }
 
 void TFBTransaction::CommitRetaining() {
   if (!Active()) throw Error("Can't perform operation on inactive transaction");
-  if (connection_.Library().isc_commit_retaining(status_, &handle_) != 0) {
-    RaiseStatusError(connection_.Library(), status_);
-  }
-}
-
-void TFBTransaction::RollbackRetaining() {
-  if (!Active()) throw Error("Can't perform operation on inactive transaction");
-  if (connection_.Library().isc_rollback_retaining(status_, &handle_) != 0) {
-    RaiseStatusError(connection_.Library(), status_);
+  if (attachment_.Library().isc_commit_retaining(status_, &handle_) != 0) {
+    RaiseStatusError(attachment_.Library(), status_);
   }
 }
 
@@ -84,7 +68,7 @@ void TFBTransaction::CommitStoredWork() {
 void TFBTransaction::EndOnClose() {
   if (Active()) {
     ISC_STATUS_ARRAY ignored;
-    connection_.Library().isc_rollback_transaction(ignored, &handle_);
+    attachment_.Library().isc_rollback_transaction(ignored, &handle_);
   }
   handle_ = 0;
   holds_ = 0;

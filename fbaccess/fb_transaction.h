@@ -1,28 +1,26 @@
 // TFBTransaction: the default transaction of a connection (read committed, record
-// version, no wait, read-write unless asked otherwise). Statements share it through
-// holds: taking a hold starts it when inactive; giving back the last hold leaves it
-// running (the count stays at one) until a full commit or the connection's close.
+// version, no wait, read-write unless asked otherwise), on the connection's attachment.
+// Statements share it through holds: taking a hold starts it when inactive; giving back
+// the last hold leaves it running (the count stays at one) until a full commit or the
+// connection's close.
 #pragma once
 
 #include <ibase.h>
 
 #include <string>
 
+#include "fbaccess/fb_attachment.h"
 #include "fbaccess/parameter_blocks.h"
 
 namespace orv {
 
-class TFBConnection;
-
 class TFBTransaction {
  public:
-  explicit TFBTransaction(TFBConnection& connection) : connection_(connection) {}
+  explicit TFBTransaction(TFBAttachment& attachment) : attachment_(attachment) {}
   TFBTransaction(const TFBTransaction&) = delete;
   TFBTransaction& operator=(const TFBTransaction&) = delete;
 
-  TFBIsolationLevel IsolationLevel() const { return isolation_; }
-  void SetIsolationLevel(TFBIsolationLevel level) { isolation_ = level; }
-  bool ReadOnly() const { return read_only_; }
+  void SetIsolationLevel(IsolationLevel level) { isolation_ = level; }
   void SetReadOnly(bool read_only) { read_only_ = read_only; }
 
   bool Active() const { return handle_ != 0; }
@@ -32,15 +30,12 @@ class TFBTransaction {
   // with closed connection", "Can't perform operation on inactive transaction" when
   // called in the wrong state, and EFBError when the server refuses.
   void Start();
-  void Commit();    // the handle is cleared also when the connection was lost
-  void Rollback();  // the handle is cleared whatever the result
+  void Commit();  // the handle is cleared also when the connection was lost
   void CommitRetaining();
-  void RollbackRetaining();
 
   // Holds of the statements and queries that work in the transaction.
   void AddHold();
   void ReleaseHold();
-  int Holds() const { return holds_; }
   // Commits a stored row: with more than one hold, commit retaining (the transaction
   // stays active for the other holders); with one, a full commit that clears the holds.
   void CommitStoredWork();
@@ -50,8 +45,8 @@ class TFBTransaction {
   void EndOnClose();
 
  private:
-  TFBConnection& connection_;
-  TFBIsolationLevel isolation_ = TFBIsolationLevel::iblReadCommitted;
+  TFBAttachment& attachment_;
+  IsolationLevel isolation_ = IsolationLevel::iblReadCommitted;
   bool read_only_ = false;
   isc_tr_handle handle_ = 0;
   ISC_STATUS_ARRAY status_{};

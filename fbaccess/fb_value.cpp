@@ -13,39 +13,39 @@ constexpr int64_t kTicksPerDay = 864000000;
 
 }  // namespace
 
-TFBValue TFBValue::Text(std::string text) {
-  TFBValue value;
+SqlValue SqlValue::Text(std::string text) {
+  SqlValue value;
   value.kind = Kind::kText;
   value.text = std::move(text);
   return value;
 }
 
-TFBValue TFBValue::Integer(int64_t integer, int scale) {
-  TFBValue value;
+SqlValue SqlValue::Integer(int64_t integer, int scale) {
+  SqlValue value;
   value.kind = Kind::kInteger;
   value.integer = integer;
   value.scale = scale;
   return value;
 }
 
-TFBValue TFBValue::Timestamp(ISC_TIMESTAMP timestamp) {
-  TFBValue value;
+SqlValue SqlValue::Timestamp(ISC_TIMESTAMP timestamp) {
+  SqlValue value;
   value.kind = Kind::kTimestamp;
   value.timestamp = timestamp;
   return value;
 }
 
-std::string ValueAsText(const TFBValue& value, bool trim_blanks) {
+std::string ValueAsText(const SqlValue& value, bool trim_blanks) {
   switch (value.kind) {
-    case TFBValue::Kind::kNull:
+    case SqlValue::Kind::kNull:
       return "";
-    case TFBValue::Kind::kText: {
+    case SqlValue::Kind::kText: {
       if (!trim_blanks) return value.text;
       size_t end = value.text.size();
       while (end > 0 && value.text[end - 1] == ' ') --end;
       return value.text.substr(0, end);
     }
-    case TFBValue::Kind::kInteger: {
+    case SqlValue::Kind::kInteger: {
       const bool negative = value.integer < 0;
       uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value.integer)
                                     : static_cast<uint64_t>(value.integer);
@@ -64,7 +64,7 @@ std::string ValueAsText(const TFBValue& value, bool trim_blanks) {
       if (negative) digits.insert(digits.begin(), '-');
       return digits;
     }
-    case TFBValue::Kind::kTimestamp: {
+    case SqlValue::Kind::kTimestamp: {
       const LocalTime t = DecodeTimestamp(value.timestamp);
       char buffer[40];
       if (t.millisecond != 0) {
@@ -80,14 +80,14 @@ std::string ValueAsText(const TFBValue& value, bool trim_blanks) {
   return "";
 }
 
-int CompareValues(const TFBValue& a, const TFBValue& b) {
+int CompareValues(const SqlValue& a, const SqlValue& b) {
   if (a.IsNull() || b.IsNull())
     return static_cast<int>(!a.IsNull()) - static_cast<int>(!b.IsNull());
-  if (a.kind == TFBValue::Kind::kInteger && b.kind == TFBValue::Kind::kInteger &&
+  if (a.kind == SqlValue::Kind::kInteger && b.kind == SqlValue::Kind::kInteger &&
       a.scale == b.scale) {
     return a.integer < b.integer ? -1 : a.integer > b.integer ? 1 : 0;
   }
-  if (a.kind == TFBValue::Kind::kTimestamp && b.kind == TFBValue::Kind::kTimestamp) {
+  if (a.kind == SqlValue::Kind::kTimestamp && b.kind == SqlValue::Kind::kTimestamp) {
     const int64_t x =
         int64_t{a.timestamp.timestamp_date} * kTicksPerDay + a.timestamp.timestamp_time;
     const int64_t y =

@@ -11,7 +11,7 @@
 
 namespace orv {
 
-struct TFBValue {
+struct SqlValue {
   enum class Kind { kNull, kText, kInteger, kTimestamp };
   Kind kind = Kind::kNull;
   std::string text;               // kText: bytes as stored (text blobs too)
@@ -20,18 +20,18 @@ struct TFBValue {
   ISC_TIMESTAMP timestamp{0, 0};  // kTimestamp
 
   bool IsNull() const { return kind == Kind::kNull; }
-  static TFBValue Text(std::string text);
-  static TFBValue Integer(int64_t value, int scale = 0);
-  static TFBValue Timestamp(ISC_TIMESTAMP value);
+  static SqlValue Text(std::string text);
+  static SqlValue Integer(int64_t value, int scale = 0);
+  static SqlValue Timestamp(ISC_TIMESTAMP value);
 };
 
 // The value as text: text as stored (trailing blanks dropped when trim_blanks), an
 // integer in decimal with its scale, a timestamp as "yyyy-mm-dd hh:nn:ss" (with
 // ".zzz" when it has milliseconds); NULL as the empty text.
-std::string ValueAsText(const TFBValue& value, bool trim_blanks);
+std::string ValueAsText(const SqlValue& value, bool trim_blanks);
 
 // Orders values for client-side sorting: NULL first, then by value.
-int CompareValues(const TFBValue& a, const TFBValue& b);
+int CompareValues(const SqlValue& a, const SqlValue& b);
 
 // The Firebird TIMESTAMP of a local date and time: days since 17 November 1858 and
 // ten-thousandths of a second since midnight. No time-zone conversion.

@@ -44,23 +44,23 @@ TEST(FbValueTest, TimestampEncoding) {
 }
 
 TEST(FbValueTest, ValuesAsText) {
-  EXPECT_EQ(ValueAsText(TFBValue(), true), "");
-  EXPECT_EQ(ValueAsText(TFBValue::Text("ADMIN   "), true), "ADMIN");
-  EXPECT_EQ(ValueAsText(TFBValue::Text("ADMIN   "), false), "ADMIN   ");
-  EXPECT_EQ(ValueAsText(TFBValue::Integer(42), false), "42");
-  EXPECT_EQ(ValueAsText(TFBValue::Integer(-1234, -2), false), "-12.34");
-  EXPECT_EQ(ValueAsText(TFBValue::Integer(5, -3), false), "0.005");
-  EXPECT_EQ(ValueAsText(TFBValue::Timestamp(EncodeTimestamp(At(2024, 3, 28, 16, 40))), false),
+  EXPECT_EQ(ValueAsText(SqlValue(), true), "");
+  EXPECT_EQ(ValueAsText(SqlValue::Text("ADMIN   "), true), "ADMIN");
+  EXPECT_EQ(ValueAsText(SqlValue::Text("ADMIN   "), false), "ADMIN   ");
+  EXPECT_EQ(ValueAsText(SqlValue::Integer(42), false), "42");
+  EXPECT_EQ(ValueAsText(SqlValue::Integer(-1234, -2), false), "-12.34");
+  EXPECT_EQ(ValueAsText(SqlValue::Integer(5, -3), false), "0.005");
+  EXPECT_EQ(ValueAsText(SqlValue::Timestamp(EncodeTimestamp(At(2024, 3, 28, 16, 40))), false),
             "2024-03-28 16:40:00");
-  EXPECT_EQ(ValueAsText(TFBValue::Timestamp(EncodeTimestamp(At(2024, 3, 28, 16, 40, 1, 7))), false),
+  EXPECT_EQ(ValueAsText(SqlValue::Timestamp(EncodeTimestamp(At(2024, 3, 28, 16, 40, 1, 7))), false),
             "2024-03-28 16:40:01.007");
 }
 
 TEST(FbValueTest, Ordering) {
-  EXPECT_LT(CompareValues(TFBValue(), TFBValue::Integer(-5)), 0);
-  EXPECT_GT(CompareValues(TFBValue::Integer(10), TFBValue::Integer(9)), 0);
-  EXPECT_EQ(CompareValues(TFBValue(), TFBValue()), 0);
-  EXPECT_LT(CompareValues(TFBValue::Text("ADMIN"), TFBValue::Text("JSMITH")), 0);
+  EXPECT_LT(CompareValues(SqlValue(), SqlValue::Integer(-5)), 0);
+  EXPECT_GT(CompareValues(SqlValue::Integer(10), SqlValue::Integer(9)), 0);
+  EXPECT_EQ(CompareValues(SqlValue(), SqlValue()), 0);
+  EXPECT_LT(CompareValues(SqlValue::Text("ADMIN"), SqlValue::Text("JSMITH")), 0);
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 
 #include <ibase.h>
 
-#include <charconv>
-
 #include "platform/error.h"
 #include "platform/text.h"
 
@@ -19,6 +17,12 @@ void AppendShortItem(std::string& buffer, char item, const std::string& value) {
   buffer.append(value, 0, length);
 }
 
+// An item without a value: the item and a zero length.
+void AppendFlagItem(std::string& buffer, char item) {
+  buffer += item;
+  buffer += '\0';
+}
+
 void AppendLongItem(std::string& buffer, char item, const std::string& value) {
   if (value.size() > 65535) throw Error("Start parameters missing or incorrect");
   buffer += item;
@@ -30,19 +34,6 @@ uint32_t ReadUInt(std::string_view bytes, size_t position, size_t length) {
   uint32_t value = 0;
   for (size_t i = 0; i < length; ++i) {
     value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[position + i])) << (8 * i);
-  }
-  return value;
-}
-
-// The integer of a decimal text, as a length after "=" must be.
-int32_t DecimalValue(const std::string& text) {
-  int32_t value = 0;
-  const char* begin = text.data();
-  const char* end = text.data() + text.size();
-  if (begin != end && *begin == '+') ++begin;
-  auto [rest, error] = std::from_chars(begin, end, value);
-  if (begin == end || error != std::errc() || rest != end) {
-    throw EConvertError("'" + text + "' is not a valid integer value");
   }
   return value;
 }
@@ -61,6 +52,7 @@ void AppendInt32(std::string& buffer, uint32_t value) {
 std::string BuildDpb(const std::string& user, const std::string& password,
                      const std::string& charset, const std::string& role) {
   std::string dpb(1, isc_dpb_version1);
+  AppendFlagItem(dpb, isc_dpb_utf8_filename);
   AppendShortItem(dpb, isc_dpb_user_name, user);
   AppendShortItem(dpb, isc_dpb_password, password);
   AppendShortItem(dpb, isc_dpb_lc_ctype, charset);
@@ -68,16 +60,16 @@ std::string BuildDpb(const std::string& user, const std::string& password,
   return dpb;
 }
 
-std::string BuildTpb(TFBIsolationLevel isolation, bool read_only) {
+std::string BuildTpb(IsolationLevel isolation, bool read_only) {
   std::string tpb(1, isc_tpb_version3);
   switch (isolation) {
-    case TFBIsolationLevel::iblReadCommitted:
+    case IsolationLevel::iblReadCommitted:
       tpb += {isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait};
       break;
-    case TFBIsolationLevel::iblSnapshot:
+    case IsolationLevel::iblSnapshot:
       tpb += {isc_tpb_concurrency, isc_tpb_nowait};
       break;
-    case TFBIsolationLevel::iblTableStability:
+    case IsolationLevel::iblTableStability:
       tpb += isc_tpb_consistency;
       break;
   }
@@ -87,6 +79,7 @@ std::string BuildTpb(TFBIsolationLevel isolation, bool read_only) {
 
 std::string BuildSpb(const std::string& user, const std::string& password) {
   std::string spb{isc_spb_version, isc_spb_current_version};
+  AppendFlagItem(spb, isc_spb_utf8_filename);
   AppendShortItem(spb, isc_spb_user_name, user);
   AppendShortItem(spb, isc_spb_password, password);
   return spb;
@@ -115,17 +108,9 @@ std::string BuildBackupRequest(const std::string& database, uint32_t options, bo
     request += static_cast<char>(isc_spb_bkp_factor);
     AppendInt32(request, static_cast<uint32_t>(blocking_factor));
   }
-  for (const std::string& line : files) {
-    if (TrimText(line).empty()) continue;
-    const size_t equals = line.find('=');
-    if (equals == std::string::npos) {
-      AppendLongItem(request, isc_spb_bkp_file, line);
-    } else {
-      const int32_t length = DecimalValue(line.substr(equals + 1));
-      AppendLongItem(request, isc_spb_bkp_file, line.substr(0, equals));
-      request += static_cast<char>(isc_spb_bkp_length);
-      AppendInt32(request, static_cast<uint32_t>(length));
-    }
+  // A file name is sent whole: "=", blanks and any other byte are part of the path.
+  for (const std::string& file : files) {
+    if (!TrimText(file).empty()) AppendLongItem(request, isc_spb_bkp_file, file);
   }
   return request;
 }

@@ -13,17 +13,19 @@
 
 namespace orv {
 
-// DPB: 0x01, then user name (0x1C), password (0x1D), character set (0x30) and SQL role
-// (0x3C), each only when not empty, as item, length, bytes. Nothing else is sent.
+// DPB: 0x01, the flag that file names are UTF-8 (0x4D, length 0), then user name (0x1C),
+// password (0x1D), character set (0x30) and SQL role (0x3C), each only when not empty,
+// as item, length, bytes. Nothing else is sent.
 std::string BuildDpb(const std::string& user, const std::string& password,
                      const std::string& charset, const std::string& role);
 
-enum class TFBIsolationLevel { iblReadCommitted, iblSnapshot, iblTableStability };
+enum class IsolationLevel { iblReadCommitted, iblSnapshot, iblTableStability };
 
 // TPB: version 3, the isolation's items, and write (0x09) or read (0x08).
-std::string BuildTpb(TFBIsolationLevel isolation, bool read_only);
+std::string BuildTpb(IsolationLevel isolation, bool read_only);
 
-// SPB: 0x02 0x02, then user name (0x1C) and password (0x1D) when not empty.
+// SPB: 0x02 0x02, the flag that file names in requests are UTF-8 (0x76, length 0), then
+// user name (0x1C) and password (0x1D) when not empty.
 std::string BuildSpb(const std::string& user, const std::string& password);
 
 // The name of the service manager of a server: "server:service_mgr" (TCP),
@@ -44,11 +46,9 @@ enum TFBBackupOption : uint32_t {
 
 // The backup request: 0x01; the database (0x6A, 16-bit length) when not empty; the
 // options (0x6C, 32 bits, also when 0); 0x6B when verbose; the blocking factor (0x06,
-// 32 bits) when above 0; then each backup file line that is not blank: 0x05, 16-bit
-// length, bytes - a line with "=" gives the text before it as the file and the decimal
-// number after it as its length (0x07, 32 bits).
-// Raises "Start parameters missing or incorrect" for a name over 65535 bytes and
-// EConvertError "'x' is not a valid integer value" for a length that is no integer.
+// 32 bits) when above 0; then each backup file that is not blank, whole (a "=" in a
+// folder name is part of the path): 0x05, 16-bit length, bytes.
+// Raises "Start parameters missing or incorrect" for a name over 65535 bytes.
 std::string BuildBackupRequest(const std::string& database, uint32_t options, bool verbose,
                                int32_t blocking_factor, const std::vector<std::string>& files);
 

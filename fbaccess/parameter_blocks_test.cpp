@@ -18,14 +18,14 @@ TEST(ParameterBlocksTest, Dpb) {
     std::string user, password, charset, role, expected;
   } cases[] = {
       {"ORVAPP", "R&Tkqz41", "", "",
-       Bytes({0x01, 0x1C, 6}) + "ORVAPP" + Bytes({0x1D, 8}) + "R&Tkqz41"},
-      {"", "", "", "", Bytes({0x01})},
+       Bytes({0x01, 0x4D, 0, 0x1C, 6}) + "ORVAPP" + Bytes({0x1D, 8}) + "R&Tkqz41"},
+      {"", "", "", "", Bytes({0x01, 0x4D, 0})},
       {"SYSDBA", "", "WIN1252", "",
-       Bytes({0x01, 0x1C, 6}) + "SYSDBA" + Bytes({0x30, 7}) + "WIN1252"},
-      {"", "pw", "", "ADMIN", Bytes({0x01, 0x1D, 2}) + "pw" + Bytes({0x3C, 5}) + "ADMIN"},
+       Bytes({0x01, 0x4D, 0, 0x1C, 6}) + "SYSDBA" + Bytes({0x30, 7}) + "WIN1252"},
+      {"", "pw", "", "ADMIN", Bytes({0x01, 0x4D, 0, 0x1D, 2}) + "pw" + Bytes({0x3C, 5}) + "ADMIN"},
       {"U", "P", "UNICODE_FSS", "R",
-       Bytes({0x01, 0x1C, 1}) + "U" + Bytes({0x1D, 1}) + "P" + Bytes({0x30, 11}) + "UNICODE_FSS" +
-           Bytes({0x3C, 1}) + "R"},
+       Bytes({0x01, 0x4D, 0, 0x1C, 1}) + "U" + Bytes({0x1D, 1}) + "P" + Bytes({0x30, 11}) +
+           "UNICODE_FSS" + Bytes({0x3C, 1}) + "R"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(BuildDpb(c.user, c.password, c.charset, c.role), c.expected) << c.user;
@@ -33,18 +33,18 @@ TEST(ParameterBlocksTest, Dpb) {
 }
 
 TEST(ParameterBlocksTest, Tpb) {
-  EXPECT_EQ(BuildTpb(TFBIsolationLevel::iblReadCommitted, false),
+  EXPECT_EQ(BuildTpb(IsolationLevel::iblReadCommitted, false),
             Bytes({0x03, 0x0F, 0x11, 0x07, 0x09}));
-  EXPECT_EQ(BuildTpb(TFBIsolationLevel::iblReadCommitted, true),
+  EXPECT_EQ(BuildTpb(IsolationLevel::iblReadCommitted, true),
             Bytes({0x03, 0x0F, 0x11, 0x07, 0x08}));
-  EXPECT_EQ(BuildTpb(TFBIsolationLevel::iblSnapshot, false), Bytes({0x03, 0x02, 0x07, 0x09}));
-  EXPECT_EQ(BuildTpb(TFBIsolationLevel::iblTableStability, false), Bytes({0x03, 0x01, 0x09}));
+  EXPECT_EQ(BuildTpb(IsolationLevel::iblSnapshot, false), Bytes({0x03, 0x02, 0x07, 0x09}));
+  EXPECT_EQ(BuildTpb(IsolationLevel::iblTableStability, false), Bytes({0x03, 0x01, 0x09}));
 }
 
 TEST(ParameterBlocksTest, SpbAndServiceManagerName) {
   EXPECT_EQ(BuildSpb("SYSDBA", "Kplor38T"),
-            Bytes({0x02, 0x02, 0x1C, 6}) + "SYSDBA" + Bytes({0x1D, 8}) + "Kplor38T");
-  EXPECT_EQ(BuildSpb("", ""), Bytes({0x02, 0x02}));
+            Bytes({0x02, 0x02, 0x76, 0, 0x1C, 6}) + "SYSDBA" + Bytes({0x1D, 8}) + "Kplor38T");
+  EXPECT_EQ(BuildSpb("", ""), Bytes({0x02, 0x02, 0x76, 0}));
   EXPECT_EQ(ServiceManagerName("SERVER1/3050", TFBProtocol::TCP), "SERVER1/3050:service_mgr");
   EXPECT_EQ(ServiceManagerName("", TFBProtocol::TCP), "service_mgr");
   EXPECT_EQ(ServiceManagerName("SRV", TFBProtocol::NetBEUI), "\\\\SRV\\service_mgr");
@@ -63,24 +63,24 @@ TEST(ParameterBlocksTest, BackupRequestOfTheConsole) {
   EXPECT_EQ(BuildBackupRequest(database, 0, false, 0, {file}), quiet);
 }
 
-TEST(ParameterBlocksTest, BackupRequestOptionsFactorAndFileParts) {
+TEST(ParameterBlocksTest, BackupRequestOptionsFactorAndFiles) {
   const std::string request = BuildBackupRequest("", boIgnoreLimbo | boConvertExtTables, false,
-                                                 1024, {"  ", "/b/part1.fbk=5000", "", "/b/p2"});
+                                                 1024, {"  ", "/b/part1.fbk", "", "/b/p2"});
   const std::string expected = Bytes({0x01, 0x6C, 0x42, 0, 0, 0, 0x06, 0x00, 0x04, 0, 0}) +
-                               Bytes({0x05, 12, 0}) + "/b/part1.fbk" +
-                               Bytes({0x07, 0x88, 0x13, 0, 0}) + Bytes({0x05, 5, 0}) + "/b/p2";
+                               Bytes({0x05, 12, 0}) + "/b/part1.fbk" + Bytes({0x05, 5, 0}) +
+                               "/b/p2";
   EXPECT_EQ(request, expected);
 }
 
-TEST(ParameterBlocksTest, BackupFileLineWithEqualsInItsFolder) {
-  try {
-    BuildBackupRequest("db", 0, true, 0, {"/opt/Tools=1/ORVBackup.fbk"});
-    FAIL() << "built a request from a folder with '='";
-  } catch (const EConvertError& e) {
-    EXPECT_STREQ(e.TypeName(), "EConvertError");
-    EXPECT_EQ(e.Message(), "'1/ORVBackup.fbk' is not a valid integer value");
+// "=", blanks and non-ASCII letters in a folder or file name are part of the path.
+TEST(ParameterBlocksTest, BackupFileNamesAreSentWhole) {
+  for (const std::string file : {"/opt/Tools=1/ORVBackup.fbk", "/x.fbk=", "/x.fbk=5000",
+                                 "/opt/Sicherung \xC3\xA9 =2/ORVBackup.fbk"}) {
+    const std::string expected = Bytes({0x01, 0x6A, 2, 0}) + "db" +
+                                 Bytes({0x6C, 0, 0, 0, 0, 0x6B, 0x05}) +
+                                 Bytes({static_cast<int>(file.size()), 0}) + file;
+    EXPECT_EQ(BuildBackupRequest("db", 0, true, 0, {file}), expected) << file;
   }
-  EXPECT_THROW(BuildBackupRequest("db", 0, true, 0, {"/x.fbk="}), EConvertError);
 }
 
 TEST(ParameterBlocksTest, OverlongNamesAreRefused) {

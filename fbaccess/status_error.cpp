@@ -14,8 +14,6 @@ EFBError StatusError(TFBClientLibrary& library, const ISC_STATUS* status, bool /
   const int32_t isc_code = static_cast<int32_t>(status[1]);
   constexpr int kBufferSize = 4096;
   std::vector<char> buffer(kBufferSize, 0);
-  library.isc_sql_interprete(static_cast<short>(sql_code), buffer.data(), kBufferSize);
-  std::string sql_code_message(buffer.data());
 
   std::string message;
   // The vector is walked on a copy: the client library advances the pointer through it.
@@ -36,7 +34,7 @@ EFBError StatusError(TFBClientLibrary& library, const ISC_STATUS* status, bool /
     message += '\r';
     message += buffer.data();
   }
-  return EFBError(std::move(message), sql_code, isc_code, std::move(sql_code_message));
+  return EFBError(std::move(message), sql_code, isc_code);
 }
 
 void RaiseStatusError(TFBClientLibrary& library, const ISC_STATUS* status, bool utf8) {

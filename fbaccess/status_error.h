@@ -12,8 +12,8 @@ namespace orv {
 using StatusVector = ISC_STATUS_ARRAY;
 
 // Builds the EFBError of a failed call: SqlCode from isc_sqlcode, IscCode from the
-// second element, SqlCodeMessage from isc_sql_interprete, and the message from every
-// text of the vector, each preceded by a carriage return. Texts are taken byte for
+// second element, and the message from every text of the vector, each preceded by a
+// carriage return. Texts are taken byte for
 // byte; utf8 says the server sends UTF-8, which on this platform is already the
 // program's own encoding, so nothing is converted.
 EFBError StatusError(TFBClientLibrary& library, const ISC_STATUS* status, bool utf8 = false);

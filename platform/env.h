@@ -53,7 +53,6 @@ enum FileAttribute : uint32_t {
   kAttrReadOnly = 0x01,
   kAttrHidden = 0x02,
   kAttrSystem = 0x04,
-  kAttrVolumeLabel = 0x08,
   kAttrDirectory = 0x10,
   kAttrArchive = 0x20,
 };
@@ -77,8 +76,6 @@ class File {
   virtual int64_t Position() = 0;
   virtual int64_t Size() = 0;
   virtual bool Truncate(int64_t size) = 0;
-  // Flushes the file's data to the disk.
-  virtual bool Sync() = 0;
   // The device and inode (or the platform's equivalent) that identify the file.
   virtual std::string Identity() = 0;
   // The system's reason for the last read or write that moved fewer bytes than asked.

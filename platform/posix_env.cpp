@@ -96,7 +96,6 @@ class PosixFile : public File {
     return ::fstat(fd_, &st) == 0 ? st.st_size : -1;
   }
   bool Truncate(int64_t size) override { return ::ftruncate(fd_, size) == 0; }
-  bool Sync() override { return ::fsync(fd_) == 0; }
   std::string Identity() override {
     struct stat st;
     if (::fstat(fd_, &st) != 0) return std::string();

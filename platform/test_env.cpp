@@ -30,7 +30,6 @@ class FaultyFile : public File {
   int64_t Position() override { return file_->Position(); }
   int64_t Size() override { return file_->Size(); }
   bool Truncate(int64_t size) override { return file_->Truncate(size); }
-  bool Sync() override { return file_->Sync(); }
   std::string Identity() override { return file_->Identity(); }
   std::string LastError() override {
     return fault_.reads || fault_.writes ? "Input/output error" : file_->LastError();
@@ -73,7 +72,6 @@ std::string TestEnv::ExecutablePath() {
 void TestEnv::SleepMs(int milliseconds) {
   slept_ms += milliseconds;
   if (fixed_clock) *fixed_clock += std::chrono::milliseconds(milliseconds);
-  if (real_sleeps) EnvWrapper::SleepMs(milliseconds);
 }
 
 std::chrono::system_clock::time_point TestEnv::Clock() {

@@ -16,6 +16,7 @@
 #include "fbaccess/fb_test_server.h"
 #include "platform/env.h"
 #include "platform/test_env.h"
+#include "tests/e2e/e2e_support.h"
 #include "zip/archive_readers.h"
 
 namespace orv {
@@ -34,7 +35,8 @@ struct RealRun {
 
 class CompleteRunE2eTest : public ::testing::Test {
  protected:
-  void WriteSettings(const ConsoleSettings& changes = {}) {
+  // Writes the settings file into the program folder (another folder when given).
+  void WriteSettings(const ConsoleSettings& changes = {}, const std::string& folder = "") {
     ConsoleSettings settings = {{"Host", "127.0.0.1"},
                                 {"Alias", "ORVAPP"},
                                 {"Port", "3050"},
@@ -47,8 +49,8 @@ class CompleteRunE2eTest : public ::testing::Test {
                                 {"Backup Manager", "ADMIN"},
                                 {"Backup Notify Errors Only", "1"},
                                 {"Backup Time", "02:00"}};
-    ASSERT_TRUE(
-        Env::Default()->WriteFileAtomic(SettingsPath(), ConsoleSettingsText(settings, changes)));
+    const std::string path = folder.empty() ? SettingsPath() : folder + "/ORV_ConsoleBackup.ini";
+    ASSERT_TRUE(Env::Default()->WriteFileAtomic(path, ConsoleSettingsText(settings, changes)));
   }
 
   std::string SettingsPath() const { return program_ / "ORV_ConsoleBackup.ini"; }
@@ -60,33 +62,21 @@ class CompleteRunE2eTest : public ::testing::Test {
     return WriteDocumentBeside(db_.path(), relative, contents);
   }
 
-  // Copies the program into its folder and runs it from the current folder in the C
-  // locale that a scheduled job gets.
+  // Runs the program from its folder in the C locale that a scheduled job gets.
   RealRun Run() {
-    namespace fs = std::filesystem;
-    const std::string binary = program_ / "ORV_RoveRurare_Console";
-    fs::copy_file(ORV_CONSOLE_BINARY, binary, fs::copy_options::overwrite_existing);
-    RealRun run;
+    const ConsoleRun console = RunConsoleProgram(program_.path(), current_.path());
     Env* env = Env::Default();
-    const auto start = env->Clock();
-    std::string reason;
-    const std::string command = "cd '" + current_.path() + "' && LC_ALL=C LANG= exec '" + binary +
-                                "' >'" + current_.path() + "/stdout.txt' </dev/null";
-    EXPECT_TRUE(env->RunProcess({"/bin/sh", "-c", command}, &run.exit_code, &reason)) << reason;
-    const auto end = env->Clock();
-    for (auto at = start; at < end + std::chrono::minutes(1); at += std::chrono::minutes(1)) {
+    RealRun run;
+    run.exit_code = console.exit_code;
+    run.output = console.output;
+    for (auto at = console.start; at < console.end + std::chrono::minutes(1);
+         at += std::chrono::minutes(1)) {
       run.minutes.insert(
-          FormatStamp("yyyymmdd_hhnn", env->ToLocalTime(std::min(at, end)), env->Locale()));
+          FormatStamp("yyyymmdd_hhnn", env->ToLocalTime(std::min(at, console.end)), env->Locale()));
     }
-    env->ReadFile(current_ / "stdout.txt", &run.output);
-    std::string contents;
-    EXPECT_TRUE(env->ReadFile(current_ / "ORV_Backup.log", &contents));
-    EXPECT_TRUE(contents.ends_with("\r\n"));
-    size_t begin = 0;
-    for (size_t stop; (stop = contents.find("\r\n", begin)) != std::string::npos;
-         begin = stop + 2) {
-      run.log.push_back(Unstamped(contents.substr(begin, stop - begin)));
-    }
+    EXPECT_TRUE(console.log_found);
+    EXPECT_TRUE(console.log_ends_with_crlf);
+    for (const std::string& line : console.log) run.log.push_back(Unstamped(line));
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_TRUE(run.output.ends_with("\r\n\r\n\r\n" + kClosing)) << run.output;
     return run;
@@ -208,6 +198,37 @@ TEST_F(CompleteRunE2eTest, ADestinationArchiveThatCannotBeReplacedFailsTheRun) {
   EXPECT_EQ(FileContents(path), "kept archive");
   EXPECT_EQ(EntryNames(destination_.path()), std::vector<std::string>{"ORV3BAK.ZIP"});
   EXPECT_EQ(BackupNumberInFile(), 4) << "a failed run leaves the counter alone";
+}
+
+// The database and the program folder at paths with "=", blanks and non-ASCII letters, and
+// the program started with no environment at all, as cron may start it.
+TEST_F(CompleteRunE2eTest, PathsWithEqualsBlanksAndAccentsUnderAnEmptyEnvironment) {
+  auto server_subfolder = [&](const std::string& name) {
+    const std::string path = program_ / name;
+    const CommandResult made =
+        RunCommand("mkdir " + ShellQuote(path) + " && chown firebird:firebird " + ShellQuote(path));
+    EXPECT_EQ(made.exit_code, 0) << made.output;
+    return path;
+  };
+  const std::string database = server_subfolder("Büro Daten=1") + "/app é.fdb";
+  const CommandResult copied =
+      RunCommand("cp " + ShellQuote(db_.path()) + " " + ShellQuote(database) +
+                 " && chown firebird:firebird " + ShellQuote(database));
+  ASSERT_EQ(copied.exit_code, 0) << copied.output;
+  const std::string program = server_subfolder("Sicherung é =2");
+  WriteSettings({{"Data Path", database}}, program);
+
+  const ConsoleRun run = RunConsoleProgram(program, current_.path(), RunEnvironment::kEmpty);
+  EXPECT_EQ(run.exit_code, 0);
+  ASSERT_FALSE(run.log.empty());
+  EXPECT_EQ(Unstamped(run.log.back()), "Normal Program Termination.")
+      << ::testing::PrintToString(run.log);
+  const std::string archive = destination_ / "ORV3BAK1.ZIP";
+  EXPECT_EQ(CheckWithReaders(archive, {{"ORVBackup.fbk", program + "/ORVBackup.fbk"}}), "");
+  RestoredBackup restored = RestoreBackupFromArchive(archive);
+  EXPECT_EQ(restored.problem, "");
+  EXPECT_EQ(restored.producers,
+            (std::vector<std::string>{"ADMIN", "JSMITH", "KDAVIS", "MBROWN", "RWALKER", "TLEE"}));
 }
 
 }  // namespace

@@ -2,47 +2,16 @@
 // another folder, as the scheduler starts it. Each run lasts its 14-second countdown.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "platform/env.h"
 #include "platform/test_env.h"
+#include "tests/e2e/e2e_support.h"
 
 namespace orv {
 namespace {
-
-struct RealRun {
-  int exit_code = -1;
-  std::string output;            // standard output
-  std::vector<std::string> log;  // lines of ORV_Backup.log in the current directory
-  bool log_ends_with_crlf = false;
-};
-
-// Copies the program into `program` and runs it from `current` in the C locale that a
-// scheduled job gets.
-RealRun RunConsole(const TempFolder& program, const TempFolder& current) {
-  namespace fs = std::filesystem;
-  const std::string binary = program / "ORV_RoveRurare_Console";
-  fs::copy_file(ORV_CONSOLE_BINARY, binary, fs::copy_options::overwrite_existing);
-  RealRun run;
-  std::string reason;
-  const std::string command = "cd '" + current.path() + "' && LC_ALL=C LANG= exec '" + binary +
-                              "' >'" + current.path() + "/stdout.txt' </dev/null";
-  EXPECT_TRUE(Env::Default()->RunProcess({"/bin/sh", "-c", command}, &run.exit_code, &reason))
-      << reason;
-  Env::Default()->ReadFile(current / "stdout.txt", &run.output);
-  std::string contents;
-  if (Env::Default()->ReadFile(current / "ORV_Backup.log", &contents)) {
-    run.log_ends_with_crlf = contents.size() >= 2 && contents.ends_with("\r\n");
-    size_t start = 0;
-    for (size_t end; (end = contents.find("\r\n", start)) != std::string::npos; start = end + 2) {
-      run.log.push_back(contents.substr(start, end - start));
-    }
-  }
-  return run;
-}
 
 const char kStamp[] = R"(\[\d{1,2}:\d\d:\d\d\.\d\d\d [ap]m\]: )";
 const char kBareStamp[] = R"(\d{1,2}:\d\d:\d\d\.\d\d\d [ap]m: )";
@@ -55,7 +24,7 @@ void ExpectLine(const std::string& line, const std::string& pattern) {
 TEST(ConsoleEndToEndTest, WithoutSettingsTheRunStopsWithTheSixLineLog) {
   TempFolder program;
   TempFolder current;
-  RealRun run = RunConsole(program, current);
+  ConsoleRun run = RunConsoleProgram(program.path(), current.path());
 
   EXPECT_EQ(run.exit_code, 0);
   ASSERT_EQ(run.log.size(), 6u);
@@ -86,7 +55,7 @@ TEST(ConsoleEndToEndTest, AnUnreachableServerEndsTheRunWithTheConnectionFailure)
                 "ClientLibrary=libfbclient.so.2\r\nData Path=ORVAPP\r\n"
                 "Backup Drive=" +
                     destination.path() + "\r\nBackup Manager=ADMIN\r\n");
-  RealRun run = RunConsole(program, current);
+  ConsoleRun run = RunConsoleProgram(program.path(), current.path());
 
   EXPECT_EQ(run.exit_code, 0);
   ASSERT_EQ(run.log.size(), 7u);

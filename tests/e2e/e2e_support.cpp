@@ -1,0 +1,64 @@
+#include "tests/e2e/e2e_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/env.h"
+#include "platform/path.h"
+#include "platform/test_env.h"
+
+namespace orv {
+namespace {
+
+// Quotes text for a POSIX shell.
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The log's lines, each ended by CR LF; a last line without its CR LF is left out.
+std::vector<std::string> CrLfLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+}  // namespace
+
+ConsoleRun RunConsoleProgram(const std::string& program_folder, const std::string& current_folder,
+                             RunEnvironment environment) {
+  namespace fs = std::filesystem;
+  const std::string binary = JoinPath(program_folder, "ORV_RoveRurare_Console");
+  fs::copy_file(ORV_CONSOLE_BINARY, binary, fs::copy_options::overwrite_existing);
+  // env takes an argument with "=" for a variable, so under an empty environment the
+  // program is started through a link whose path has none; the program still finds its
+  // folder, as the running executable is the file the link points to.
+  TempFolder launcher;
+  std::string start = "LC_ALL=C LANG= exec " + Quoted(binary);
+  if (environment == RunEnvironment::kEmpty) {
+    const std::string link = launcher / "ORV_RoveRurare_Console";
+    fs::create_symlink(binary, link);
+    start = "exec env -i " + Quoted(link);
+  }
+  const std::string command = "cd " + Quoted(current_folder) + " && " + start + " >" +
+                              Quoted(JoinPath(current_folder, "stdout.txt")) + " </dev/null";
+  Env* env = Env::Default();
+  ConsoleRun run;
+  std::string reason;
+  run.start = env->Clock();
+  EXPECT_TRUE(env->RunProcess({"/bin/sh", "-c", command}, &run.exit_code, &reason)) << reason;
+  run.end = env->Clock();
+  env->ReadFile(JoinPath(current_folder, "stdout.txt"), &run.output);
+  std::string contents;
+  run.log_found = env->ReadFile(JoinPath(current_folder, "ORV_Backup.log"), &contents);
+  run.log_ends_with_crlf = contents.ends_with("\r\n");
+  run.log = CrLfLines(contents);
+  return run;
+}
+
+}  // namespace orv
