@@ -37,9 +37,7 @@ class EnvWrapper : public Env {
   }
   LocaleInfo Locale() override { return target_->Locale(); }
   bool FileExists(const std::string& path) override { return target_->FileExists(path); }
-  bool DirectoryExists(const std::string& path) override {
-    return target_->DirectoryExists(path);
-  }
+  bool DirectoryExists(const std::string& path) override { return target_->DirectoryExists(path); }
   bool DeleteFile(const std::string& path, std::string* reason = nullptr) override {
     return target_->DeleteFile(path, reason);
   }
@@ -68,6 +66,30 @@ class EnvWrapper : public Env {
   std::unique_ptr<File> OpenFile(const std::string& path, OpenMode mode,
                                  std::string* reason = nullptr) override {
     return target_->OpenFile(path, mode, reason);
+  }
+  std::unique_ptr<Folder> OpenFolder(const std::string& path,
+                                     std::string* reason = nullptr) override {
+    return target_->OpenFolder(path, reason);
+  }
+  std::unique_ptr<Folder> OpenFolderAt(Folder& folder, const std::string& relative,
+                                       std::string* reason = nullptr) override {
+    return target_->OpenFolderAt(folder, relative, reason);
+  }
+  bool ListFolder(Folder& folder, std::vector<FileInfo>* entries,
+                  std::vector<EntryFailure>* failures, std::string* reason = nullptr) override {
+    return target_->ListFolder(folder, entries, failures, reason);
+  }
+  bool GetFileInfoAt(Folder& folder, const std::string& relative, FileInfo* info,
+                     std::string* reason = nullptr) override {
+    return target_->GetFileInfoAt(folder, relative, info, reason);
+  }
+  bool ResolvePathAt(Folder& folder, const std::string& name, std::string* resolved,
+                     std::string* reason = nullptr) override {
+    return target_->ResolvePathAt(folder, name, resolved, reason);
+  }
+  std::unique_ptr<File> OpenFileAt(Folder& folder, const std::string& relative,
+                                   std::string* reason = nullptr) override {
+    return target_->OpenFileAt(folder, relative, reason);
   }
   bool CopyFile(const std::string& from, const std::string& to,
                 std::string* reason = nullptr) override {

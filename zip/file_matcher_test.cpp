@@ -65,11 +65,18 @@ TEST(FileMatcherTest, StoredNames) {
 
 class FindMatchesTest : public ::testing::Test {
  protected:
+  // The matches' names; what was left out goes to left_out as "match: reason".
   std::vector<std::string> Find(const std::string& mask, uint32_t attributes, bool recurse) {
+    std::vector<FoundEntry> found;
+    std::vector<LeftOutEntry> left;
+    FindMatches(mask, attributes, recurse, &found, &left);
     std::vector<std::string> matches;
-    FindMatches(mask, attributes, recurse, &matches);
+    for (const FoundEntry& entry : found) matches.push_back(entry.match);
+    left_out.clear();
+    for (const LeftOutEntry& entry : left) left_out.push_back(entry.match + ": " + entry.reason);
     return matches;
   }
+  std::vector<std::string> left_out;
   TestEnv env;
   TempFolder dir;
 };
