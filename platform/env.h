@@ -57,12 +57,48 @@ enum FileAttribute : uint32_t {
   kAttrArchive = 0x20,
 };
 
+// What a directory entry is.
+enum class FileKind {
+  kRegular,
+  kFolder,
+  kLink,  // a symbolic link (or, from a call that follows links, one that leads nowhere)
+  kNamedPipe,
+  kSocket,
+  kCharacterDevice,
+  kBlockDevice,
+  kOther,
+};
+
+// The kind in words, as messages name it: "named pipe", "socket", "character device"...
+const char* FileKindName(FileKind kind);
+// Why an entry of that kind is neither read nor archived: "not a regular file (<kind>)".
+std::string NotRegularFileReason(FileKind kind);
+
 struct FileInfo {
   std::string name;         // the entry's name as found on disk (no folder)
   uint32_t attributes = 0;  // FileAttribute bits
   int64_t size = 0;         // bytes; 0 for folders
   int64_t modified = 0;     // last-write time, seconds since the Unix epoch
   bool is_symlink = false;  // the entry itself is a symbolic link
+  // What attributes, size and time describe: the link's target for the calls that follow
+  // a final link, the link itself (kLink) for those that do not.
+  FileKind kind = FileKind::kRegular;
+  std::string identity;  // device and inode, in the form File::Identity() gives them
+};
+
+// An open folder. Entries below it are reached relative to it, so that neither the
+// length of their path nor a folder on the way swapped for a link changes what is reached.
+class Folder {
+ public:
+  virtual ~Folder() = default;
+  // The path the folder was reached by, for messages.
+  virtual const std::string& Path() const = 0;
+};
+
+// An entry of a folder whose details could not be read.
+struct EntryFailure {
+  std::string name;
+  std::string reason;
 };
 
 // An open file. Reads and writes return the number of bytes moved; a short count
@@ -159,7 +195,8 @@ class Env {
   virtual bool ReadFile(const std::string& path, std::string* contents,
                         std::string* reason = nullptr) = 0;
   // Replaces the file's content atomically: a temporary file beside it is written,
-  // flushed to disk and renamed over the target.
+  // flushed to disk and renamed over the target. When path is a symbolic link (or a
+  // chain of them) the file it ends at is replaced and the link stays as it is.
   virtual bool WriteFileAtomic(const std::string& path, std::string_view contents,
                                std::string* reason = nullptr) = 0;
   // Attributes, size and time of a path (following a final symbolic link; is_symlink
@@ -171,6 +208,34 @@ class Env {
                              std::string* reason = nullptr) = 0;
   virtual std::unique_ptr<File> OpenFile(const std::string& path, OpenMode mode,
                                          std::string* reason = nullptr) = 0;
+
+  // --- Folder handles --------------------------------------------------------
+  // The calls below name entries relative to an open folder and follow no symbolic link
+  // below it. A relative path is one or more names joined by the separator.
+  // Opens a folder by path (links on the way are followed).
+  virtual std::unique_ptr<Folder> OpenFolder(const std::string& path,
+                                             std::string* reason = nullptr) = 0;
+  // Opens the folder at relative below folder; an empty relative opens folder again.
+  virtual std::unique_ptr<Folder> OpenFolderAt(Folder& folder, const std::string& relative,
+                                               std::string* reason = nullptr) = 0;
+  // Every entry of the folder except "." and "..", sorted as ListDirectory sorts them
+  // and described without following links. Entries whose details cannot be read go to
+  // *failures instead. False when the folder cannot be listed at all.
+  virtual bool ListFolder(Folder& folder, std::vector<FileInfo>* entries,
+                          std::vector<EntryFailure>* failures, std::string* reason = nullptr) = 0;
+  // The entry at relative below folder (folder itself when relative is empty),
+  // described without following it.
+  virtual bool GetFileInfoAt(Folder& folder, const std::string& relative, FileInfo* info,
+                             std::string* reason = nullptr) = 0;
+  // The absolute path, free of links, that the entry name of folder leads to (folder's
+  // own when name is empty).
+  virtual bool ResolvePathAt(Folder& folder, const std::string& name, std::string* resolved,
+                             std::string* reason = nullptr) = 0;
+  // Opens the regular file at relative below folder for reading. Nothing else is opened
+  // (a final link neither), and the open never waits: an entry that turns out not to be
+  // a regular file is refused with NotRegularFileReason as the reason.
+  virtual std::unique_ptr<File> OpenFileAt(Folder& folder, const std::string& relative,
+                                           std::string* reason = nullptr) = 0;
   // Copies a file into to (created or replaced), flushed to disk before it returns.
   virtual bool CopyFile(const std::string& from, const std::string& to,
                         std::string* reason = nullptr) = 0;

@@ -74,6 +74,30 @@ class EnvWrapper : public Env {
                                  std::string* reason = nullptr) override {
     return target_->OpenFile(path, mode, reason);
   }
+  std::unique_ptr<Folder> OpenFolder(const std::string& path,
+                                     std::string* reason = nullptr) override {
+    return target_->OpenFolder(path, reason);
+  }
+  std::unique_ptr<Folder> OpenFolderAt(Folder& folder, const std::string& relative,
+                                       std::string* reason = nullptr) override {
+    return target_->OpenFolderAt(folder, relative, reason);
+  }
+  bool ListFolder(Folder& folder, std::vector<FileInfo>* entries,
+                  std::vector<EntryFailure>* failures, std::string* reason = nullptr) override {
+    return target_->ListFolder(folder, entries, failures, reason);
+  }
+  bool GetFileInfoAt(Folder& folder, const std::string& relative, FileInfo* info,
+                     std::string* reason = nullptr) override {
+    return target_->GetFileInfoAt(folder, relative, info, reason);
+  }
+  bool ResolvePathAt(Folder& folder, const std::string& name, std::string* resolved,
+                     std::string* reason = nullptr) override {
+    return target_->ResolvePathAt(folder, name, resolved, reason);
+  }
+  std::unique_ptr<File> OpenFileAt(Folder& folder, const std::string& relative,
+                                   std::string* reason = nullptr) override {
+    return target_->OpenFileAt(folder, relative, reason);
+  }
   bool CopyFile(const std::string& from, const std::string& to,
                 std::string* reason = nullptr) override {
     return target_->CopyFile(from, to, reason);

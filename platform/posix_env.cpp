@@ -29,6 +29,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "platform/file_system_kind.h"
 #include "platform/path.h"
 #include "platform/text.h"
 
@@ -115,17 +116,98 @@ uint32_t AttributesOf(const std::string& name, const struct stat& st) {
   return attributes;
 }
 
-bool FillInfo(const std::string& path, const std::string& name, FileInfo* info) {
-  struct stat lst;
-  if (::lstat(path.c_str(), &lst) != 0) return false;
-  struct stat st = lst;
+FileKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::kRegular;
+  if (S_ISDIR(mode)) return FileKind::kFolder;
+  if (S_ISLNK(mode)) return FileKind::kLink;
+  if (S_ISFIFO(mode)) return FileKind::kNamedPipe;
+  if (S_ISSOCK(mode)) return FileKind::kSocket;
+  if (S_ISCHR(mode)) return FileKind::kCharacterDevice;
+  if (S_ISBLK(mode)) return FileKind::kBlockDevice;
+  return FileKind::kOther;
+}
+
+std::string IdentityOf(const struct stat& st) {
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+// Describes an entry by st (what it is or leads to) and lst (the entry itself).
+void DescribeEntry(const std::string& name, const struct stat& lst, const struct stat& st,
+                   FileInfo* info) {
   info->is_symlink = S_ISLNK(lst.st_mode);
-  if (info->is_symlink && ::stat(path.c_str(), &st) != 0) st = lst;  // dangling link
   info->name = name;
   info->attributes = AttributesOf(name, st);
   info->size = S_ISDIR(st.st_mode) ? 0 : st.st_size;
   info->modified = st.st_mtime;
+  info->kind = KindOf(st.st_mode);
+  info->identity = IdentityOf(st);
+}
+
+bool FillInfo(const std::string& path, const std::string& name, FileInfo* info) {
+  struct stat lst;
+  if (::lstat(path.c_str(), &lst) != 0) return false;
+  struct stat st = lst;
+  if (S_ISLNK(lst.st_mode) && ::stat(path.c_str(), &st) != 0) st = lst;  // dangling link
+  DescribeEntry(name, lst, st, info);
   return true;
+}
+
+class PosixFolder : public Folder {
+ public:
+  PosixFolder(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixFolder() override { ::close(fd_); }
+  const std::string& Path() const override { return path_; }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+int FdOf(Folder& folder) {
+  return static_cast<PosixFolder&>(folder).fd();
+}
+
+// Opening flags that never wait (on a named pipe or a device) and never make a
+// terminal the controlling one.
+constexpr int kNoWaitFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// Opens the folder at relative below the folder fd, one name at a time without
+// following links. Returns the new descriptor, or -1 with errno set.
+int OpenFolderBelow(int fd, const std::string& relative) {
+  int current = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | kNoWaitFlags);
+  size_t at = 0;
+  while (current >= 0 && at < relative.size()) {
+    size_t end = relative.find('/', at);
+    if (end == std::string::npos) end = relative.size();
+    std::string name = relative.substr(at, end - at);
+    at = end + 1;
+    if (name.empty()) continue;
+    int next = ::openat(current, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | kNoWaitFlags);
+    int error = errno;
+    ::close(current);
+    errno = error;
+    current = next;
+  }
+  return current;
+}
+
+// Opens the folder that holds the entry at relative below folder and gives the entry's
+// name. Returns the descriptor, or -1 with errno set.
+int OpenParentOf(Folder& folder, const std::string& relative, std::string* name) {
+  *name = FileNameOf(relative);
+  if (name->empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  return OpenFolderBelow(FdOf(folder), FolderPartOf(relative));
+}
+
+void SortByUpperCasedName(std::vector<FileInfo>* entries) {
+  std::stable_sort(entries->begin(), entries->end(), [](const FileInfo& a, const FileInfo& b) {
+    std::string ua = UpperAscii(a.name), ub = UpperAscii(b.name);
+    return ua != ub ? ua < ub : a.name < b.name;
+  });
 }
 
 // Month names and separators of the user's locale, read once.
@@ -360,8 +442,41 @@ bool PosixEnv::ReadFile(const std::string& path, std::string* contents, std::str
   return true;
 }
 
-bool PosixEnv::WriteFileAtomic(const std::string& path, std::string_view contents,
+namespace {
+// The file a chain of symbolic links ends at (path itself when it is no link), also when
+// that file does not exist yet. A relative link is read against its own folder.
+bool FinalTarget(const std::string& path, std::string* target, int* error) {
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      *target = current;
+      return true;
+    }
+    std::vector<char> buffer(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+    ssize_t n = ::readlink(current.c_str(), buffer.data(), buffer.size());
+    if (n < 0) {
+      *error = errno;
+      return false;
+    }
+    std::string link(buffer.data(), static_cast<size_t>(n));
+    current = !link.empty() && link[0] == '/' ? link : FolderPartOf(current) + link;
+  }
+  *error = ELOOP;
+  return false;
+}
+}  // namespace
+
+bool PosixEnv::WriteFileAtomic(const std::string& given_path, std::string_view contents,
                                std::string* reason) {
+  // A settings file may be a link: the new content goes to the file it ends at, and the
+  // link stays a link.
+  std::string path;
+  int link_error = 0;
+  if (!FinalTarget(given_path, &path, &link_error)) {
+    SetReason(reason, link_error);
+    return false;
+  }
   std::string temp = path + ".tmpXXXXXX";
   int fd = ::mkstemp(temp.data());
   if (fd < 0) {
@@ -402,11 +517,145 @@ bool PosixEnv::ListDirectory(const std::string& folder, std::vector<FileInfo>* e
     if (FillInfo(JoinPath(base, name), name, &info)) entries->push_back(std::move(info));
   }
   ::closedir(dir);
-  std::stable_sort(entries->begin(), entries->end(), [](const FileInfo& a, const FileInfo& b) {
-    std::string ua = UpperAscii(a.name), ub = UpperAscii(b.name);
-    return ua != ub ? ua < ub : a.name < b.name;
-  });
+  SortByUpperCasedName(entries);
   return true;
+}
+
+std::unique_ptr<Folder> PosixEnv::OpenFolder(const std::string& path, std::string* reason) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | kNoWaitFlags);
+  if (fd < 0) {
+    SetReason(reason, errno);
+    return nullptr;
+  }
+  return std::make_unique<PosixFolder>(fd, path);
+}
+
+std::unique_ptr<Folder> PosixEnv::OpenFolderAt(Folder& folder, const std::string& relative,
+                                               std::string* reason) {
+  int fd = OpenFolderBelow(FdOf(folder), relative);
+  if (fd < 0) {
+    SetReason(reason, errno);
+    return nullptr;
+  }
+  return std::make_unique<PosixFolder>(
+      fd, relative.empty() ? folder.Path() : JoinPath(folder.Path(), relative));
+}
+
+bool PosixEnv::ListFolder(Folder& folder, std::vector<FileInfo>* entries,
+                          std::vector<EntryFailure>* failures, std::string* reason) {
+  entries->clear();
+  failures->clear();
+  // The listing gets a descriptor of its own, since closing the listing closes it.
+  int fd = ::openat(FdOf(folder), ".", O_RDONLY | O_DIRECTORY | kNoWaitFlags);
+  DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (!dir) {
+    SetReason(reason, errno);
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  for (;;) {
+    errno = 0;
+    struct dirent* entry = ::readdir(dir);
+    if (!entry) break;
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat lst;
+    if (::fstatat(fd, name.c_str(), &lst, AT_SYMLINK_NOFOLLOW) != 0) {
+      failures->push_back({name, ErrnoText(errno)});
+      continue;
+    }
+    FileInfo info;
+    DescribeEntry(name, lst, lst, &info);
+    entries->push_back(std::move(info));
+  }
+  int error = errno;
+  ::closedir(dir);
+  if (error != 0) {
+    SetReason(reason, error);
+    return false;
+  }
+  SortByUpperCasedName(entries);
+  return true;
+}
+
+bool PosixEnv::GetFileInfoAt(Folder& folder, const std::string& relative, FileInfo* info,
+                             std::string* reason) {
+  struct stat lst;
+  if (relative.empty()) {
+    if (::fstat(FdOf(folder), &lst) != 0) {
+      SetReason(reason, errno);
+      return false;
+    }
+    DescribeEntry(FileNameOf(folder.Path()), lst, lst, info);
+    return true;
+  }
+  std::string name;
+  int parent = OpenParentOf(folder, relative, &name);
+  bool ok = parent >= 0 && ::fstatat(parent, name.c_str(), &lst, AT_SYMLINK_NOFOLLOW) == 0;
+  int error = errno;
+  if (parent >= 0) ::close(parent);
+  if (!ok) {
+    SetReason(reason, error);
+    return false;
+  }
+  DescribeEntry(name, lst, lst, info);
+  return true;
+}
+
+bool PosixEnv::ResolvePathAt(Folder& folder, const std::string& name, std::string* resolved,
+                             std::string* reason) {
+  // The system's link to the open folder stands for its path, however long.
+  std::string through = "/proc/self/fd/" + std::to_string(FdOf(folder));
+  if (!name.empty()) through = JoinPath(through, name);
+  char* real = ::realpath(through.c_str(), nullptr);
+  if (!real) {
+    SetReason(reason, errno);
+    return false;
+  }
+  *resolved = real;
+  std::free(real);
+  return true;
+}
+
+std::unique_ptr<File> PosixEnv::OpenFileAt(Folder& folder, const std::string& relative,
+                                           std::string* reason) {
+  std::string name;
+  int parent = OpenParentOf(folder, relative, &name);
+  if (parent < 0) {
+    SetReason(reason, errno);
+    return nullptr;
+  }
+  // Whatever is not a regular file is not even opened (a device may act on an open);
+  // one swapped in after this look is caught after the open, which cannot wait.
+  struct stat st;
+  if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    SetReason(reason, errno);
+    ::close(parent);
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    if (reason) *reason = NotRegularFileReason(KindOf(st.st_mode));
+    ::close(parent);
+    return nullptr;
+  }
+  int fd = ::openat(parent, name.c_str(), O_RDONLY | O_NOFOLLOW | kNoWaitFlags);
+  int error = errno;
+  ::close(parent);
+  if (fd < 0) {
+    SetReason(reason, error);
+    return nullptr;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = errno;
+    ::close(fd);
+    if (!S_ISREG(st.st_mode)) {
+      if (reason) *reason = NotRegularFileReason(KindOf(st.st_mode));
+    } else {
+      SetReason(reason, error);
+    }
+    return nullptr;
+  }
+  return std::make_unique<PosixFile>(fd);
 }
 
 std::unique_ptr<File> PosixEnv::OpenFile(const std::string& path, OpenMode mode,
@@ -495,19 +744,13 @@ bool PosixEnv::FreeBytes(const std::string& path, int64_t* bytes) {
 }
 
 bool PosixEnv::IsNetworkPath(const std::string& path) {
-  struct statfs st;
-  if (::statfs(path.c_str(), &st) != 0) return false;
-  switch (static_cast<unsigned long>(st.f_type)) {
-    case 0x6969:      // NFS
-    case 0xFF534D42:  // CIFS
-    case 0x517B:      // SMB
-    case 0xFE534D42:  // SMB2
-    case 0x01021997:  // 9p
-    case 0x65735546:  // FUSE
-      return true;
-    default:
-      return false;
-  }
+  struct statfs fs;
+  struct stat st;
+  if (::statfs(path.c_str(), &fs) != 0 || ::stat(path.c_str(), &st) != 0) return false;
+  std::string mountinfo;
+  ReadFile("/proc/self/mountinfo", &mountinfo, nullptr);
+  return IsNetworkFileSystem(static_cast<unsigned long>(fs.f_type),
+                             MountTypeOf(mountinfo, major(st.st_dev), minor(st.st_dev)));
 }
 
 bool PosixEnv::IsRemovableDrive(const std::string& path) {

@@ -38,6 +38,17 @@ class PosixEnv : public Env {
                      std::string* reason) override;
   std::unique_ptr<File> OpenFile(const std::string& path, OpenMode mode,
                                  std::string* reason) override;
+  std::unique_ptr<Folder> OpenFolder(const std::string& path, std::string* reason) override;
+  std::unique_ptr<Folder> OpenFolderAt(Folder& folder, const std::string& relative,
+                                       std::string* reason) override;
+  bool ListFolder(Folder& folder, std::vector<FileInfo>* entries,
+                  std::vector<EntryFailure>* failures, std::string* reason) override;
+  bool GetFileInfoAt(Folder& folder, const std::string& relative, FileInfo* info,
+                     std::string* reason) override;
+  bool ResolvePathAt(Folder& folder, const std::string& name, std::string* resolved,
+                     std::string* reason) override;
+  std::unique_ptr<File> OpenFileAt(Folder& folder, const std::string& relative,
+                                   std::string* reason) override;
   bool CopyFile(const std::string& from, const std::string& to, std::string* reason) override;
   bool FreeBytes(const std::string& path, int64_t* bytes) override;
   bool IsNetworkPath(const std::string& path) override;

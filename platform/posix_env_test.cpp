@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "platform/error.h"
 #include "platform/path.h"
 #include "platform/test_env.h"
@@ -27,6 +29,49 @@ TEST(PosixEnvTest, WriteFileAtomicReplacesContentAndLeavesNoTemporary) {
   std::vector<FileInfo> entries;
   ASSERT_TRUE(env->ListDirectory(dir.path(), &entries));
   ASSERT_EQ(entries.size(), 1u);
+}
+
+TEST(PosixEnvTest, WriteFileAtomicThroughLinksReplacesTheirFinalTarget) {
+  struct Case {
+    const char* name;
+    const char* link;    // the link's own name, below the folder
+    const char* points;  // what it points at (relative to the link's folder, or absolute)
+    const char* target;  // the file it ends at, below the folder
+    bool target_exists;
+  } cases[] = {
+      {"absolute", "conf/settings.ini", "", "real/settings.ini", true},
+      {"relative", "conf/settings.ini", "../real/settings.ini", "real/settings.ini", true},
+      {"chain", "conf/settings.ini", "other.ini", "conf/other.ini", true},
+      {"dangling", "conf/settings.ini", "../real/new.ini", "real/new.ini", false},
+  };
+  for (const Case& c : cases) {
+    TempFolder dir;
+    std::filesystem::create_directories(dir / "conf");
+    std::filesystem::create_directories(dir / "real");
+    std::string target = dir / c.target;
+    if (c.target_exists) {
+      dir.Write(c.target, "old");
+      ::chmod(target.c_str(), 0640);
+    }
+    std::string points = *c.points ? std::string(c.points) : target;
+    std::string link = dir / c.link;
+    if (std::string(c.name) == "chain") {
+      // settings.ini -> middle.ini -> other.ini
+      std::filesystem::create_symlink("middle.ini", link);
+      std::filesystem::create_symlink(points, dir / "conf/middle.ini");
+    } else {
+      std::filesystem::create_symlink(points, link);
+    }
+    ASSERT_TRUE(Env::Default()->WriteFileAtomic(link, "new")) << c.name;
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << c.name;
+    EXPECT_EQ(FileContents(link), "new") << c.name;
+    EXPECT_EQ(FileContents(target), "new") << c.name;
+    struct stat st;
+    ASSERT_EQ(::stat(target.c_str(), &st), 0) << c.name;
+    EXPECT_EQ(st.st_mode & 0777, c.target_exists ? 0640u : 0644u) << c.name;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+      EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << c.name;
+  }
 }
 
 TEST(PosixEnvTest, WriteFileAtomicIntoMissingFolderFails) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -129,7 +130,21 @@ std::unique_ptr<File> TestEnv::OpenFile(const std::string& path, OpenMode mode,
     if (reason) *reason = std::strerror(EACCES);
     return nullptr;
   }
-  std::unique_ptr<File> file = EnvWrapper::OpenFile(path, mode, reason);
+  return WithFaults(path, EnvWrapper::OpenFile(path, mode, reason), reason);
+}
+
+std::unique_ptr<File> TestEnv::OpenFileAt(Folder& folder, const std::string& relative,
+                                          std::string* reason) {
+  std::string path = JoinPath(folder.Path(), relative);
+  if (failing_opens.count(path)) {
+    if (reason) *reason = std::strerror(EACCES);
+    return nullptr;
+  }
+  return WithFaults(path, EnvWrapper::OpenFileAt(folder, relative, reason), reason);
+}
+
+std::unique_ptr<File> TestEnv::WithFaults(const std::string& path, std::unique_ptr<File> file,
+                                          std::string* reason) {
   for (const FileFault& fault : file_faults) {
     if (!file || FileNameOf(path).rfind(fault.prefix, 0) != 0) continue;
     if (fault.opens) {
@@ -139,6 +154,33 @@ std::unique_ptr<File> TestEnv::OpenFile(const std::string& path, OpenMode mode,
     file = std::make_unique<FaultyFile>(std::move(file), fault);
   }
   return file;
+}
+
+bool TestEnv::ListFolder(Folder& folder, std::vector<FileInfo>* entries,
+                         std::vector<EntryFailure>* failures, std::string* reason) {
+  if (failing_listings.count(folder.Path())) {
+    entries->clear();
+    failures->clear();
+    if (reason) *reason = std::strerror(EACCES);
+    return false;
+  }
+  if (!EnvWrapper::ListFolder(folder, entries, failures, reason)) return false;
+  auto failing = [&](const FileInfo& entry) {
+    if (!failing_entries.count(JoinPath(folder.Path(), entry.name))) return false;
+    failures->push_back({entry.name, std::strerror(EIO)});
+    return true;
+  };
+  entries->erase(std::remove_if(entries->begin(), entries->end(), failing), entries->end());
+  return true;
+}
+
+bool TestEnv::GetFileInfoAt(Folder& folder, const std::string& relative, FileInfo* info,
+                            std::string* reason) {
+  if (failing_entries.count(JoinPath(folder.Path(), relative))) {
+    if (reason) *reason = std::strerror(EIO);
+    return false;
+  }
+  return EnvWrapper::GetFileInfoAt(folder, relative, info, reason);
 }
 
 bool TestEnv::AskForMedium(const std::string& caption, const std::string& text) {

@@ -4,7 +4,8 @@
 //  - sleeps that return at once (their total is recorded);
 //  - console output captured (not printed), beeps counted;
 //  - ExitProcess throws ProcessExit;
-//  - deletes, renames, copies, free-space and network answers that can be made to fail.
+//  - deletes, renames, copies, free-space and network answers that can be made to fail;
+//  - folder listings and entry details that fail.
 // While it lives it is installed as Env::Current(); the destructor restores the default.
 #pragma once
 
@@ -59,7 +60,9 @@ class TestEnv : public EnvWrapper {
   // A copy writes this many bytes into its target and then fails ("No space left").
   std::optional<int64_t> copy_fails_after;
   std::optional<std::string> executable_path;
-  std::set<std::string> failing_opens;  // paths that cannot be opened ("Permission denied")
+  // Paths that cannot be opened ("Permission denied"); for an open below a folder
+  // handle, the folder's path joined with the relative path.
+  std::set<std::string> failing_opens;
   // Answers the blank-medium prompt (true for OK); unset, every prompt is cancelled.
   std::function<bool(const std::string& caption, const std::string& text)> medium_prompt;
   int medium_prompts = 0;
@@ -84,6 +87,11 @@ class TestEnv : public EnvWrapper {
   };
   std::vector<FileFault> file_faults;
   std::optional<std::string> temp_folder;  // answer of TempFolder
+  // Folders (by the path they were reached by) whose listing fails ("Permission denied").
+  std::set<std::string> failing_listings;
+  // Entries (folder path joined with the name) whose details cannot be read, in listings
+  // and when asked for alone ("Input/output error").
+  std::set<std::string> failing_entries;
 
   std::string ExecutablePath() override;
   void SleepMs(int milliseconds) override;
@@ -103,6 +111,12 @@ class TestEnv : public EnvWrapper {
   std::unique_ptr<File> OpenFile(const std::string& path, OpenMode mode,
                                  std::string* reason = nullptr) override;
   bool AskForMedium(const std::string& caption, const std::string& text) override;
+  std::unique_ptr<File> OpenFileAt(Folder& folder, const std::string& relative,
+                                   std::string* reason = nullptr) override;
+  bool ListFolder(Folder& folder, std::vector<FileInfo>* entries,
+                  std::vector<EntryFailure>* failures, std::string* reason = nullptr) override;
+  bool GetFileInfoAt(Folder& folder, const std::string& relative, FileInfo* info,
+                     std::string* reason = nullptr) override;
   bool WriteFileAtomic(const std::string& path, std::string_view contents,
                        std::string* reason = nullptr) override;
   std::string TempFolder() override {
@@ -115,6 +129,11 @@ class TestEnv : public EnvWrapper {
   std::string GetEnvVar(const std::string& name) override;
   bool RunProcess(const std::vector<std::string>& argv, int* exit_code,
                   std::string* reason = nullptr) override;
+
+ private:
+  // file, opened from path, failing or wrapped as file_faults say.
+  std::unique_ptr<File> WithFaults(const std::string& path, std::unique_ptr<File> file,
+                                   std::string* reason);
 };
 
 // A fresh temporary folder for one test, removed with its contents at the end.

@@ -8,7 +8,6 @@
 #include "platform/path.h"
 #include "zip/crc32.h"
 #include "zip/deflate.h"
-#include "zip/directory_switch.h"
 #include "zip/dos_time.h"
 #include "zip/virtual_memory_stream.h"
 #include "zip/zip_errors.h"
@@ -78,11 +77,14 @@ std::unique_ptr<TVirtualMemoryStream> CompressEntry(TZipItem& item, const TZipSe
   FileInfo info;
   std::unique_ptr<FileStream> source;
   {
-    DirectorySwitch in_base(settings.BaseDirectory);
-    if (!env->GetFileInfo(item.SourcePath, &info)) throw ESourceFileNotFound();
-    if (!(info.attributes & kAttrDirectory)) {
-      std::string reason;
-      auto file = env->OpenFile(item.SourcePath, OpenMode::kRead, &reason);
+    // Read below the folder the search began in, one folder at a time: no path length
+    // limit applies and no link swapped in since the search is followed.
+    std::string reason;
+    auto folder = env->OpenFolder(item.SourceFolder, &reason);
+    if (!folder || !env->GetFileInfoAt(*folder, item.SourceRelative, &info, &reason))
+      throw ESourceFileNotFound("File not found: " + reason);
+    if (info.kind != FileKind::kFolder) {
+      auto file = env->OpenFileAt(*folder, item.SourceRelative, &reason);
       if (!file) throw EFOpenError("Cannot open file \"" + item.SourcePath + "\". " + reason);
       // The archive being written can never be one of its own sources.
       if (file->Identity() == archive_identity)

@@ -1,6 +1,7 @@
 #include "zip/file_matcher.h"
 
 #include "platform/env.h"
+#include "platform/path.h"
 #include "platform/text.h"
 
 namespace orv {
@@ -10,6 +11,126 @@ bool Listed(const FileInfo& entry, uint32_t attributes) {
   uint32_t restricted = entry.attributes & (kAttrHidden | kAttrSystem | kAttrDirectory);
   return (restricted & ~attributes) == 0;
 }
+
+constexpr char kUnlistable[] = "the folder cannot be listed: ";
+constexpr char kUnreadable[] = "its details cannot be read: ";
+
+// One mask's search below the folder it names.
+class Search {
+ public:
+  Search(std::string pattern, uint32_t attributes, bool recurse, std::vector<FoundEntry>* found,
+         std::vector<LeftOutEntry>* left_out)
+      : pattern_(std::move(pattern)),
+        attributes_(attributes),
+        recurse_(recurse),
+        found_(found),
+        left_out_(left_out) {}
+
+  void Run(const std::string& folder_part) {
+    Env* env = Env::Current();
+    std::string path = folder_part.empty() ? env->CurrentDirectory() : env->FullPath(folder_part);
+    if (path.size() > 1 && path.back() == kPathSeparator) path.pop_back();
+    if (!env->DirectoryExists(path)) return;
+    shown_ = path;
+    std::string reason;
+    base_ = env->OpenFolder(path, &reason);
+    if (!base_ || !env->ResolvePathAt(*base_, "", &base_path_, &reason)) {
+      LeaveOut(folder_part, kUnlistable + reason);
+      return;
+    }
+    Walk(*base_, folder_part, "");
+  }
+
+ private:
+  void Walk(Folder& folder, const std::string& prefix, const std::string& relative) {
+    Env* env = Env::Current();
+    std::vector<FileInfo> entries;
+    std::vector<EntryFailure> failures;
+    std::string reason;
+    if (!env->ListFolder(folder, &entries, &failures, &reason)) {
+      LeaveOut(prefix, kUnlistable + reason);
+      return;
+    }
+    // An entry that cannot be examined may be a match, or a folder holding some.
+    for (const EntryFailure& failure : failures)
+      if (recurse_ || MatchesPattern(UpperAscii(failure.name), pattern_))
+        LeaveOut(prefix + failure.name, kUnreadable + failure.reason);
+    for (const FileInfo& entry : entries) {
+      if (!Listed(entry, attributes_) || !MatchesPattern(UpperAscii(entry.name), pattern_))
+        continue;
+      FoundEntry match;
+      match.relative = JoinPath(relative, entry.name);
+      match.info = entry;
+      if (entry.kind == FileKind::kLink && !FollowLink(folder, &match, &reason)) {
+        LeaveOut(prefix + entry.name, reason);
+        continue;
+      }
+      FileKind kind = match.info.kind;
+      if (kind != FileKind::kRegular && kind != FileKind::kFolder) {
+        LeaveOut(prefix + entry.name, NotRegularFileReason(kind));
+        continue;
+      }
+      if (!Listed(match.info, attributes_)) continue;
+      match.match = prefix + entry.name;
+      if (kind == FileKind::kFolder) match.match += kPathSeparator;
+      match.folder = base_path_;
+      found_->push_back(std::move(match));
+    }
+    if (!recurse_) return;
+    for (const FileInfo& entry : entries) {
+      if (entry.kind != FileKind::kFolder || !Listed(entry, attributes_ | kAttrDirectory)) continue;
+      std::string sub_prefix = prefix + entry.name + kPathSeparator;
+      auto sub = env->OpenFolderAt(folder, entry.name, &reason);
+      if (!sub) {
+        LeaveOut(sub_prefix, kUnlistable + reason);
+        continue;
+      }
+      Walk(*sub, sub_prefix, JoinPath(relative, entry.name));
+    }
+  }
+
+  // A link stands for its target when that lies inside the folder the search began in:
+  // match then names the target (relative and info) under the link's own name.
+  bool FollowLink(Folder& folder, FoundEntry* match, std::string* why) {
+    Env* env = Env::Current();
+    std::string target, reason;
+    if (!env->ResolvePathAt(folder, match->info.name, &target, &reason)) {
+      *why = "a link whose target cannot be found: " + reason;
+      return false;
+    }
+    std::string inside = WithTrailingSeparator(base_path_);
+    if (target != base_path_ && target.compare(0, inside.size(), inside) != 0) {
+      *why = "a link that points outside " + shown_;
+      return false;
+    }
+    std::string relative = target == base_path_ ? std::string() : target.substr(inside.size());
+    FileInfo info;
+    if (!env->GetFileInfoAt(*base_, relative, &info, &reason)) {
+      *why = kUnreadable + reason;
+      return false;
+    }
+    uint32_t hidden = match->info.attributes & kAttrHidden;
+    info.attributes = (info.attributes & ~kAttrHidden) | hidden;
+    info.name = match->info.name;
+    info.is_symlink = true;
+    match->relative = relative;
+    match->info = info;
+    return true;
+  }
+
+  void LeaveOut(const std::string& match, const std::string& reason) {
+    left_out_->push_back({match, reason});
+  }
+
+  std::string pattern_;
+  uint32_t attributes_;
+  bool recurse_;
+  std::vector<FoundEntry>* found_;
+  std::vector<LeftOutEntry>* left_out_;
+  std::unique_ptr<Folder> base_;
+  std::string base_path_;  // base_ resolved
+  std::string shown_;      // the folder as the mask names it, made absolute
+};
 
 }  // namespace
 
@@ -51,27 +172,11 @@ bool MatchesPattern(const std::string& name, const std::string& pattern) {
 }
 
 void FindMatches(const std::string& mask, uint32_t attributes, bool recurse,
-                 std::vector<std::string>* matches) {
+                 std::vector<FoundEntry>* found, std::vector<LeftOutEntry>* left_out) {
   size_t split = mask.rfind(kPathSeparator);
   std::string folder = split == std::string::npos ? std::string() : mask.substr(0, split + 1);
-  std::string given_pattern = mask.substr(folder.size());
-  std::string pattern = UpperAscii(given_pattern);
-
-  std::vector<FileInfo> entries;
-  if (!Env::Current()->ListDirectory(folder, &entries)) return;
-  for (const FileInfo& entry : entries) {
-    if (!Listed(entry, attributes) || !MatchesPattern(UpperAscii(entry.name), pattern)) continue;
-    std::string match = folder + entry.name;
-    if (entry.attributes & kAttrDirectory) match += kPathSeparator;
-    matches->push_back(std::move(match));
-  }
-  if (!recurse) return;
-  for (const FileInfo& entry : entries) {
-    if (!(entry.attributes & kAttrDirectory) || entry.is_symlink ||
-        !Listed(entry, attributes | kAttrDirectory))
-      continue;
-    FindMatches(folder + entry.name + kPathSeparator + given_pattern, attributes, true, matches);
-  }
+  Search search{UpperAscii(mask.substr(folder.size())), attributes, recurse, found, left_out};
+  search.Run(folder);
 }
 
 std::string StoredNameOf(const std::string& match, TZipStoreOptions options) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/env.h"
 #include "zip/zip_options.h"
 
 namespace orv {
@@ -28,12 +29,32 @@ std::vector<std::string> SplitMaskList(const std::string& masks);
 // every name, "?" stands for one character and "*" for any run of them.
 bool MatchesPattern(const std::string& name, const std::string& pattern);
 
-// Appends the matches of one mask to *matches: the folder's own matching entries in
-// listing order (a folder with "/" appended), then, with recurse, the matches in each
-// subfolder, depth first. attributes says which hidden (2), system (4) and folder
-// (16) entries count. Symbolic links to folders are matched but never descended into.
+// A file or folder a mask matches.
+struct FoundEntry {
+  std::string match;     // the mask's folder part + the name as found (+ "/" for a folder)
+  std::string folder;    // the resolved path of the folder the search began in
+  std::string relative;  // where the entry is read from, below folder: for a link, its target
+  FileInfo info;         // the entry (for a link, its target under the link's name)
+};
+
+// A match that cannot be archived, or a folder whose matches cannot be found.
+struct LeftOutEntry {
+  std::string match;   // as FoundEntry::match
+  std::string reason;  // why, in words for the log
+};
+
+// Appends the matches of one mask to *found: the folder's own matching entries in
+// listing order, then, with recurse, the matches in each subfolder, depth first.
+// attributes says which hidden (2), system (4) and folder (16) entries count. Folders
+// are walked through open folder handles, so the depth of a tree does not matter.
+// What cannot be archived goes to *left_out with its reason instead:
+//  - anything neither a regular file nor a folder (named pipes, sockets, devices);
+//  - a symbolic link whose target does not lie inside the folder the search began in
+//    (links into it stand for their target; links to folders are never searched);
+//  - an entry whose details cannot be read, a folder that cannot be listed.
+// A mask whose folder does not exist matches nothing.
 void FindMatches(const std::string& mask, uint32_t attributes, bool recurse,
-                 std::vector<std::string>* matches);
+                 std::vector<FoundEntry>* found, std::vector<LeftOutEntry>* left_out);
 
 // The name a match is stored under: without the leading "/" of an absolute path,
 // then shortened as soStripPath and soRemoveDots ask.

@@ -15,7 +15,11 @@ enum class TEntryAction {
 
 struct TZipItem {
   std::string StoredName;  // the entry's name as text (UTF-8)
-  std::string SourcePath;  // full path of the file or folder on disk
+  std::string SourcePath;  // full path of the file or folder on disk, as the log names it
+  // Where an Add entry is read from: SourceRelative below the folder SourceFolder (an
+  // absolute path free of links), each folder on the way opened without following links.
+  std::string SourceFolder;
+  std::string SourceRelative;
   TEntryAction EntryAction = TEntryAction::Add;
   TZipDirectoryFileHeader central;  // its central directory fields
 

@@ -10,14 +10,10 @@
 namespace orv {
 namespace {
 
-// Whether a match is the archive file itself: the same device and inode. Only files of
-// the archive's current size can be, so only those are opened to be compared.
-bool IsArchiveItself(const std::string& path, const FileInfo& info, TZipArchive& archive) {
-  if (info.attributes & kAttrDirectory) return false;
-  FileStream* file = archive.File();
-  if (!file || info.size != file->Size()) return false;
-  auto opened = Env::Current()->OpenFile(path, OpenMode::kRead);
-  return opened && opened->Identity() == archive.Identity();
+// Whether a match is the archive file itself: the same device and inode.
+bool IsArchiveItself(const FileInfo& info, TZipArchive& archive) {
+  return info.kind == FileKind::kRegular && !archive.Identity().empty() &&
+         info.identity == archive.Identity();
 }
 
 }  // namespace
@@ -85,35 +81,39 @@ void TZipper::AddMatchingFiles(const std::string& mask, uint32_t attributes) {
   bool wild = IsWildMask(mask);
   bool recurse = (settings_.StoreOptions & soRecurse) != 0;
 
-  struct Match {
-    std::string match;
-    std::string full_path;
-  };
-  std::vector<Match> found;
+  std::vector<FoundEntry> found;
+  std::vector<LeftOutEntry> left_out;
+  std::vector<std::string> found_paths, left_out_paths;
   {
     std::optional<DirectorySwitch> in_base;
     if (KindOfMask(mask) != MaskKind::kQualified) in_base.emplace(settings_.BaseDirectory);
-    std::vector<std::string> matches;
     for (const std::string& one : SplitMaskList(mask))
-      FindMatches(one, attributes, recurse, &matches);
-    for (std::string& match : matches) {
-      std::string full_path = env->FullPath(match);
-      found.push_back({std::move(match), std::move(full_path)});
+      FindMatches(one, attributes, recurse, &found, &left_out);
+    for (const FoundEntry& entry : found) found_paths.push_back(env->FullPath(entry.match));
+    for (const LeftOutEntry& entry : left_out) left_out_paths.push_back(env->FullPath(entry.match));
+  }
+
+  if (OnItemFailure) {
+    for (size_t i = 0; i < left_out.size(); ++i) {
+      TZipItem item =
+          TZipItem::New(StoredNameOf(left_out[i].match, settings_.StoreOptions), left_out_paths[i]);
+      OnItemFailure(item, left_out[i].reason);
     }
   }
 
   const std::string& archive_name = archive_->FileName();
-  for (const Match& m : found) {
+  for (size_t i = 0; i < found.size(); ++i) {
+    const FoundEntry& m = found[i];
     if (!wild && m.match == archive_name) continue;
     if (wild && JoinPath(settings_.BaseDirectory, m.match) == archive_name) continue;
-    FileInfo info;
-    if (env->GetFileInfo(m.full_path, &info) && IsArchiveItself(m.full_path, info, *archive_))
-      continue;
+    if (IsArchiveItself(m.info, *archive_)) continue;
     std::string stored_name = StoredNameOf(m.match, settings_.StoreOptions);
     if (stored_name.empty()) continue;
-    auto item = std::make_unique<TZipItem>(TZipItem::New(stored_name, m.full_path));
+    auto item = std::make_unique<TZipItem>(TZipItem::New(stored_name, found_paths[i]));
+    item->SourceFolder = m.folder;
+    item->SourceRelative = m.relative;
     if (!archive_->AddItem(std::move(item))) {
-      if (OnDuplicate) OnDuplicate(stored_name, m.full_path);
+      if (OnDuplicate) OnDuplicate(stored_name, found_paths[i]);
       continue;
     }
     if (settings_.AutoSave) WriteArchive();

@@ -61,8 +61,12 @@ class TZipper {
   // searching subfolders with soRecurse. A mask without a leading "/" is searched in
   // BaseDirectory. attributes: hidden (2), system (4) and folder (16) entries count
   // only with their bit. A name already in the archive is not added again; the archive
-  // file itself is never added. Raises ENoArchive without an archive, EInOutError when
-  // BaseDirectory cannot be made the current directory.
+  // file itself (the same device and inode) is never added. What the search leaves out
+  // (see FindMatches in zip/file_matcher.h: pipes, sockets, devices, links that point
+  // outside the mask's folder, entries that cannot be examined, folders that cannot be
+  // listed) is told to OnItemFailure at once, with a reason such as "not a regular file
+  // (named pipe)". Raises ENoArchive without an archive, EInOutError when BaseDirectory
+  // cannot be made the current directory.
   void AddMatchingFiles(const std::string& mask, uint32_t attributes);
 
   // Writes the archive when something changed (see zip/archive_writer.h); does
@@ -72,7 +76,8 @@ class TZipper {
   // The open archive and its entries; nullptr when none is open.
   TZipArchive* Archive() { return archive_.get(); }
 
-  // Told about every entry left out of a write because its file could not be read.
+  // Told about every match left out by AddMatchingFiles, and every entry left out of a
+  // write because its file could not be read. item.SourcePath names it for the log.
   ItemFailureHandler OnItemFailure;
   // Told about every match not added because an entry of that name is already listed.
   std::function<void(const std::string& stored_name, const std::string& source_path)> OnDuplicate;

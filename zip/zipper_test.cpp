@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <random>
 
 #include "platform/path.h"
@@ -20,6 +23,33 @@ std::string Text(size_t size) {
   std::string text;
   while (text.size() < size) text += "The quick brown fox jumps over the lazy dog. 0123456789\r\n";
   return text.substr(0, size);
+}
+
+// Runs work on a thread of its own and tells whether it ended within 20 seconds. When
+// it did not, pipe is opened from this side until the work ends, so that a reader
+// waiting on it goes on and the suite does not hang.
+bool EndsInTime(const std::string& pipe, const std::function<void()>& work) {
+  auto done = std::async(std::launch::async, work);
+  if (done.wait_for(std::chrono::seconds(20)) == std::future_status::ready) {
+    done.get();
+    return true;
+  }
+  while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+    Env::Default()->OpenFile(pipe, OpenMode::kReadWrite);  // opening both ends never waits
+  done.get();
+  return false;
+}
+
+// Makes a special file with the system's own tools: "pipe", "socket" or "char".
+void MakeSpecial(Env& env, const std::string& kind, const std::string& path) {
+  std::string command = kind == "pipe"     ? "mkfifo '" + path + "'"
+                        : kind == "socket" ? "python3 -c 'import socket,sys; "
+                                             "socket.socket(socket.AF_UNIX).bind(sys.argv[1])' '" +
+                                                 path + "'"
+                                           : "mknod '" + path + "' c 1 3";
+  int code = -1;
+  ASSERT_TRUE(env.RunProcess({"sh", "-c", "cd / && " + command}, &code)) << command;
+  ASSERT_EQ(code, 0) << command;
 }
 
 // An archive folder as the console uses it: the program's folder holds the sources,
@@ -241,6 +271,125 @@ TEST_F(ZipperTest, UnreadableFilesAreLeftOutAndReported) {
   EXPECT_EQ(bytes, expected);
   EXPECT_EQ(CheckWithReaders(archive, {}), "");
   EXPECT_TRUE(zipper.Archive()->Items().empty());
+}
+
+// Documents as anyone may leave them: special files and links are left out and reported,
+// a link inside stands for its target, and a second name of the archive file is never
+// added. No source may make the run wait.
+TEST_F(ZipperTest, DocumentsOfEveryKindAreArchivedOrReportedWithoutWaiting) {
+  std::string backup = dir.Write("prog/ORVBackup.fbk", Text(1000));
+  std::string docs = dir / "data/DOCMAN";
+  std::string a = dir.Write("data/DOCMAN/a.txt", Text(300));
+  dir.Write("secret.txt", "nobody's business");
+  MakeSpecial(env, "pipe", docs + "/fifo");
+  MakeSpecial(env, "socket", docs + "/sock");
+  MakeSpecial(env, "char", docs + "/null");
+  std::filesystem::create_symlink("a.txt", docs + "/in-link.txt");
+  std::filesystem::create_symlink(dir / "secret.txt", docs + "/out-link.txt");
+
+  TZipper zipper;
+  std::vector<std::string> failed;
+  zipper.OnItemFailure = [&](const TZipItem& item, const std::string& reason) {
+    failed.push_back(item.SourcePath + ": " + reason);
+  };
+  Open(zipper);
+  std::filesystem::create_hard_link(archive, docs + "/archive-too.zip");
+  EXPECT_TRUE(EndsInTime(docs + "/fifo", [&] {
+    zipper.AddMatchingFiles("ORVBackup.fbk", kAllAttributes);
+    zipper.AddMatchingFiles(docs + "/*.*", kAllAttributes);
+    zipper.WriteArchive();
+  })) << "the run waited on the named pipe";
+
+  EXPECT_EQ(failed,
+            (std::vector<std::string>{docs + "/fifo: not a regular file (named pipe)",
+                                      docs + "/null: not a regular file (character device)",
+                                      docs + "/out-link.txt: a link that points outside " + docs,
+                                      docs + "/sock: not a regular file (socket)"}));
+  std::string stored = docs.substr(1) + "/";
+  EXPECT_EQ(
+      CheckWithReaders(
+          archive, {{"ORVBackup.fbk", backup}, {stored + "a.txt", a}, {stored + "in-link.txt", a}}),
+      "");
+}
+
+// Sources whose full path is longer than the system's path limit are archived all the
+// same. (The base folder is deep too, so that the stored names stay within what the
+// readers print.)
+TEST_F(ZipperTest, TreeDeeperThanThePathLimitIsArchivedWhole) {
+  const std::string level(200, 'd');
+  int code = -1;
+  // Made one level at a time relative to the last, as no full path reaches the bottom.
+  ASSERT_TRUE(env.RunProcess({"python3", "-c",
+                              "import os, sys\n"
+                              "os.chdir(sys.argv[1])\n"
+                              "for _ in range(22):\n"
+                              "    os.mkdir(sys.argv[2])\n"
+                              "    os.chdir(sys.argv[2])\n"
+                              "open('deep.txt', 'w').write(sys.argv[3])\n",
+                              program, level, Text(5000)},
+                             &code));
+  ASSERT_EQ(code, 0);
+  std::string deep_copy = dir.Write("deep-copy.txt", Text(5000));  // readable by short path
+  std::string base = program;
+  for (int i = 0; i < 10; ++i) base += "/" + level;
+
+  TZipper zipper;
+  std::vector<std::string> failed;
+  zipper.OnItemFailure = [&](const TZipItem& item, const std::string& reason) {
+    failed.push_back(item.SourcePath + ": " + reason);
+  };
+  Open(zipper);
+  zipper.SetBaseDirectory(base);
+  zipper.AddMatchingFiles("*.*", kAllAttributes);
+  zipper.WriteArchive();
+
+  EXPECT_TRUE(failed.empty()) << failed.front();
+  std::vector<ArchiveMember> members;
+  std::string folder;
+  for (int i = 10; i < 22; ++i) {
+    folder += level + "/";
+    members.push_back({folder, ""});
+  }
+  members.push_back({folder + "deep.txt", deep_copy});
+  ASSERT_GT(base.size() + members.back().name.size(), 4096u);
+  EXPECT_EQ(CheckWithReaders(archive, members), "");
+  EXPECT_TRUE(env.RunProcess({"rm", "-rf", program + "/" + level}, &code));
+}
+
+// A source swapped after the search for what may not be read is left out at the write.
+TEST_F(ZipperTest, SourceSwappedAfterTheSearchIsLeftOutWithoutWaiting) {
+  struct Case {
+    const char* swap;
+    const char* reason;
+  } cases[] = {
+      {"pipe", "not a regular file (named pipe)"},
+      {"link", "not a regular file (symbolic link)"},
+  };
+  for (const Case& c : cases) {
+    std::string keep = dir.Write("prog/keep.txt", Text(100));
+    std::string swapped = dir.Write("prog/swapped.txt", Text(100));
+    dir.Write("secret.txt", "nobody's business");
+    TZipper zipper;
+    std::vector<std::string> failed;
+    zipper.OnItemFailure = [&](const TZipItem& item, const std::string& reason) {
+      failed.push_back(item.SourcePath + ": " + reason);
+    };
+    Open(zipper);
+    zipper.AddMatchingFiles("*.txt", kAllAttributes);
+    std::filesystem::remove(swapped);
+    if (std::string(c.swap) == "pipe")
+      MakeSpecial(env, "pipe", swapped);
+    else
+      std::filesystem::create_symlink(dir / "secret.txt", swapped);
+    EXPECT_TRUE(EndsInTime(swapped, [&] { zipper.WriteArchive(); })) << c.swap;
+    EXPECT_EQ(failed, std::vector<std::string>{"" + swapped + ": Cannot open file \"" + swapped +
+                                               "\". " + c.reason})
+        << c.swap;
+    EXPECT_EQ(CheckWithReaders(archive, {{"keep.txt", keep}}), "") << c.swap;
+    zipper.SetFileName("");
+    std::filesystem::remove(swapped);
+    std::filesystem::remove(archive);
+  }
 }
 
 TEST_F(ZipperTest, FileThatVanishedBeforeTheWriteIsLeftOut) {
