@@ -159,7 +159,7 @@ TEST_F(CompleteRunTest, TheDatedSchemeNamesByTheMinuteAndPrunesByAge) {
       "  WARNING: Could not delete ORV3BAK_20240101_0100.ZIP -- Permission denied",
       "  Deleted old backup: ORV3BAK_20240226_1405.ZIP (8 days old).",
       "Pruning complete. 1 file(s) removed.",
-      "Completion message sent to ADMIN via Buckslip.",
+      "No completion message: errors only.",
       "Normal Program Termination.",
   };
   ASSERT_GE(outcome.log.size(), expected.size());
@@ -248,9 +248,10 @@ TEST_F(CompleteRunTest, ADestinationTooSmallForTheArchiveStopsTheRun) {
       << outcome.console;
   ASSERT_GE(outcome.log.size(), 3u);
   EXPECT_EQ(
-      std::vector<std::string>(outcome.log.end() - 3, outcome.log.end()),
+      std::vector<std::string>(outcome.log.end() - 4, outcome.log.end()),
       (std::vector<std::string>{"Incremented backup file name is: ORV3BAK3.ZIP.",
                                 "Insufficient destination drive space.",
+                                "Completion message sent to ADMIN via Buckslip.",
                                 "### Abnormal Termination. Insufficient target drive space."}));
   EXPECT_EQ(EntryNames(destination_.path()), std::vector<std::string>{});
   EXPECT_EQ(BackupNumberInFile(), 2);

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "console/archive_check.h"
-#include "platform/format_stamp.h"
 #include "console/test_support.h"
 #include "fbaccess/fb_test_server.h"
 #include "platform/env.h"
+#include "platform/format_stamp.h"
 #include "platform/test_env.h"
 #include "tests/e2e/e2e_support.h"
 #include "zip/archive_readers.h"
@@ -184,15 +184,16 @@ TEST_F(CompleteRunE2eTest, ADestinationArchiveThatCannotBeReplacedFailsTheRun) {
 
   RealRun run = Run();
 
-  ASSERT_GE(run.log.size(), 3u);
-  EXPECT_EQ(std::vector<std::string>(run.log.end() - 3, run.log.end()),
+  ASSERT_GE(run.log.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(run.log.end() - 4, run.log.end()),
             (std::vector<std::string>{"Copying ORV3BAK.ZIP to " + path + ".",
                                       "### Could not copy ORV3BAK.ZIP to " + path + ". ",
+                                      "Completion message sent to ADMIN via Buckslip.",
                                       "### Abnormal Termination. Copy to " + path + " failed."}));
   EXPECT_NE(run.output.find("Copying ORV3BAK.ZIP to " + path +
                             ".\r\n\r\n### Could not copy "
                             "ORV3BAK.ZIP to " +
-                            path + ". \r\n### Read ORV_Backup.log.\r\n"),
+                            path + ". \r\nBuckslip Sent.\r\n### Read ORV_Backup.log.\r\n"),
             std::string::npos)
       << run.output;
   EXPECT_EQ(FileContents(path), "kept archive");

@@ -21,13 +21,13 @@ void ExpectLine(const std::string& line, const std::string& pattern) {
   EXPECT_TRUE(std::regex_match(line, std::regex(pattern))) << line << "\n  !~ " << pattern;
 }
 
-TEST(ConsoleEndToEndTest, WithoutSettingsTheRunStopsWithTheSixLineLog) {
+TEST(ConsoleEndToEndTest, WithoutSettingsTheRunStopsWithTheSevenLineLog) {
   TempFolder program;
   TempFolder current;
   ConsoleRun run = RunConsoleProgram(program.path(), current.path());
 
   EXPECT_EQ(run.exit_code, 0);
-  ASSERT_EQ(run.log.size(), 6u);
+  ASSERT_EQ(run.log.size(), 7u);
   EXPECT_TRUE(run.log_ends_with_crlf);
   ExpectLine(run.log[0],
              R"(ORV Backup log for [A-Z][a-z][a-z] \d{1,2}, \d{4} \d{1,2}:\d\d:\d\d [AP]M\.)");
@@ -38,9 +38,15 @@ TEST(ConsoleEndToEndTest, WithoutSettingsTheRunStopsWithTheSixLineLog) {
   ExpectLine(run.log[4], std::string(kBareStamp) +
                              R"(### ORV_ConsoleBackup\.ini not found\. Run ORV3 Scheduled Backup )"
                              R"(Setup to create it\.)");
-  EXPECT_EQ(run.log[5], "### Abnormal Termination.");
+  ExpectLine(run.log[5],
+             std::string(kStamp) +
+                 R"(### Completion message NOT sent: Exception: no database connection)");
+  EXPECT_EQ(run.log[6], "### Abnormal Termination.");
 
-  EXPECT_EQ(run.output, "### Read ORV_Backup.log.\r\nBuckslip NOT Sent.\r\n\r\n\r\n" + kClosing);
+  EXPECT_EQ(run.output,
+            "Buckslip NOT Sent.\r\n### Exception: no database connection\r\n"
+            "### Read ORV_Backup.log.\r\n\r\n\r\n" +
+                kClosing);
   EXPECT_FALSE(Env::Default()->FileExists(program / "ORV_Backup.log"))
       << "the log belongs in the current directory, not beside the program";
 }
@@ -58,12 +64,15 @@ TEST(ConsoleEndToEndTest, AnUnreachableServerEndsTheRunWithTheConnectionFailure)
   ConsoleRun run = RunConsoleProgram(program.path(), current.path());
 
   EXPECT_EQ(run.exit_code, 0);
-  ASSERT_EQ(run.log.size(), 7u);
+  ASSERT_EQ(run.log.size(), 8u);
   ExpectLine(run.log[4], std::string(kStamp) + R"(Connecting to database\.)");
   ExpectLine(run.log[5], std::string(kStamp) +
                              "### Could not connect to database: EFBError: \r[^\r]+(\r[^\r]+)*");
-  EXPECT_EQ(run.log[6], "### Abnormal Termination. Database connection failed.");
-  EXPECT_TRUE(run.output.ends_with("Buckslip NOT Sent.\r\n\r\n\r\n" + kClosing)) << run.output;
+  ExpectLine(run.log[6], std::string(kStamp) + "### Completion message NOT sent: EFBError: .+");
+  EXPECT_EQ(run.log[7], "### Abnormal Termination. Database connection failed.");
+  EXPECT_TRUE(run.output.ends_with("### Read ORV_Backup.log.\r\n\r\n\r\n" + kClosing))
+      << run.output;
+  EXPECT_NE(run.output.find("Buckslip NOT Sent.\r\n### EFBError: "), std::string::npos);
 }
 
 }  // namespace
