@@ -3,17 +3,10 @@
 
 #include <cstdint>
 
-#include "platform/error.h"
+#include "zip/deflate_types.h"
 #include "zip/stream.h"
 
 namespace orv {
-
-// How hard the encoder works; doNormal is the system's choice.
-enum TDeflationOption { doInvalid, doNormal, doMaximum, doFast, doSuperFast };
-
-// An internal failure of the encoder, such as a target that takes fewer bytes than
-// offered ("could not write to the output stream [TDeflateBitWriter.FlushBuffer]").
-ORV_DECLARE_ERROR(EDeflateError, Error);
 
 // Reads source from its current position to its end, writes one complete deflate
 // stream to target and returns the CRC-32 of the bytes read. Stored blocks re-read

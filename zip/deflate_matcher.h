@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -44,6 +45,7 @@ class TDeflateMatcher {
   // beats pending, and sets *distance.
   uint32_t InsertAndSearch(const uint8_t* data, uint32_t p, uint32_t available, uint32_t pending,
                            uint32_t satisfy, uint32_t budget, uint32_t* distance) {
+    assert(available - p >= uint32_t(deflate::kMinMatch));
     uint32_t h = Hash(data + p);
     __builtin_prefetch(&heads_[Hash(data + p + 1)]);
     const uint32_t here = p + offset_;
@@ -61,7 +63,7 @@ class TDeflateMatcher {
     const uint8_t* current = data + p;
     const uint16_t head = Load16(current);
     uint16_t tail = Load16(current + best - 1);
-    uint32_t bestDistance = 0;
+    uint32_t best_distance = 0;
     // Compares the candidate d bytes back; true when the walk may stop.
     auto visit = [&](uint32_t d) {
       const uint8_t* earlier = current - d;
@@ -69,7 +71,7 @@ class TDeflateMatcher {
       uint32_t length = CommonLength(current + 2, earlier + 2, longest - 2) + 2;
       if (length <= best) return false;
       best = length;
-      bestDistance = d;
+      best_distance = d;
       if (length >= enough) return true;
       tail = Load16(current + best - 1);
       return false;
@@ -92,8 +94,8 @@ class TDeflateMatcher {
         }
       }
     }
-    if (bestDistance == 0) return 0;
-    *distance = bestDistance;
+    if (best_distance == 0) return 0;
+    *distance = best_distance;
     return best;
   }
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "zip/deflate.h"
+#include "zip/deflate_types.h"
 
 namespace orv {
 

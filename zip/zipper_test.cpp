@@ -10,6 +10,7 @@
 #include "platform/test_mount.h"
 #include "zip/archive_readers.h"
 #include "zip/crc32.h"
+#include "zip/deflate.h"
 #include "zip/virtual_memory_stream.h"
 #include "zip/zip_test_support.h"
 
