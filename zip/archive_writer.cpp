@@ -8,6 +8,7 @@
 #include "platform/path.h"
 #include "zip/crc32.h"
 #include "zip/deflate.h"
+#include "zip/deflate_pieces.h"
 #include "zip/directory_switch.h"
 #include "zip/dos_time.h"
 #include "zip/virtual_memory_stream.h"
@@ -113,7 +114,8 @@ std::unique_ptr<TVirtualMemoryStream> CompressEntry(TZipItem& item, const TZipSe
   };
   auto deflate = [&] {
     data = NewBuffer(settings);
-    central.crc32 = Deflate(*source, *data, settings.DeflationOption);
+    central.crc32 =
+        DeflateInPieces(*source, *data, settings.DeflationOption, settings.CompressionThreads);
     central.uncompressed_size = static_cast<uint64_t>(source->Position());
     central.method = kMethodDeflated;
     central.flags |= DeflationFlagBits(settings.DeflationOption);

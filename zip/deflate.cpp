@@ -1,5 +1,7 @@
 #include "zip/deflate.h"
 
+#include <algorithm>
+#include <cassert>
 #include <memory>
 
 #include "zip/deflate_bit_writer.h"
@@ -21,8 +23,13 @@ constexpr int64_t kTextProbeBytes = 1024;
 // each finished block to the block writer.
 class TDeflateEncoder {
  public:
-  TDeflateEncoder(Stream& source, Stream& target, TDeflateHelper helper)
+  // The first primed bytes of source only prime the window; final marks the end of the
+  // deflate stream.
+  TDeflateEncoder(Stream& source, Stream& target, TDeflateHelper helper, uint32_t primed,
+                  bool final)
       : helper_(helper),
+        primed_(primed),
+        final_(final),
         origin_(source.Position()),
         input_(source),
         out_(target),
@@ -35,6 +42,8 @@ class TDeflateEncoder {
   void WriteBlock(bool final);
 
   TDeflateHelper helper_;
+  uint32_t primed_;
+  bool final_;
   int64_t origin_;
   TDeflateInput input_;
   TDeflateBitWriter out_;
@@ -46,7 +55,17 @@ class TDeflateEncoder {
 
 uint32_t TDeflateEncoder::Run() {
   bool text_probed = !helper_.text_adjustment;
+  assert(primed_ <= deflate::kWindowSize);
   uint32_t p = 0;
+  if (primed_ != 0) {
+    const uint32_t dictionary = std::min(primed_, input_.Available());
+    for (; p + uint32_t(deflate::kMinMatch) <= input_.Available() && p < dictionary; ++p) {
+      matcher_.Insert(input_.Data(), p);
+    }
+    p = dictionary;
+    block_.Reset(p);
+    block_start_crc_ = input_.CrcThrough(p);
+  }
   uint32_t pending_length = 0;  // a match at p - 1 waiting for a longer one at p
   uint32_t pending_distance = 0;
   for (;;) {
@@ -104,7 +123,15 @@ uint32_t TDeflateEncoder::Run() {
     p += pending_length - 1;
   }
   while (p < available) block_.AddLiteral(data[p++]);
-  WriteBlock(true);
+  WriteBlock(final_);
+  if (!final_) {
+    // An empty stored block ends the piece on a byte boundary, so that the next piece's
+    // bytes can follow it.
+    static constexpr uint8_t kEmptyStored[4] = {0, 0, 0xFF, 0xFF};
+    out_.PutBits(0, 3);
+    out_.AlignToByte();
+    out_.PutBytes(kEmptyStored, sizeof kEmptyStored);
+  }
   out_.Finish();
   return input_.Crc();
 }
@@ -126,8 +153,15 @@ void TDeflateEncoder::WriteBlock(bool final) {
 
 uint32_t Deflate(Stream& source, Stream& target, TDeflationOption option) {
   auto encoder =
-      std::make_unique<TDeflateEncoder>(source, target, TDeflateHelper::ForOption(option));
+      std::make_unique<TDeflateEncoder>(source, target, TDeflateHelper::ForOption(option), 0, true);
   return encoder->Run();
+}
+
+void DeflatePiece(Stream& source, Stream& target, TDeflationOption option, uint32_t primed,
+                  bool final) {
+  auto encoder = std::make_unique<TDeflateEncoder>(
+      source, target, TDeflateHelper::ForOption(option), primed, final);
+  encoder->Run();
 }
 
 uint16_t DeflationFlagBits(TDeflationOption option) {

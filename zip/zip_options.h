@@ -28,6 +28,8 @@ struct TZipSettings {
   TZipCompressionMethod CompressionMethodToUse = smBestMethod;
   TDeflationOption DeflationOption = doNormal;
   std::string TempDirectory;
+  // Threads that deflate an entry; 0 means one per online core.
+  int CompressionThreads = 0;
 };
 
 }  // namespace orv

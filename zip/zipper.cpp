@@ -75,6 +75,11 @@ void TZipper::SetTempDirectory(const std::string& folder) {
   PassSettings();
 }
 
+void TZipper::SetCompressionThreads(int threads) {
+  settings_.CompressionThreads = threads < 0 ? 0 : threads;
+  PassSettings();
+}
+
 void TZipper::PassSettings() {
   if (archive_) archive_->settings = settings_;
 }
