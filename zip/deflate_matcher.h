@@ -1,13 +1,15 @@
 // TDeflateMatcher: hash chains over the input window and the search for the longest
 // earlier match at a position.
 //
-// Every position is inserted, in order, into the chain of the hash of its next 3 bytes
-// (14 bits, 16384 chains). The heads hold 32-bit position counts that do not change
-// when the input buffer slides (buffer position + an offset that grows with each
-// slide); the chain entry of a position, at its count modulo 32768, holds how far back
-// the next four positions of its chain lie. So the chains stay linked across slides, a
-// walk ends where a link leads beyond the window, and a walk loads one entry per four
-// candidates: the candidates' own loads then overlap instead of waiting one for another.
+// Every position is inserted, in order, into the chain of the hash of its next 4 bytes
+// (16 bits, 65536 chains). Chains of 4 equal bytes hold far fewer candidates that can
+// only give a match of 3, which is rarely worth its cost: a walk's budget reaches
+// further back to longer matches, and the output is smaller and faster made. The heads hold 32-bit
+// position counts that do not change when the input buffer slides (buffer position + an offset that
+// grows with each slide); the chain entry of a position, at its count modulo 32768, holds how far
+// back the next four positions of its chain lie. So the chains stay linked across slides, a walk
+// ends where a link leads beyond the window, and a walk loads one entry per four candidates: the
+// candidates' own loads then overlap instead of waiting one for another.
 #pragma once
 
 #include <algorithm>
@@ -22,7 +24,7 @@ namespace orv {
 
 class TDeflateMatcher {
  public:
-  static constexpr uint32_t kHashBits = 14;
+  static constexpr uint32_t kHashBits = 16;
   static constexpr uint32_t kHashSize = 1u << kHashBits;
   static constexpr uint32_t kChainSize = deflate::kWindowSize;
 
@@ -115,14 +117,12 @@ class TDeflateMatcher {
   // Links that lead beyond the window from any position.
   static constexpr uint64_t kNoLinks = ~uint64_t(0);
 
-  // A multiplicative hash of the 3 bytes: every byte reaches every bit of the result,
-  // so binary data spreads over the chains about as evenly as text. The bytes come in
-  // one load that reads a fourth byte, within the input buffer's padding at its end.
+  // A multiplicative hash of the 4 bytes: every byte reaches every bit of the result,
+  // so binary data spreads over the chains about as evenly as text. Near the end of the
+  // input the load reads into the buffer's zeroed padding, which only picks the chain.
   static uint32_t Hash(const uint8_t* at) {
     uint32_t v;
     std::memcpy(&v, at, sizeof v);
-    if constexpr (std::endian::native == std::endian::big) v >>= 8;
-    v &= 0xFFFFFF;
     return (v * 0x9E3779B1u) >> (32 - kHashBits);
   }
 
