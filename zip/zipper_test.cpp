@@ -416,6 +416,26 @@ TEST_F(ZipperTest, LargeEntriesPassThroughSwapFilesThatAreDeletedAfterwards) {
   EXPECT_TRUE(std::filesystem::is_empty(swap));
 }
 
+TEST_F(ZipperTest, ArchiveBytesDoNotDependOnTheNumberOfCompressionThreads) {
+  std::string backup =
+      dir.Write("prog/ORVBackup.fbk", Text(3 << 20) + RandomBytes(1 << 20, 9) + Text(1 << 20));
+  std::string first_archive;
+  for (int threads : {1, 2, 8}) {
+    SCOPED_TRACE(threads);
+    std::filesystem::remove(archive);
+    TZipper zipper;
+    Open(zipper);
+    zipper.SetCompressionThreads(threads);
+    zipper.AddMatchingFiles("ORVBackup.fbk", kAllAttributes);
+    zipper.WriteArchive();
+    zipper.SetFileName("");
+    EXPECT_EQ(CheckWithReaders(archive, {{"ORVBackup.fbk", backup}}), "");
+    std::string bytes = ReadAll(archive);
+    if (first_archive.empty()) first_archive = bytes;
+    EXPECT_TRUE(bytes == first_archive);
+  }
+}
+
 TEST_F(ZipperTest, SwapFileFailureWhileCompressingDropsTheEntry) {
   std::string swap = dir / "swap";
   std::filesystem::create_directories(swap);
