@@ -64,7 +64,7 @@ uint32_t TDeflateEncoder::Run() {
     }
     p = dictionary;
     block_.Reset(p);
-    block_start_crc_ = input_.CrcThrough(p);
+    input_.StartCrcAt(p);
   }
   uint32_t pending_length = 0;  // a match at p - 1 waiting for a longer one at p
   uint32_t pending_distance = 0;
@@ -157,11 +157,11 @@ uint32_t Deflate(Stream& source, Stream& target, TDeflationOption option) {
   return encoder->Run();
 }
 
-void DeflatePiece(Stream& source, Stream& target, TDeflationOption option, uint32_t primed,
-                  bool final) {
+uint32_t DeflatePiece(Stream& source, Stream& target, TDeflationOption option, uint32_t primed,
+                      bool final) {
   auto encoder = std::make_unique<TDeflateEncoder>(
       source, target, TDeflateHelper::ForOption(option), primed, final);
-  encoder->Run();
+  return encoder->Run();
 }
 
 uint16_t DeflationFlagBits(TDeflationOption option) {

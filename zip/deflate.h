@@ -20,8 +20,9 @@ uint32_t Deflate(Stream& source, Stream& target, TDeflationOption option);
 // piece) and then the piece's bytes, which are deflated from where the previous piece
 // left off. A piece that is not final ends with an empty stored block, on a byte
 // boundary, so that the pieces written one after the other form one deflate stream.
-void DeflatePiece(Stream& source, Stream& target, TDeflationOption option, uint32_t primed,
-                  bool final);
+// Returns the CRC-32 of the piece's own bytes.
+uint32_t DeflatePiece(Stream& source, Stream& target, TDeflationOption option, uint32_t primed,
+                      bool final);
 
 // The general-purpose flag bits of a local and central header for an option.
 uint16_t DeflationFlagBits(TDeflationOption option);

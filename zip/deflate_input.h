@@ -42,6 +42,13 @@ class TDeflateInput {
     }
     return crc_;
   }
+  // Starts the CRC-32 afresh at buffer index `index` (not above Available()): the
+  // bytes before it are not summed.
+  void StartCrcAt(uint32_t index) {
+    assert(index <= available_);
+    crc_ = 0;
+    crc_index_ = index;
+  }
   // The buffer index that the CRC-32 has reached, and its value there.
   uint32_t CrcIndex() const { return crc_index_; }
   uint32_t Crc() const { return crc_; }

@@ -75,8 +75,7 @@ void DeflateOne(TPiece& piece, TDeflationOption option) {
   TMemorySource source(piece.input.data(), piece.input.size());
   TMemoryTarget target(piece.output);
   piece.output.reserve(piece.input.size() / 2);
-  DeflatePiece(source, target, option, piece.primed, piece.final);
-  piece.crc = Crc32(piece.input.data() + piece.primed, piece.Length());
+  piece.crc = DeflatePiece(source, target, option, piece.primed, piece.final);
 }
 
 // Reads up to count bytes, again and again until count or a read that gives nothing.
