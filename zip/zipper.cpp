@@ -80,6 +80,11 @@ void TZipper::SetCompressionThreads(int threads) {
   PassSettings();
 }
 
+void TZipper::SetGrowingFile(std::shared_ptr<TGrowingFile> growing) {
+  settings_.GrowingFile = std::move(growing);
+  PassSettings();
+}
+
 void TZipper::PassSettings() {
   if (archive_) archive_->settings = settings_;
 }

@@ -63,6 +63,10 @@ class TZipper {
   void SetCompressionThreads(int threads);
   int CompressionThreads() const { return settings_.CompressionThreads; }
 
+  // The file of this entry (its full path) is still being written: it is read as it
+  // grows until growing->Finish (see zip/growing_file.h). nullptr: none.
+  void SetGrowingFile(std::shared_ptr<TGrowingFile> growing);
+
   // Adds an entry for every file and folder the mask (or ";" list of masks) matches,
   // searching subfolders with soRecurse. A mask without a leading "/" is searched in
   // BaseDirectory. attributes: hidden (2), system (4) and folder (16) entries count
