@@ -61,20 +61,21 @@ class TMemoryTarget : public Stream {
 // One piece: the window bytes before it, then its own bytes; its deflated form and
 // the CRC-32 of its own bytes once deflated.
 struct TPiece {
-  std::vector<uint8_t> input;
+  std::unique_ptr<uint8_t[]> input;  // left uninitialized: every byte used is read
+  size_t size = 0;                   // of input: primed + the piece's own bytes
   uint32_t primed = 0;
   bool final = false;
   std::vector<uint8_t> output;
   uint32_t crc = 0;
   std::future<void> done;
 
-  uint64_t Length() const { return input.size() - primed; }
+  uint64_t Length() const { return size - primed; }
 };
 
 void DeflateOne(TPiece& piece, TDeflationOption option) {
-  TMemorySource source(piece.input.data(), piece.input.size());
+  TMemorySource source(piece.input.get(), piece.size);
   TMemoryTarget target(piece.output);
-  piece.output.reserve(piece.input.size() / 2);
+  piece.output.reserve(piece.size / 2);
   piece.crc = DeflatePiece(source, target, option, piece.primed, piece.final);
 }
 
@@ -117,12 +118,12 @@ uint32_t DeflateInPieces(Stream& source, Stream& target, TDeflationOption option
   auto read_piece = [&] {
     auto piece = std::make_unique<TPiece>();
     piece->primed = uint32_t(window.size());
-    piece->input.resize(window.size() + kDeflatePieceSize);
-    std::copy(window.begin(), window.end(), piece->input.begin());
-    size_t got = ReadFull(source, piece->input.data() + window.size(), kDeflatePieceSize);
-    piece->input.resize(window.size() + got);
-    size_t keep = std::min<size_t>(piece->input.size(), deflate::kWindowSize);
-    window.assign(piece->input.end() - keep, piece->input.end());
+    piece->input.reset(new uint8_t[window.size() + kDeflatePieceSize]);
+    std::copy(window.begin(), window.end(), piece->input.get());
+    size_t got = ReadFull(source, piece->input.get() + window.size(), kDeflatePieceSize);
+    piece->size = window.size() + got;
+    const uint8_t* end = piece->input.get() + piece->size;
+    window.assign(end - std::min<size_t>(piece->size, deflate::kWindowSize), end);
     return piece;
   };
 
