@@ -75,7 +75,9 @@ struct TPiece {
 void DeflateOne(TPiece& piece, TDeflationOption option) {
   TMemorySource source(piece.input.get(), piece.size);
   TMemoryTarget target(piece.output);
-  piece.output.reserve(piece.size / 2);
+  // Room for the stored form, the largest a piece can take, so the vector never moves;
+  // only the pages written to take memory.
+  piece.output.reserve(piece.size + piece.size / 64 + 64);
   piece.crc = DeflatePiece(source, target, option, piece.primed, piece.final);
 }
 
