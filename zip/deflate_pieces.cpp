@@ -5,6 +5,7 @@
 #include <deque>
 #include <future>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/cores.h"
@@ -99,18 +100,21 @@ uint32_t DeflateInPieces(Stream& source, Stream& target, TDeflationOption option
   const size_t most_held = 2 * size_t(threads) + 1;
 
   std::deque<std::unique_ptr<TPiece>> held;
-  // Declared after the pieces so that its threads stop before the pieces go.
-  TThreadPool pool(threads);
+  // Started with the second piece; declared after the pieces so that its threads stop
+  // before the pieces go.
+  std::optional<TThreadPool> pool;
   uint32_t crc = 0;
 
-  // Writes the oldest piece once deflated.
-  auto write_oldest = [&] {
-    TPiece& oldest = *held.front();
-    oldest.done.get();
-    if (target.Write(oldest.output.data(), oldest.output.size()) != oldest.output.size()) {
+  auto write = [&](const TPiece& piece) {
+    if (target.Write(piece.output.data(), piece.output.size()) != piece.output.size()) {
       throw EDeflateError("could not write to the output stream [DeflateInPieces]");
     }
-    crc = Crc32Combine(crc, oldest.crc, oldest.Length());
+    crc = Crc32Combine(crc, piece.crc, piece.Length());
+  };
+  // Writes the oldest piece once deflated.
+  auto write_oldest = [&] {
+    held.front()->done.get();
+    write(*held.front());
     held.pop_front();
   };
 
@@ -134,9 +138,16 @@ uint32_t DeflateInPieces(Stream& source, Stream& target, TDeflationOption option
     std::unique_ptr<TPiece> next = current->Length() == 0 ? nullptr : read_piece();
     if (next && next->Length() == 0) next.reset();
     current->final = next == nullptr;
+    if (current->final && held.empty()) {
+      // A source of one piece, the usual small file, needs no other thread.
+      DeflateOne(*current, option);
+      write(*current);
+      return crc;
+    }
+    if (!pool) pool.emplace(threads);
     while (held.size() >= most_held) write_oldest();
     TPiece* handed = current.get();
-    handed->done = pool.Submit([handed, option] { DeflateOne(*handed, option); });
+    handed->done = pool->Submit([handed, option] { DeflateOne(*handed, option); });
     held.push_back(std::move(current));
     if (!next) break;
     current = std::move(next);
