@@ -37,7 +37,8 @@ int64_t FileSize(const std::string& path) {
   return Env::Current()->GetFileInfo(path, &info) ? info.size : -1;
 }
 
-PeerRun RunGzip(const std::vector<InputFile>& inputs, const std::string& output) {
+PeerRun RunGzipLike(const std::string& command, const std::vector<InputFile>& inputs,
+                    const std::string& output) {
   Env* env = Env::Current();
   env->DeleteFile(output);
   PeerRun run;
@@ -45,7 +46,7 @@ PeerRun RunGzip(const std::vector<InputFile>& inputs, const std::string& output)
   for (const InputFile& input : inputs) {
     int code = 0;
     if (!env->RunProcess(
-            {"sh", "-c", "exec gzip -6 -c -- \"$1\" >> \"$2\"", "sh", input.path, output}, &code) ||
+            {"sh", "-c", "exec $0 -c -- \"$1\" >> \"$2\"", command, input.path, output}, &code) ||
         code != 0) {
       return run;
     }
@@ -74,14 +75,14 @@ PeerRun RunZip(const std::vector<std::string>& paths, const std::string& output)
 void PrintComparison(const char* name, const PeerRun& peer, int64_t input_bytes, double our_seconds,
                      int64_t our_bytes) {
   if (!peer.ok) {
-    std::printf("%-8s failed to run\n", name);
+    std::printf("%-16s failed to run (not installed?)\n", name);
     return;
   }
   std::printf(
-      "%-8s %14lld bytes  %8.2f s  %8.1f MiB/s   speed ratio (ours/peer) %.2f   "
+      "%-16s %14lld bytes  %8.2f s  %8.1f MiB/s   time ratio (ours/peer) %.3f   "
       "size ratio (ours/peer) %.4f\n",
       name, static_cast<long long>(peer.bytes), peer.seconds,
-      MibPerSecond(input_bytes, peer.seconds), peer.seconds / our_seconds,
+      MibPerSecond(input_bytes, peer.seconds), our_seconds / peer.seconds,
       double(our_bytes) / double(peer.bytes));
 }
 

@@ -31,8 +31,10 @@ struct PeerRun {
   int64_t bytes = 0;  // size of what the peer wrote
 };
 
-// gzip -6 of every input file, appended into output (one member per file).
-PeerRun RunGzip(const std::vector<InputFile>& inputs, const std::string& output);
+// A gzip-like compressor (command with its options, such as "gzip -6"; it must take
+// -c) of every input file, appended into output (one member per file).
+PeerRun RunGzipLike(const std::string& command, const std::vector<InputFile>& inputs,
+                    const std::string& output);
 // zip -6 -r of the paths into a new archive output.
 PeerRun RunZip(const std::vector<std::string>& paths, const std::string& output);
 

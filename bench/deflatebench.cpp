@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
         static_cast<long long>(input), crc, double(target.Size()) / double(input));
     if (compare) {
       std::string out = Env::Current()->TempFolder() + "/deflatebench.gz";
-      bench::PeerRun gzip = bench::RunGzip({{path, input}}, out);
+      bench::PeerRun gzip = bench::RunGzipLike("gzip -6", {{path, input}}, out);
       bench::PrintComparison("gzip -6", gzip, input, seconds, target.Size());
       Env::Current()->DeleteFile(out);
     }

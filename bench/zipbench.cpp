@@ -1,9 +1,12 @@
-// zipbench [--compare] ARCHIVE PATH...: writes a new archive of the given files and
-// folders with the settings of the console program's compression stage (recursion,
-// best method, normal deflation), timed from opening to release, and prints input
-// bytes, output bytes, seconds and MiB/s. With --compare, gzip -6 and zip -6 run over
-// the same input in the same run and the ratios of time and size are printed.
+// zipbench [--compare] [--threads N] ARCHIVE PATH...: writes a new archive of the given
+// files and folders with the settings of the console program's compression stage
+// (recursion, best method, normal deflation, N compression threads, 0 = every online
+// core), timed from opening to release, and prints input bytes, output bytes, seconds
+// and MiB/s. With --compare, gzip -6, libdeflate-gzip -6, pigz -6 (the last two when
+// installed) and zip -6 run over the same input in the same run and the ratios of time
+// and size are printed.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,10 +19,21 @@
 int main(int argc, char** argv) {
   using namespace orv;
   int first = 1;
-  bool compare = argc > 1 && std::strcmp(argv[1], "--compare") == 0;
-  if (compare) ++first;
+  bool compare = false;
+  int threads = 0;
+  for (;;) {
+    if (first < argc && std::strcmp(argv[first], "--compare") == 0) {
+      compare = true;
+      ++first;
+    } else if (first + 1 < argc && std::strcmp(argv[first], "--threads") == 0) {
+      threads = std::atoi(argv[first + 1]);
+      first += 2;
+    } else {
+      break;
+    }
+  }
   if (argc - first < 2) {
-    std::fprintf(stderr, "usage: zipbench [--compare] ARCHIVE PATH...\n");
+    std::fprintf(stderr, "usage: zipbench [--compare] [--threads N] ARCHIVE PATH...\n");
     return 2;
   }
   Env* env = Env::Current();
@@ -40,6 +54,7 @@ int main(int argc, char** argv) {
     zipper.SetStoreOptions(soRecurse);
     zipper.SetCompressionMethodToUse(smBestMethod);
     zipper.SetDeflationOption(doNormal);
+    zipper.SetCompressionThreads(threads);
     for (const std::string& path : paths) {
       zipper.AddMatchingFiles(env->DirectoryExists(path) ? path + "/*" : path, kAllAttributes);
     }
@@ -65,8 +80,10 @@ int main(int argc, char** argv) {
     std::vector<bench::InputFile> inputs = bench::ListInputs(paths);
     std::string gz = archive + ".peer.gz";
     std::string zip = archive + ".peer.zip";
-    bench::PrintComparison("gzip -6", bench::RunGzip(inputs, gz), input_bytes, seconds,
-                           output_bytes);
+    for (const char* peer : {"gzip -6", "libdeflate-gzip -6", "pigz -6"}) {
+      bench::PrintComparison(peer, bench::RunGzipLike(peer, inputs, gz), input_bytes, seconds,
+                             output_bytes);
+    }
     bench::PrintComparison("zip -6", bench::RunZip(paths, zip), input_bytes, seconds, output_bytes);
     env->DeleteFile(gz);
     env->DeleteFile(zip);

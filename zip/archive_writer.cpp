@@ -8,7 +8,9 @@
 #include "platform/path.h"
 #include "zip/crc32.h"
 #include "zip/deflate.h"
+#include "zip/deflate_pieces.h"
 #include "zip/dos_time.h"
+#include "zip/growing_file.h"
 #include "zip/virtual_memory_stream.h"
 #include "zip/zip_errors.h"
 
@@ -103,7 +105,16 @@ std::unique_ptr<TVirtualMemoryStream> CompressEntry(TZipItem& item, const TZipSe
   central.compressed_size = 0;
   central.uncompressed_size = 0;
   central.method = kMethodStored;
-  if (!source || source->Size() == 0) return nullptr;
+  // A file still being written is read as it grows; its size is known only at its end.
+  TGrowingFile* growing = settings.GrowingFile.get();
+  if (growing && (!source || growing->Path() != item.SourcePath)) growing = nullptr;
+  if (!source || (!growing && source->Size() == 0)) return nullptr;
+  std::unique_ptr<Stream> waiting;
+  Stream* input = source.get();
+  if (growing) {
+    waiting = growing->Reader(*source);
+    input = waiting.get();
+  }
 
   // The sizes are those of the bytes actually read, so that a file that grows or
   // shrinks while it is read still gives an entry whose size and CRC-32 agree.
@@ -111,36 +122,57 @@ std::unique_ptr<TVirtualMemoryStream> CompressEntry(TZipItem& item, const TZipSe
   auto store = [&](uint16_t extra_flags) {
     data = NewBuffer(settings);
     uint64_t copied = 0;
-    central.crc32 = Store(*source, *data, &copied);
+    central.crc32 = Store(*input, *data, &copied);
     central.uncompressed_size = copied;
     central.method = kMethodStored;
     central.flags |= extra_flags;
   };
   auto deflate = [&] {
     data = NewBuffer(settings);
-    central.crc32 = Deflate(*source, *data, settings.DeflationOption);
-    central.uncompressed_size = static_cast<uint64_t>(source->Position());
+    central.crc32 =
+        DeflateInPieces(*input, *data, settings.DeflationOption, settings.CompressionThreads);
+    central.uncompressed_size = static_cast<uint64_t>(input->Position());
     central.method = kMethodDeflated;
     central.flags |= DeflationFlagBits(settings.DeflationOption);
   };
-  switch (settings.CompressionMethodToUse) {
-    case smStored:
-      store(0);
-      break;
-    case smDeflated:
-      deflate();
-      break;
-    case smBestMethod:
-      deflate();
-      if (StoreInsteadOfDeflated(central.uncompressed_size, static_cast<uint64_t>(data->Size()))) {
-        SeekTo(*source, 0);
-        // The stored form keeps the deflation option's flag bits.
-        uint16_t option_bits = central.flags & ~kFlagUtf8Name;
-        central.flags &= kFlagUtf8Name;
-        data.reset();
-        store(option_bits);
-      }
-      break;
+  auto compress = [&] {
+    switch (settings.CompressionMethodToUse) {
+      case smStored:
+        store(0);
+        break;
+      case smDeflated:
+        deflate();
+        break;
+      case smBestMethod:
+        deflate();
+        if (StoreInsteadOfDeflated(central.uncompressed_size,
+                                   static_cast<uint64_t>(data->Size()))) {
+          SeekTo(*input, 0);
+          // The stored form keeps the deflation option's flag bits.
+          uint16_t option_bits = central.flags & ~kFlagUtf8Name;
+          central.flags &= kFlagUtf8Name;
+          data.reset();
+          store(option_bits);
+        }
+        break;
+    }
+  };
+  const uint16_t first_flags = central.flags;
+  compress();
+  if (growing && !growing->FileMatches(int64_t(central.uncompressed_size), central.crc32)) {
+    // The file was changed behind the reader; its producer has ended, so the file as
+    // it is now is compressed again.
+    data.reset();
+    input = source.get();
+    SeekTo(*input, 0);
+    central.flags = first_flags;
+    compress();
+  }
+  if (central.uncompressed_size == 0) {
+    central.flags = first_flags;
+    central.crc32 = 0;
+    central.method = kMethodStored;
+    return nullptr;
   }
   central.compressed_size = static_cast<uint64_t>(data->Size());
   SeekTo(*data, 0);

@@ -63,5 +63,18 @@ TEST(Crc32Test, UpdatesInPiecesGiveTheWholeValue) {
   EXPECT_EQ(crc, whole);
 }
 
+TEST(Crc32Test, CombinedPiecesGiveTheWholeValue) {
+  std::mt19937 random(11);
+  std::string data(70000, '\0');
+  for (char& ch : data) ch = char(random());
+  const uint32_t whole = BitwiseCrc(data);
+  for (size_t split :
+       {size_t(0), size_t(1), size_t(17), size_t(32768), size_t(69999), data.size()}) {
+    uint32_t a = Crc32(data.data(), split);
+    uint32_t b = Crc32(data.data() + split, data.size() - split);
+    EXPECT_EQ(Crc32Combine(a, b, data.size() - split), whole) << "split " << split;
+  }
+}
+
 }  // namespace
 }  // namespace orv

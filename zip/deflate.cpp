@@ -1,5 +1,7 @@
 #include "zip/deflate.h"
 
+#include <algorithm>
+#include <cassert>
 #include <memory>
 
 #include "zip/deflate_bit_writer.h"
@@ -21,8 +23,13 @@ constexpr int64_t kTextProbeBytes = 1024;
 // each finished block to the block writer.
 class TDeflateEncoder {
  public:
-  TDeflateEncoder(Stream& source, Stream& target, TDeflateHelper params)
-      : params_(params),
+  // The first primed bytes of source only prime the window; final marks the end of the
+  // deflate stream.
+  TDeflateEncoder(Stream& source, Stream& target, TDeflateHelper helper, uint32_t primed,
+                  bool final)
+      : helper_(helper),
+        primed_(primed),
+        final_(final),
         origin_(source.Position()),
         input_(source),
         out_(target),
@@ -34,21 +41,33 @@ class TDeflateEncoder {
   // Writes the block and moves the CRC-32 of the input to its end.
   void WriteBlock(bool final);
 
-  TDeflateHelper params_;
+  TDeflateHelper helper_;
+  uint32_t primed_;
+  bool final_;
   int64_t origin_;
   TDeflateInput input_;
   TDeflateBitWriter out_;
   TDeflateBlockWriter writer_;
   TDeflateBlock block_;
   TDeflateMatcher matcher_;
-  uint32_t blockStartCrc_ = 0;  // CRC-32 of the input before the current block
+  uint32_t block_start_crc_ = 0;  // CRC-32 of the input before the current block
 };
 
 uint32_t TDeflateEncoder::Run() {
-  bool textProbed = !params_.textAdjustment;
+  bool text_probed = !helper_.text_adjustment;
+  assert(primed_ <= deflate::kWindowSize);
   uint32_t p = 0;
-  uint32_t pendingLength = 0;  // a match at p - 1 waiting for a longer one at p
-  uint32_t pendingDistance = 0;
+  if (primed_ != 0) {
+    const uint32_t dictionary = std::min(primed_, input_.Available());
+    for (; p + uint32_t(deflate::kMinMatch) <= input_.Available() && p < dictionary; ++p) {
+      matcher_.Insert(input_.Data(), p);
+    }
+    p = dictionary;
+    block_.Reset(p);
+    input_.StartCrcAt(p);
+  }
+  uint32_t pending_length = 0;  // a match at p - 1 waiting for a longer one at p
+  uint32_t pending_distance = 0;
   for (;;) {
     if (uint32_t moved = input_.SlideIfDue(p)) {
       p -= moved;
@@ -62,33 +81,33 @@ uint32_t TDeflateEncoder::Run() {
       WriteBlock(false);
       block_.Reset(block_.Start() + block_.Covered());
     }
-    if (!textProbed && block_.Covered() == kTextProbeBytes) {
-      textProbed = true;
-      if (block_.LiteralFrequencies()[0] == 0) params_.AdjustForText();
+    if (!text_probed && block_.Covered() == kTextProbeBytes) {
+      text_probed = true;
+      if (block_.LiteralFrequencies()[0] == 0) helper_.AdjustForText();
     }
 
     uint32_t distance = 0;
     uint32_t length = matcher_.InsertAndSearch(
-        data, p, available, pendingLength, params_.satisfyLength, params_.chainBudget, &distance);
+        data, p, available, pending_length, helper_.SatisfyLength, helper_.ChainBudget, &distance);
     if (length == uint32_t(deflate::kMinMatch) && distance > kFarShortMatch) length = 0;
 
     if (length != 0) {
       // The new match beats the pending one, which gives way to a literal.
-      if (pendingLength != 0) block_.AddLiteral(data[p - 1]);
-      pendingLength = length;
-      pendingDistance = distance;
+      if (pending_length != 0) block_.AddLiteral(data[p - 1]);
+      pending_length = length;
+      pending_distance = distance;
       ++p;
-      if (pendingLength >= params_.lazyCutoff) {
-        block_.AddMatch(pendingLength, pendingDistance);
-        for (uint32_t end = p + pendingLength - 1; p < end; ++p) matcher_.Insert(data, p);
-        pendingLength = 0;
+      if (pending_length >= helper_.LazyCutoff) {
+        block_.AddMatch(pending_length, pending_distance);
+        for (uint32_t end = p + pending_length - 1; p < end; ++p) matcher_.Insert(data, p);
+        pending_length = 0;
       }
-    } else if (pendingLength != 0) {
+    } else if (pending_length != 0) {
       // The search at p inserted p already.
-      block_.AddMatch(pendingLength, pendingDistance);
-      uint32_t end = p + pendingLength - 1;
+      block_.AddMatch(pending_length, pending_distance);
+      uint32_t end = p + pending_length - 1;
       for (++p; p < end; ++p) matcher_.Insert(data, p);
-      pendingLength = 0;
+      pending_length = 0;
     } else {
       block_.AddLiteral(data[p]);
       ++p;
@@ -99,12 +118,20 @@ uint32_t TDeflateEncoder::Run() {
   // become literals.
   const uint8_t* data = input_.Data();
   const uint32_t available = input_.Available();
-  if (pendingLength != 0) {
-    block_.AddMatch(pendingLength, pendingDistance);
-    p += pendingLength - 1;
+  if (pending_length != 0) {
+    block_.AddMatch(pending_length, pending_distance);
+    p += pending_length - 1;
   }
   while (p < available) block_.AddLiteral(data[p++]);
-  WriteBlock(true);
+  WriteBlock(final_);
+  if (!final_) {
+    // An empty stored block ends the piece on a byte boundary, so that the next piece's
+    // bytes can follow it.
+    static constexpr uint8_t kEmptyStored[4] = {0, 0, 0xFF, 0xFF};
+    out_.PutBits(0, 3);
+    out_.AlignToByte();
+    out_.PutBytes(kEmptyStored, sizeof kEmptyStored);
+  }
   out_.Finish();
   return input_.Crc();
 }
@@ -113,21 +140,41 @@ void TDeflateEncoder::WriteBlock(bool final) {
   // The CRC-32 stands at the block's start, or further on where bytes of the block
   // have left the buffer; the bytes from there to the block's end are buffered.
   TStoredCheck check;
-  check.crcAtStart = blockStartCrc_;
+  check.crc_at_start = block_start_crc_;
   check.middle = input_.Origin() + input_.CrcIndex();
-  check.crcAtMiddle = input_.Crc();
+  check.crc_at_middle = input_.Crc();
   check.buffered = input_.Data() + input_.CrcIndex();
   writer_.Write(block_, final, check);
   uint32_t end = uint32_t(block_.Start() + block_.Covered() - input_.Origin());
-  blockStartCrc_ = input_.CrcThrough(end);
+  block_start_crc_ = input_.CrcThrough(end);
 }
 
 }  // namespace
 
 uint32_t Deflate(Stream& source, Stream& target, TDeflationOption option) {
   auto encoder =
-      std::make_unique<TDeflateEncoder>(source, target, TDeflateHelper::ForOption(option));
+      std::make_unique<TDeflateEncoder>(source, target, TDeflateHelper::ForOption(option), 0, true);
   return encoder->Run();
+}
+
+uint32_t DeflatePiece(Stream& source, Stream& target, TDeflationOption option, uint32_t primed,
+                      bool final) {
+  auto encoder = std::make_unique<TDeflateEncoder>(
+      source, target, TDeflateHelper::ForOption(option), primed, final);
+  return encoder->Run();
+}
+
+uint16_t DeflationFlagBits(TDeflationOption option) {
+  switch (option) {
+    case doMaximum:
+      return 0x0002;
+    case doFast:
+      return 0x0004;
+    case doSuperFast:
+      return 0x0006;
+    default:
+      return 0;
+  }
 }
 
 }  // namespace orv

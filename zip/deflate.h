@@ -3,17 +3,10 @@
 
 #include <cstdint>
 
-#include "platform/error.h"
+#include "zip/deflate_types.h"
 #include "zip/stream.h"
 
 namespace orv {
-
-// How hard the encoder works; doNormal is the system's choice.
-enum TDeflationOption { doInvalid, doNormal, doMaximum, doFast, doSuperFast };
-
-// An internal failure of the encoder, such as a target that takes fewer bytes than
-// offered ("could not write to the output stream [TDeflateBitWriter.FlushBuffer]").
-ORV_DECLARE_ERROR(EDeflateError, Error);
 
 // Reads source from its current position to its end, writes one complete deflate
 // stream to target and returns the CRC-32 of the bytes read. Stored blocks re-read
@@ -21,6 +14,15 @@ ORV_DECLARE_ERROR(EDeflateError, Error);
 // that differ from the first reading (another program wrote into the source meanwhile)
 // raise EDeflateError.
 uint32_t Deflate(Stream& source, Stream& target, TDeflationOption option);
+
+// One piece of a deflate stream cut into independent pieces: source holds up to 32768
+// bytes that the piece's matches may refer back to (primed, the end of the previous
+// piece) and then the piece's bytes, which are deflated from where the previous piece
+// left off. A piece that is not final ends with an empty stored block, on a byte
+// boundary, so that the pieces written one after the other form one deflate stream.
+// Returns the CRC-32 of the piece's own bytes.
+uint32_t DeflatePiece(Stream& source, Stream& target, TDeflationOption option, uint32_t primed,
+                      bool final);
 
 // The general-purpose flag bits of a local and central header for an option.
 uint16_t DeflationFlagBits(TDeflationOption option);

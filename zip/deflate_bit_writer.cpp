@@ -1,8 +1,9 @@
 #include "zip/deflate_bit_writer.h"
 
 #include <algorithm>
+#include <cassert>
 
-#include "zip/deflate.h"
+#include "zip/deflate_types.h"
 
 namespace orv {
 
@@ -21,6 +22,7 @@ void TDeflateBitWriter::DrainWholeBytes() {
 }
 
 void TDeflateBitWriter::PutBytes(const void* data, size_t count) {
+  assert(filled_ % 8 == 0);
   DrainWholeBytes();
   const uint8_t* p = static_cast<const uint8_t*>(data);
   while (count > 0) {
@@ -43,7 +45,6 @@ void TDeflateBitWriter::FlushBuffer() {
   if (target_.Write(buffer_, used_) != used_) {
     throw EDeflateError("could not write to the output stream [TDeflateBitWriter.FlushBuffer]");
   }
-  written_ += int64_t(used_);
   used_ = 0;
 }
 

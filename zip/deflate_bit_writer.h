@@ -2,6 +2,7 @@
 // them to the target stream through a 16 KiB output buffer.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -17,6 +18,7 @@ class TDeflateBitWriter {
 
   // Appends the count (at most 32) low bits of value; value has no higher bits set.
   void PutBits(uint64_t value, unsigned count) {
+    assert(count <= 32 && value >> count == 0);
     pending_ |= value << filled_;
     filled_ += count;
     if (filled_ >= 32) {
@@ -36,9 +38,6 @@ class TDeflateBitWriter {
   // Pads to a byte boundary and writes everything held to the target.
   void Finish();
 
-  // Bytes handed to the target or held, counting a partial byte as whole.
-  int64_t BytesWritten() const { return written_ + used_ + (filled_ + 7) / 8; }
-
  private:
   static constexpr size_t kBufferSize = 16384;
 
@@ -57,7 +56,6 @@ class TDeflateBitWriter {
   uint64_t pending_ = 0;  // bits not yet in the buffer, the oldest at bit 0
   unsigned filled_ = 0;   // number of bits in pending_, below 32 between calls
   size_t used_ = 0;
-  int64_t written_ = 0;
   uint8_t buffer_[kBufferSize];
 };
 

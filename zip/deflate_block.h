@@ -2,6 +2,7 @@
 // its Huffman codes are made from, and the rule that decides where a block ends.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <memory>
 
@@ -20,8 +21,9 @@ class TDeflateBlock {
   void Reset(int64_t start);
 
   void AddLiteral(uint8_t byte) {
+    assert(count_ < kMaxTokens + 2);
     tokens_[count_++] = byte;
-    ++literalFrequency_[byte];
+    ++literal_frequency_[byte];
     ++literals_;
     ++covered_;
     CheckEnd();
@@ -29,9 +31,12 @@ class TDeflateBlock {
 
   // A match of 3..258 bytes at distance 1..32768.
   void AddMatch(uint32_t length, uint32_t distance) {
+    assert(count_ < kMaxTokens + 2);
+    assert(length >= uint32_t(deflate::kMinMatch) && length <= uint32_t(deflate::kMaxMatch));
+    assert(distance >= 1 && distance <= deflate::kWindowSize);
     tokens_[count_++] = distance << 8 | (length - deflate::kMinMatch);
-    ++literalFrequency_[257 + deflate::kLengthSymbol[length - deflate::kMinMatch]];
-    ++distanceFrequency_[deflate::DistanceSymbol(distance)];
+    ++literal_frequency_[257 + deflate::kLengthSymbol[length - deflate::kMinMatch]];
+    ++distance_frequency_[deflate::DistanceSymbol(distance)];
     ++matches_;
     covered_ += length;
     CheckEnd();
@@ -46,8 +51,8 @@ class TDeflateBlock {
   uint32_t TokenCount() const { return count_; }
   // Frequencies of the literal/length symbols 0..285 (the end of block counted once)
   // and of the distance symbols 0..29.
-  const uint32_t* LiteralFrequencies() const { return literalFrequency_; }
-  const uint32_t* DistanceFrequencies() const { return distanceFrequency_; }
+  const uint32_t* LiteralFrequencies() const { return literal_frequency_; }
+  const uint32_t* DistanceFrequencies() const { return distance_frequency_; }
   // Source bytes the tokens cover, and the count of source bytes before the first.
   int64_t Covered() const { return covered_; }
   int64_t Start() const { return start_; }
@@ -68,8 +73,8 @@ class TDeflateBlock {
   int64_t covered_ = 0;
   int64_t start_ = 0;
   bool ended_ = false;
-  uint32_t literalFrequency_[deflate::kLiteralLengthSymbols];
-  uint32_t distanceFrequency_[deflate::kDistanceSymbols];
+  uint32_t literal_frequency_[deflate::kLiteralLengthSymbols];
+  uint32_t distance_frequency_[deflate::kDistanceSymbols];
 };
 
 }  // namespace orv

@@ -18,20 +18,20 @@ enum class TDeflateBlockKind { kStored = 0, kFixed = 1, kDynamic = 2 };
 // What the bytes of a block, read again from the source for a stored block, must agree
 // with: the source may have been changed by another program since the first read.
 struct TStoredCheck {
-  uint32_t crcAtStart = 0;  // CRC-32 of the source bytes before the block
+  uint32_t crc_at_start = 0;  // CRC-32 of the source bytes before the block
   // From this position on (a count of source bytes, not before the block's start) the
   // block's bytes are still at hand in buffered; those before it have left the input
-  // buffer, and crcAtMiddle is the CRC-32 of the source bytes before it.
+  // buffer, and crc_at_middle is the CRC-32 of the source bytes before it.
   int64_t middle = 0;
-  uint32_t crcAtMiddle = 0;
+  uint32_t crc_at_middle = 0;
   const uint8_t* buffered = nullptr;
 };
 
 class TDeflateBlockWriter {
  public:
-  // Stored blocks read their bytes again from source, whose position sourceOrigin holds
+  // Stored blocks read their bytes again from source, whose position source_origin holds
   // the first byte of the deflated data; the source is put back afterwards.
-  TDeflateBlockWriter(TDeflateBitWriter& out, Stream& source, int64_t sourceOrigin);
+  TDeflateBlockWriter(TDeflateBitWriter& out, Stream& source, int64_t source_origin);
   ~TDeflateBlockWriter();
 
   // Writes the block; final marks the last block of the stream. A stored block whose
@@ -47,14 +47,14 @@ class TDeflateBlockWriter {
   void WriteStored(const TDeflateBlock& block, bool final, const TStoredCheck& check);
   void WriteFixed(const TDeflateBlock& block, bool final);
   void WriteDynamic(const TDeflateBlock& block, const Plan& plan, bool final);
-  void WriteTokens(const TDeflateBlock& block, const uint8_t* literalLengths,
-                   const uint16_t* literalCodes, const uint8_t* distanceLengths,
-                   const uint16_t* distanceCodes);
+  void WriteTokens(const TDeflateBlock& block, const uint8_t* literal_lengths,
+                   const uint16_t* literal_codes, const uint8_t* distance_lengths,
+                   const uint16_t* distance_codes);
 
   TDeflateBitWriter& out_;
   Stream& source_;
-  int64_t sourceOrigin_;
-  std::unique_ptr<uint8_t[]> storedPiece_;
+  int64_t source_origin_;
+  std::unique_ptr<uint8_t[]> stored_piece_;
   std::unique_ptr<Plan> plan_;
 };
 

@@ -26,9 +26,9 @@ class StoredBlockTest : public ::testing::Test {
     bytes_.resize(kSize);
     for (char& ch : bytes_) ch = char(random());
     for (unsigned char ch : bytes_) block_.AddLiteral(ch);
-    check_.crcAtStart = 0;
+    check_.crc_at_start = 0;
     check_.middle = kMiddle;
-    check_.crcAtMiddle = Crc32(bytes_.data(), kMiddle);
+    check_.crc_at_middle = Crc32(bytes_.data(), kMiddle);
     check_.buffered = reinterpret_cast<const uint8_t*>(bytes_.data()) + kMiddle;
   }
 

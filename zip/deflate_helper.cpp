@@ -9,46 +9,32 @@ TDeflateHelper TDeflateHelper::ForOption(TDeflationOption option) {
   switch (option) {
     case doNormal:
       h.lazy = true;
-      h.satisfyLength = 16;
-      h.chainBudget = 32;
-      h.lazyCutoff = 24;
-      h.textAdjustment = true;
+      h.SatisfyLength = 16;
+      h.ChainBudget = 32;
+      h.LazyCutoff = 24;
+      h.text_adjustment = true;
       break;
     case doMaximum:
       h.lazy = true;
-      h.satisfyLength = 64;
-      h.chainBudget = 4096;
-      h.lazyCutoff = 258;
+      h.SatisfyLength = 64;
+      h.ChainBudget = 4096;
+      h.LazyCutoff = 258;
       break;
     case doFast:
-      h.satisfyLength = 4;
-      h.chainBudget = 32;
+      h.SatisfyLength = 4;
+      h.ChainBudget = 32;
       break;
     case doSuperFast:
-      h.satisfyLength = 4;
-      h.chainBudget = 4;
+      h.SatisfyLength = 4;
+      h.ChainBudget = 4;
       break;
     case doInvalid:
       break;
   }
-  if (!h.lazy) h.lazyCutoff = 4;
-  h.satisfyLength = std::max(h.satisfyLength, 4u);
-  h.chainBudget = std::max(h.chainBudget, 4u);
-  h.lazyCutoff = std::max(h.lazyCutoff, 4u);
+  if (!h.lazy) h.LazyCutoff = 4;
+  h.SatisfyLength = std::max(h.SatisfyLength, 4u);
+  h.ChainBudget = std::max(h.ChainBudget, 4u);
+  h.LazyCutoff = std::max(h.LazyCutoff, 4u);
   return h;
 }
-
-uint16_t DeflationFlagBits(TDeflationOption option) {
-  switch (option) {
-    case doMaximum:
-      return 0x0002;
-    case doFast:
-      return 0x0004;
-    case doSuperFast:
-      return 0x0006;
-    default:
-      return 0;
-  }
-}
-
 }  // namespace orv

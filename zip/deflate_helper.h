@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "zip/deflate.h"
+#include "zip/deflate_types.h"
 
 namespace orv {
 
@@ -11,13 +11,13 @@ struct TDeflateHelper {
   // Whether a match may wait one position for a longer one.
   bool lazy = false;
   // A match at least this long cuts the next search short.
-  uint32_t satisfyLength = 4;
+  uint32_t SatisfyLength = 4;
   // How many earlier positions one search may visit.
-  uint32_t chainBudget = 4;
+  uint32_t ChainBudget = 4;
   // A match at least this long is taken at once.
-  uint32_t lazyCutoff = 4;
+  uint32_t LazyCutoff = 4;
   // Whether the search may double its effort once the input looks like text.
-  bool textAdjustment = false;
+  bool text_adjustment = false;
 
   // The parameters of an option, applied over the neutral setting; doInvalid keeps the
   // neutral setting.
@@ -25,9 +25,9 @@ struct TDeflateHelper {
 
   // Doubles the search effort for the rest of a stream that looks like text.
   void AdjustForText() {
-    satisfyLength *= 2;
-    lazyCutoff *= 2;
-    chainBudget *= 2;
+    SatisfyLength *= 2;
+    LazyCutoff *= 2;
+    ChainBudget *= 2;
   }
 };
 

@@ -81,13 +81,13 @@ void BuildCodeLengths(const uint32_t* frequencies, int count, int limit, uint8_t
 }
 
 void AssignCodes(const uint8_t* lengths, int count, uint16_t* codes) {
-  int perLength[16] = {};
-  for (int s = 0; s < count; ++s) ++perLength[lengths[s]];
-  perLength[0] = 0;
+  int per_length[16] = {};
+  for (int s = 0; s < count; ++s) ++per_length[lengths[s]];
+  per_length[0] = 0;
   uint32_t next[16] = {};
   uint32_t code = 0;
   for (int bits = 1; bits <= 15; ++bits) {
-    code = (code + perLength[bits - 1]) << 1;
+    code = (code + per_length[bits - 1]) << 1;
     next[bits] = code;
   }
   for (int s = 0; s < count; ++s) {

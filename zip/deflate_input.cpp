@@ -11,7 +11,7 @@ TDeflateInput::TDeflateInput(Stream& source)
 
 uint32_t TDeflateInput::Slide(uint32_t delta) {
   CrcThrough(delta);
-  crcIndex_ -= delta;
+  crc_index_ -= delta;
   std::memmove(buffer_.get(), buffer_.get() + delta, available_ - delta);
   available_ -= delta;
   origin_ += delta;
@@ -23,7 +23,7 @@ void TDeflateInput::Fill() {
   while (available_ < kBufferSize) {
     size_t n = source_.Read(buffer_.get() + available_, kBufferSize - available_);
     if (n == 0) {
-      atEnd_ = true;
+      at_end_ = true;
       // Bytes past the end take part in word-wide comparisons; keep them defined.
       std::memset(buffer_.get() + available_, 0, kBufferSize + kPadding - available_);
       return;

@@ -5,6 +5,7 @@
 // summed once and the sum at every block boundary is known.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <memory>
 
@@ -28,22 +29,28 @@ class TDeflateInput {
   // comparisons but never count.
   const uint8_t* Data() const { return buffer_.get(); }
   uint32_t Available() const { return available_; }
-  // Whether the source has no more bytes beyond those buffered.
-  bool AtEnd() const { return atEnd_; }
   // Source bytes (from where deflating began) before Data()[0].
   int64_t Origin() const { return origin_; }
 
   // The CRC-32 of the source bytes before buffer index `index`, which is not below the
   // index of the last call (and not above Available()).
   uint32_t CrcThrough(uint32_t index) {
-    if (index > crcIndex_) {
-      crc_ = Crc32Update(crc_, buffer_.get() + crcIndex_, index - crcIndex_);
-      crcIndex_ = index;
+    assert(index <= available_);
+    if (index > crc_index_) {
+      crc_ = Crc32Update(crc_, buffer_.get() + crc_index_, index - crc_index_);
+      crc_index_ = index;
     }
     return crc_;
   }
+  // Starts the CRC-32 afresh at buffer index `index` (not above Available()): the
+  // bytes before it are not summed.
+  void StartCrcAt(uint32_t index) {
+    assert(index <= available_);
+    crc_ = 0;
+    crc_index_ = index;
+  }
   // The buffer index that the CRC-32 has reached, and its value there.
-  uint32_t CrcIndex() const { return crcIndex_; }
+  uint32_t CrcIndex() const { return crc_index_; }
   uint32_t Crc() const { return crc_; }
 
   // Called with the current position p: when the window start p - 32768 lies kReadAhead
@@ -51,7 +58,7 @@ class TDeflateInput {
   // window start on to the front and fills the buffer up again. Returns how far the
   // bytes moved down (0 when they did not).
   uint32_t SlideIfDue(uint32_t p) {
-    if (p < kSlideAt || atEnd_) return 0;
+    if (p < kSlideAt || at_end_) return 0;
     return Slide(p - deflate::kWindowSize);
   }
 
@@ -64,9 +71,9 @@ class TDeflateInput {
   Stream& source_;
   std::unique_ptr<uint8_t[]> buffer_;
   uint32_t available_ = 0;
-  bool atEnd_ = false;
+  bool at_end_ = false;
   uint32_t crc_ = 0;
-  uint32_t crcIndex_ = 0;
+  uint32_t crc_index_ = 0;
   int64_t origin_ = 0;
 };
 

@@ -35,8 +35,8 @@ class GeneratedStream : public Stream {
   explicit GeneratedStream(int64_t size) : size_(size) {}
 
   static bool Incompressible(int64_t position) {
-    int64_t inSegment = position & (256 * kMiB - 1);
-    return position >= 2 * kGiB && inSegment >= 100 * kMiB && inSegment < 101 * kMiB;
+    int64_t in_segment = position & (256 * kMiB - 1);
+    return position >= 2 * kGiB && in_segment >= 100 * kMiB && in_segment < 101 * kMiB;
   }
 
   static void Generate(int64_t position, uint8_t* out, size_t count) {
@@ -103,22 +103,22 @@ TEST(DeflateLongTest, SourceAboveFourGibibytesRoundTrips) {
   }
 
   TempFolder folder;
-  std::string deflatedPath = folder / "source.deflated";
+  std::string deflated_path = folder / "source.deflated";
   GeneratedStream source(size);
-  int64_t deflatedSize = 0;
+  int64_t deflated_size = 0;
   {
     std::string reason;
-    auto file = env->OpenFile(deflatedPath, OpenMode::kCreate, &reason);
+    auto file = env->OpenFile(deflated_path, OpenMode::kCreate, &reason);
     ASSERT_TRUE(file) << reason;
     FileStream target(std::move(file));
     EXPECT_EQ(Deflate(source, target, doNormal), expected);
-    deflatedSize = target.Position();
+    deflated_size = target.Position();
   }
   EXPECT_EQ(source.Position(), size);
   // Nine incompressible MiB at least went into stored blocks.
-  EXPECT_GT(deflatedSize, 9 * kMiB);
+  EXPECT_GT(deflated_size, 9 * kMiB);
 
-  InflateResult result = InflateFile(folder.path(), deflatedPath);
+  InflateResult result = InflateFile(folder.path(), deflated_path);
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_EQ(result.size, size);
   EXPECT_EQ(result.crc, expected);

@@ -1,17 +1,20 @@
 // TDeflateMatcher: hash chains over the input window and the search for the longest
 // earlier match at a position.
 //
-// Every position is inserted, in order, into the chain of the hash of its next 3 bytes
-// (14 bits, 16384 chains). The heads hold 32-bit position counts that do not change
-// when the input buffer slides (buffer position + an offset that grows with each
-// slide); the chain entry of a position, at its count modulo 32768, holds how far back
-// the next four positions of its chain lie. So the chains stay linked across slides, a
-// walk ends where a link leads beyond the window, and a walk loads one entry per four
-// candidates: the candidates' own loads then overlap instead of waiting one for another.
+// Every position is inserted, in order, into the chain of the hash of its next 4 bytes
+// (16 bits, 65536 chains). Chains of 4 equal bytes hold far fewer candidates that can
+// only give a match of 3, which is rarely worth its cost: a walk's budget reaches
+// further back to longer matches, and the output is smaller and faster made. The heads hold 32-bit
+// position counts that do not change when the input buffer slides (buffer position + an offset that
+// grows with each slide); the chain entry of a position, at its count modulo 32768, holds how far
+// back the next four positions of its chain lie. So the chains stay linked across slides, a walk
+// ends where a link leads beyond the window, and a walk loads one entry per four candidates: the
+// candidates' own loads then overlap instead of waiting one for another.
 #pragma once
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -21,7 +24,7 @@ namespace orv {
 
 class TDeflateMatcher {
  public:
-  static constexpr uint32_t kHashBits = 14;
+  static constexpr uint32_t kHashBits = 16;
   static constexpr uint32_t kHashSize = 1u << kHashBits;
   static constexpr uint32_t kChainSize = deflate::kWindowSize;
 
@@ -38,12 +41,13 @@ class TDeflateMatcher {
   // Inserts p and searches its chain for a match longer than pending (the match waiting
   // from the previous position, 0 when none) within the available - p bytes left. The
   // walk visits at most budget earlier positions (a quarter of them when the length to
-  // beat already reaches satisfy) and stops at a match of satisfy bytes or more.
+  // beat already reaches satisfy or kGoodLength) and stops at a match of satisfy bytes or more.
   // Candidates are compared only when their first two bytes and the two bytes that end
   // the length to beat agree. Returns the match length, or 0 when no match of 3 or more
   // beats pending, and sets *distance.
   uint32_t InsertAndSearch(const uint8_t* data, uint32_t p, uint32_t available, uint32_t pending,
                            uint32_t satisfy, uint32_t budget, uint32_t* distance) {
+    assert(available - p >= uint32_t(deflate::kMinMatch));
     uint32_t h = Hash(data + p);
     __builtin_prefetch(&heads_[Hash(data + p + 1)]);
     const uint32_t here = p + offset_;
@@ -55,13 +59,13 @@ class TDeflateMatcher {
     uint32_t best = pending != 0 ? pending : deflate::kMinMatch - 1;
     if (best >= longest) return 0;
     const uint32_t enough = std::min(satisfy, longest);
-    if (best >= enough) budget /= 4;
+    if (best >= std::min(enough, kGoodLength)) budget /= 4;
     if (budget == 0) return 0;
 
     const uint8_t* current = data + p;
     const uint16_t head = Load16(current);
     uint16_t tail = Load16(current + best - 1);
-    uint32_t bestDistance = 0;
+    uint32_t best_distance = 0;
     // Compares the candidate d bytes back; true when the walk may stop.
     auto visit = [&](uint32_t d) {
       const uint8_t* earlier = current - d;
@@ -69,7 +73,7 @@ class TDeflateMatcher {
       uint32_t length = CommonLength(current + 2, earlier + 2, longest - 2) + 2;
       if (length <= best) return false;
       best = length;
-      bestDistance = d;
+      best_distance = d;
       if (length >= enough) return true;
       tail = Load16(current + best - 1);
       return false;
@@ -92,8 +96,8 @@ class TDeflateMatcher {
         }
       }
     }
-    if (bestDistance == 0) return 0;
-    *distance = bestDistance;
+    if (best_distance == 0) return 0;
+    *distance = best_distance;
     return best;
   }
 
@@ -104,6 +108,9 @@ class TDeflateMatcher {
   }
 
  private:
+  // A length to beat of this much already makes a walk a quarter as long: a longer match
+  // is then seldom found, and not worth a full walk at every position.
+  static constexpr uint32_t kGoodLength = 8;
   // Counts start high enough that an empty head (0) always lies beyond the window.
   static constexpr uint32_t kFirstOffset = 2 * deflate::kWindowSize;
   static constexpr uint32_t kRebaseAt = 0xC0000000u;
@@ -113,14 +120,12 @@ class TDeflateMatcher {
   // Links that lead beyond the window from any position.
   static constexpr uint64_t kNoLinks = ~uint64_t(0);
 
-  // A multiplicative hash of the 3 bytes: every byte reaches every bit of the result,
-  // so binary data spreads over the chains about as evenly as text. The bytes come in
-  // one load that reads a fourth byte, within the input buffer's padding at its end.
+  // A multiplicative hash of the 4 bytes: every byte reaches every bit of the result,
+  // so binary data spreads over the chains about as evenly as text. Near the end of the
+  // input the load reads into the buffer's zeroed padding, which only picks the chain.
   static uint32_t Hash(const uint8_t* at) {
     uint32_t v;
     std::memcpy(&v, at, sizeof v);
-    if constexpr (std::endian::native == std::endian::big) v >>= 8;
-    v &= 0xFFFFFF;
     return (v * 0x9E3779B1u) >> (32 - kHashBits);
   }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -74,6 +75,7 @@ inline constexpr std::array<uint8_t, 512> kDistanceSymbolTable = internal::MakeD
 
 // The symbol 0..29 of a distance 1..32768.
 inline int DistanceSymbol(uint32_t distance) {
+  assert(distance >= 1 && distance <= kWindowSize);
   uint32_t d = distance - 1;
   return d < 256 ? kDistanceSymbolTable[d] : kDistanceSymbolTable[256 + (d >> 7)];
 }

@@ -21,7 +21,7 @@ std::string RandomBytes(size_t size, uint32_t seed) {
 }
 
 // Words in sentences, like the text files that end up in an archive.
-std::string Text(size_t size, uint32_t seed, bool withZeros = false) {
+std::string Text(size_t size, uint32_t seed, bool with_zeros = false) {
   static const char* const kWords[] = {"backup",   "database", "archive", "the",    "of",
                                        "customer", "invoice",  "order",   "and",    "nightly",
                                        "server",   "restore",  "file",    "folder", "copy",
@@ -31,7 +31,7 @@ std::string Text(size_t size, uint32_t seed, bool withZeros = false) {
   while (s.size() < size) {
     s += kWords[random() % 20];
     s += random() % 9 == 0 ? ".\r\n" : " ";
-    if (withZeros && random() % 40 == 0) s += '\0';
+    if (with_zeros && random() % 40 == 0) s += '\0';
   }
   s.resize(size);
   return s;
@@ -208,7 +208,7 @@ TEST_F(DeflateTest, TargetThatRefusesBytesRaisesDeflateError) {
   for (int64_t limit : {int64_t(0), int64_t(20000)}) {
     StringStream source(RandomBytes(100'000, 15));
     StringStream target;
-    target.writeLimit = limit;
+    target.write_limit = limit;
     try {
       Deflate(source, target, doNormal);
       ADD_FAILURE() << "no error with a target that takes " << limit << " bytes";

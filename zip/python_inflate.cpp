@@ -45,8 +45,8 @@ except Exception as e:
 
 }  // namespace
 
-InflateResult InflateFile(const std::string& folder, const std::string& deflatedPath,
-                          const std::string& inflatedPath) {
+InflateResult InflateFile(const std::string& folder, const std::string& deflated_path,
+                          const std::string& inflated_path) {
   Env* env = Env::Current();
   InflateResult result;
   std::string script = folder + "/inflate.py";
@@ -58,7 +58,7 @@ InflateResult InflateFile(const std::string& folder, const std::string& deflated
   env->DeleteFile(answer);
   int code = 0;
   std::string reason;
-  if (!env->RunProcess({"python3", script, deflatedPath, answer, inflatedPath}, &code, &reason)) {
+  if (!env->RunProcess({"python3", script, deflated_path, answer, inflated_path}, &code, &reason)) {
     result.error = "cannot run python3: " + reason;
     return result;
   }

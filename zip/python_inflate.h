@@ -16,11 +16,11 @@ struct InflateResult {
   uint32_t crc = 0;   // their CRC-32, as Python computes it
 };
 
-// Decodes the raw deflate stream in deflatedPath (one complete stream, nothing after it).
-// When inflatedPath is not empty the decoded bytes are written there. Runs python3 with
+// Decodes the raw deflate stream in deflated_path (one complete stream, nothing after it).
+// When inflated_path is not empty the decoded bytes are written there. Runs python3 with
 // a script placed in folder.
-InflateResult InflateFile(const std::string& folder, const std::string& deflatedPath,
-                          const std::string& inflatedPath = "");
+InflateResult InflateFile(const std::string& folder, const std::string& deflated_path,
+                          const std::string& inflated_path = "");
 
 // Decodes a deflated byte string through files in folder; sets *inflated.
 InflateResult InflateBytes(const std::string& folder, std::string_view deflated,

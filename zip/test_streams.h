@@ -10,7 +10,7 @@
 
 namespace orv {
 
-// A stream over a string. Writes beyond writeLimit bytes are refused (a full disk).
+// A stream over a string. Writes beyond write_limit bytes are refused (a full disk).
 class StringStream : public Stream {
  public:
   StringStream() = default;
@@ -24,8 +24,8 @@ class StringStream : public Stream {
     return n;
   }
   size_t Write(const void* buffer, size_t count) override {
-    if (position_ >= writeLimit) return 0;
-    size_t n = size_t(std::min<int64_t>(int64_t(count), writeLimit - position_));
+    if (position_ >= write_limit) return 0;
+    size_t n = size_t(std::min<int64_t>(int64_t(count), write_limit - position_));
     if (size_t(position_) + n > data_.size()) data_.resize(size_t(position_) + n);
     std::memcpy(data_.data() + position_, buffer, n);
     position_ += int64_t(n);
@@ -40,7 +40,7 @@ class StringStream : public Stream {
 
   const std::string& data() const { return data_; }
   std::string& data() { return data_; }
-  int64_t writeLimit = std::numeric_limits<int64_t>::max();
+  int64_t write_limit = std::numeric_limits<int64_t>::max();
 
  private:
   std::string data_;

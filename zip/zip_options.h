@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "zip/deflate.h"
+#include "zip/deflate_types.h"
+#include "zip/growing_file.h"
 
 namespace orv {
 
@@ -28,6 +30,10 @@ struct TZipSettings {
   TZipCompressionMethod CompressionMethodToUse = smBestMethod;
   TDeflationOption DeflationOption = doNormal;
   std::string TempDirectory;
+  // Threads that deflate an entry; 0 means one per online core.
+  int CompressionThreads = 0;
+  // A file still being written, compressed as it grows (none when empty).
+  std::shared_ptr<TGrowingFile> GrowingFile;
 };
 
 }  // namespace orv

@@ -71,6 +71,16 @@ void TZipper::SetTempDirectory(const std::string& folder) {
   PassSettings();
 }
 
+void TZipper::SetCompressionThreads(int threads) {
+  settings_.CompressionThreads = threads < 0 ? 0 : threads;
+  PassSettings();
+}
+
+void TZipper::SetGrowingFile(std::shared_ptr<TGrowingFile> growing) {
+  settings_.GrowingFile = std::move(growing);
+  PassSettings();
+}
+
 void TZipper::PassSettings() {
   if (archive_) archive_->settings = settings_;
 }

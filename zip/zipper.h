@@ -1,7 +1,8 @@
 // TZipper: the zip writer component. Created with defaults, given a FileName (which
 // opens or creates the archive at once), a BaseDirectory and StoreOptions, fed with
 // AddMatchingFiles, told to WriteArchive, and destroyed (which closes the archive file
-// without writing). Everything runs synchronously on the caller's thread.
+// without writing). Everything runs synchronously on the caller's thread; each entry is deflated on
+// a pool of threads that lives while the entry is written.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +57,15 @@ class TZipper {
   // temporary folder.
   void SetTempDirectory(const std::string& folder);
   const std::string& TempDirectory() const { return settings_.TempDirectory; }
+
+  // How many threads deflate each entry: 0 (the default) means one per online core.
+  // The archive's bytes are the same whatever the number.
+  void SetCompressionThreads(int threads);
+  int CompressionThreads() const { return settings_.CompressionThreads; }
+
+  // The file of this entry (its full path) is still being written: it is read as it
+  // grows until growing->Finish (see zip/growing_file.h). nullptr: none.
+  void SetGrowingFile(std::shared_ptr<TGrowingFile> growing);
 
   // Adds an entry for every file and folder the mask (or ";" list of masks) matches,
   // searching subfolders with soRecurse. A mask without a leading "/" is searched in

@@ -4,15 +4,19 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <random>
+#include <thread>
 
 #include "platform/path.h"
 #include "platform/test_env.h"
 #include "platform/test_mount.h"
 #include "zip/archive_readers.h"
 #include "zip/crc32.h"
+#include "zip/deflate.h"
+#include "zip/growing_file.h"
 #include "zip/virtual_memory_stream.h"
 #include "zip/zip_test_support.h"
 
@@ -562,6 +566,83 @@ TEST_F(ZipperTest, LargeEntriesPassThroughSwapFilesThatAreDeletedAfterwards) {
   EXPECT_EQ(entries[0].central.method, 8);
   EXPECT_EQ(entries[1].central.method, 0);
   EXPECT_TRUE(std::filesystem::is_empty(swap));
+}
+
+TEST_F(ZipperTest, ArchiveBytesDoNotDependOnTheNumberOfCompressionThreads) {
+  std::string backup =
+      dir.Write("prog/ORVBackup.fbk", Text(3 << 20) + RandomBytes(1 << 20, 9) + Text(1 << 20));
+  std::string first_archive;
+  for (int threads : {1, 2, 8}) {
+    SCOPED_TRACE(threads);
+    std::filesystem::remove(archive);
+    TZipper zipper;
+    Open(zipper);
+    zipper.SetCompressionThreads(threads);
+    zipper.AddMatchingFiles("ORVBackup.fbk", kAllAttributes);
+    zipper.WriteArchive();
+    zipper.SetFileName("");
+    EXPECT_EQ(CheckWithReaders(archive, {{"ORVBackup.fbk", backup}}), "");
+    std::string bytes = ReadAll(archive);
+    if (first_archive.empty()) first_archive = bytes;
+    EXPECT_TRUE(bytes == first_archive);
+  }
+}
+
+// The backup file is compressed while another thread still writes it in steps; the
+// archive must hold the file as it finally is, even when bytes already compressed are
+// rewritten before the writer ends, and nothing of it when the writer fails.
+TEST_F(ZipperTest, FileStillBeingWrittenIsCompressedAsItGrows) {
+  enum Ending { kCompletes, kRewritesTheStart, kFails };
+  const Ending endings[] = {kCompletes, kRewritesTheStart, kFails};
+  env.real_sleeps = true;
+  for (Ending ending : endings) {
+    SCOPED_TRACE(int(ending));
+    std::filesystem::remove(archive);
+    const std::string path = dir / "prog/ORVBackup.fbk";
+    std::vector<std::string> steps;
+    for (int i = 0; i < 6; ++i) steps.push_back(Text(500000 + 1000 * i) + RandomBytes(200000, i));
+    dir.Write("prog/ORVBackup.fbk", steps[0]);
+    auto growing = std::make_shared<TGrowingFile>(path, 5);
+
+    std::thread producer([&] {
+      int64_t written = int64_t(steps[0].size());
+      for (size_t i = 1; i < steps.size(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        std::ofstream(path, std::ios::binary | std::ios::app) << steps[i];
+        written += int64_t(steps[i].size());
+      }
+      if (ending == kFails) return growing->Finish(false);
+      if (ending == kRewritesTheStart) {
+        while (growing->BytesRead() < written)
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+        file << "rewritten behind the reader";
+      }
+      growing->Finish(true);
+    });
+    TZipper zipper;
+    std::vector<std::string> failed;
+    zipper.OnItemFailure = [&](const TZipItem& item, const std::string& reason) {
+      failed.push_back(item.StoredName + ": " + reason);
+    };
+    Open(zipper);
+    zipper.SetGrowingFile(growing);
+    zipper.AddMatchingFiles("ORVBackup.fbk", kAllAttributes);
+    zipper.WriteArchive();
+    producer.join();
+    zipper.SetFileName("");
+
+    if (ending == kFails) {
+      EXPECT_EQ(failed, std::vector<std::string>{"ORVBackup.fbk: the producer of the file failed"});
+      EXPECT_EQ(CheckWithReaders(archive, {}), "");
+    } else {
+      EXPECT_TRUE(failed.empty());
+      EXPECT_EQ(CheckWithReaders(archive, {{"ORVBackup.fbk", path}}), "");
+      std::string whole;
+      for (const std::string& step : steps) whole += step;
+      EXPECT_EQ(ReadAll(path).size(), whole.size());
+    }
+  }
 }
 
 TEST_F(ZipperTest, SwapFileFailureWhileCompressingDropsTheEntry) {
