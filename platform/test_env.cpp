@@ -73,6 +73,7 @@ std::string TestEnv::ExecutablePath() {
 void TestEnv::SleepMs(int milliseconds) {
   slept_ms += milliseconds;
   if (fixed_clock) *fixed_clock += std::chrono::milliseconds(milliseconds);
+  if (real_sleeps) EnvWrapper::SleepMs(milliseconds);
 }
 
 std::chrono::system_clock::time_point TestEnv::Clock() {

@@ -50,6 +50,8 @@ class TestEnv : public EnvWrapper {
   std::string console;
   int beeps = 0;
   int64_t slept_ms = 0;
+  // Whether sleeps pass for real (off: they return at once).
+  bool real_sleeps = false;
 
   // Injected faults and answers.
   std::set<std::string> failing_deletes;  // paths whose deletion fails
