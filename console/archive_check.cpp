@@ -33,9 +33,7 @@ RestoredBackup RestoreBackupFromArchive(const std::string& archive) {
     result.problem = "unzip: " + extracted.output;
     return result;
   }
-  CommandResult restored =
-      RunCommand("gbak -c -user SYSDBA -password " + std::string(kSysdbaPassword) + " " +
-                 ShellQuote(backup) + " " + ShellQuote("localhost/3050:" + database));
+  CommandResult restored = RestoreWithGbak(backup, database);
   if (restored.exit_code != 0 || restored.output.find("not online") != std::string::npos) {
     result.problem = "gbak -c: " + restored.output;
     return result;

@@ -61,12 +61,8 @@ StageResult RunDatabaseBackup(RunState& state) {
     // One more query collects a failure the server has not delivered yet.
     service.ServiceStillRunning();
     if (!error_line.empty()) throw Error(error_line);
-  } catch (const Error& error) {
-    state.RunLog.Stamped(std::string("### Backup service error: ") + error.TypeName() + ": " +
-                         error.Message());
-    return AbnormalEnding("### Abnormal Termination. Backup service failed.");
   } catch (const std::exception& error) {
-    state.RunLog.Stamped(std::string("### Backup service error: Exception: ") + error.what());
+    state.RunLog.Stamped("### Backup service error: " + DescribeError(error));
     return AbnormalEnding("### Abnormal Termination. Backup service failed.");
   }
   if (!env->FileExists(backup_path)) {

@@ -75,12 +75,9 @@ StageResult CompressBackup(RunState& state) {
     holds_backup = HoldsTodaysBackup(*zipper.Archive());
     written = true;
     env->SleepMs(1000);
-  } catch (const Error& error) {
-    state.RunLog.Stamped(std::string("### Could not write ") + ArchiveName + ": " +
-                         error.TypeName() + ": " + error.Message());
   } catch (const std::exception& error) {
-    state.RunLog.Stamped(std::string("### Could not write ") + ArchiveName +
-                         ": Exception: " + error.what());
+    state.RunLog.Stamped(std::string("### Could not write ") + ArchiveName + ": " +
+                         DescribeError(error));
   }
   // An archive without today's backup must not be copied as if it were one. A partial
   // archive goes at once: on a full disk it would keep the log from being written.

@@ -84,10 +84,8 @@ void FinishRun(RunState& state, const RunEnding& ending) {
     state.RunLog.Release();
     if (!saved) ConsoleLine(std::string("### Could not write ") + LogFileName + ": " + reason);
     if (saved && ending.failed) ConsoleLine(std::string("### Read ") + LogFileName + ".");
-  } catch (const Error& error) {
-    ConsoleLine(std::string("### ") + error.TypeName() + ": " + error.Message());
   } catch (const std::exception& error) {
-    ConsoleLine(std::string("### Exception: ") + error.what());
+    ConsoleLine("### " + DescribeError(error));
   }
   state.NoticeQuery.reset();
   if (state.Connection) {

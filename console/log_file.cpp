@@ -24,11 +24,9 @@ bool StartLogFile(LogLines& log, std::string* reason) {
 }
 
 bool SaveLogFile(LogLines& log, std::string* reason) {
-  if (log.WrittenThrough()) {
-    log.CloseFile();
-    return true;
-  }
+  const bool complete = log.WrittenThrough();
   log.CloseFile();
+  if (complete) return true;
   std::unique_ptr<File> file = CreateLogFile(reason);
   if (!file) return false;
   std::string contents;

@@ -10,14 +10,19 @@
 namespace orv {
 namespace {
 
-// An error's message on one line: the server's messages start with, and may hold, line
-// breaks.
-std::string OneLine(const std::string& message) {
-  std::string line = TrimText(message);
-  for (char& c : line) {
-    if (c == '\r' || c == '\n') c = ' ';
+// An error's description on one line: the server's messages start with, and may hold,
+// line breaks, which become single spaces.
+std::string OneLine(const std::string& text) {
+  std::string line;
+  for (char c : text) {
+    const bool is_break = c == '\r' || c == '\n';
+    if (!is_break) {
+      line += c;
+    } else if (!line.empty() && line.back() != ' ') {
+      line += ' ';
+    }
   }
-  return line;
+  return TrimText(line);
 }
 
 std::string NotSent(const std::string& reason) {
@@ -54,10 +59,8 @@ std::string SendBuckslip(RunState& state) {
     query.Close();
     ConsoleLine("Buckslip Sent.");
     return std::string();
-  } catch (const Error& error) {
-    return NotSent(std::string(error.TypeName()) + ": " + OneLine(error.Message()));
   } catch (const std::exception& error) {
-    return NotSent(std::string("Exception: ") + error.what());
+    return NotSent(OneLine(DescribeError(error)));
   }
 }
 

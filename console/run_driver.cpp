@@ -68,7 +68,10 @@ StageResult CheckSettings(RunState& state, const BackupSettings& settings) {
   }
   // The working archive in the current directory is deleted by the next run: a
   // destination that is the same folder would keep no backup at all.
-  if (env->PathIdentity(state.DestinationFolder) == env->PathIdentity(".")) {
+  FileInfo destination;
+  FileInfo current;
+  if (env->GetFileInfo(state.DestinationFolder, &destination) && env->GetFileInfo(".", &current) &&
+      destination.identity == current.identity) {
     ConsoleLine("*** Invalid backup destination. Can't continue.");
     state.RunLog.BareStamped(
         "### Backup destination is the current directory, where the next run deletes the "

@@ -135,9 +135,7 @@ TEST_F(FirebirdRunTest, AGoodRunWritesARestorableBackupAndNotifies) {
   ASSERT_TRUE(Env::Default()->FileExists(BackupPath()));
   ServerFolder restored;
   const std::string target = restored / "new.fdb";
-  CommandResult restore =
-      RunCommand("gbak -c -user SYSDBA -password " + std::string(kSysdbaPassword) + " " +
-                 ShellQuote(BackupPath()) + " " + ShellQuote("localhost/3050:" + target));
+  CommandResult restore = RestoreWithGbak(BackupPath(), target);
   ASSERT_EQ(restore.exit_code, 0) << restore.output;
   EXPECT_EQ(restore.output.find("not online"), std::string::npos) << restore.output;
   {

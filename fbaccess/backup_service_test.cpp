@@ -66,9 +66,7 @@ TEST(BackupServiceTest, VerboseBackupRestoresWithGbak) {
 
   ServerFolder restored;
   const std::string target = restored / "restored.fdb";
-  const CommandResult restore =
-      RunCommand("gbak -c -user SYSDBA -password " + ShellQuote(kSysdbaPassword) + " " +
-                 ShellQuote(file) + " " + ShellQuote(std::string(kTestServer) + ":" + target));
+  const CommandResult restore = RestoreWithGbak(file, target);
   ASSERT_EQ(restore.exit_code, 0) << restore.output;
   EXPECT_EQ(restore.output.find("not online"), std::string::npos) << restore.output;
   const CommandResult rows =

@@ -53,6 +53,12 @@ DisposableDatabase::~DisposableDatabase() {
   RunIsql(path_, "DROP DATABASE;");
 }
 
+CommandResult RestoreWithGbak(const std::string& backup, const std::string& database) {
+  return RunCommand("gbak -c -user SYSDBA -password " + ShellQuote(kSysdbaPassword) + " " +
+                    ShellQuote(backup) + " " +
+                    ShellQuote(std::string(kTestServer) + ":" + database));
+}
+
 CommandResult RunIsql(const std::string& database, const std::string& sql, const std::string& user,
                       const std::string& password) {
   return RunCommand("printf '%s\\n' " + ShellQuote(sql) + " | ISC_USER=" + ShellQuote(user) +

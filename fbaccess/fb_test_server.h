@@ -53,6 +53,10 @@ class DisposableDatabase {
   std::string path_;
 };
 
+// Restores a backup file with "gbak -c" into a new database at database (a path in a
+// folder the server can write) on the test server; the result holds what gbak printed.
+CommandResult RestoreWithGbak(const std::string& backup, const std::string& database);
+
 // Runs SQL with isql-fb on database (path or alias) of the test server; the result's
 // output holds what isql printed.
 CommandResult RunIsql(const std::string& database, const std::string& sql,

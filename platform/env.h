@@ -248,9 +248,6 @@ class Env {
   // Asks the operator to put a blank medium into the drive: true for OK, false for
   // Cancel. An unattended process has nobody to ask and answers Cancel.
   virtual bool AskForMedium(const std::string& caption, const std::string& text) = 0;
-  // The device and inode of what path names (following symbolic links), in the form
-  // File::Identity gives; empty when there is nothing there.
-  virtual std::string PathIdentity(const std::string& path) = 0;
   // path made absolute against the current directory (no symbolic links resolved).
   virtual std::string FullPath(const std::string& path) = 0;
   // The system's folder for temporary files, with no trailing separator.

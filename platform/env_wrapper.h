@@ -112,7 +112,6 @@ class EnvWrapper : public Env {
   bool AskForMedium(const std::string& caption, const std::string& text) override {
     return target_->AskForMedium(caption, text);
   }
-  std::string PathIdentity(const std::string& path) override { return target_->PathIdentity(path); }
   std::string FullPath(const std::string& path) override { return target_->FullPath(path); }
   std::string TempFolder() override { return target_->TempFolder(); }
   bool CreateTempFile(const std::string& folder, const std::string& prefix, std::string* path,

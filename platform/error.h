@@ -28,6 +28,15 @@ class Error : public std::exception {
     const char* TypeName() const override { return #NAME; } \
   }
 
+// "<type name>: <message>" of an error of this system, "Exception: <what>" of any other,
+// as the logs show an error.
+inline std::string DescribeError(const std::exception& error) {
+  if (const auto* typed = dynamic_cast<const Error*>(&error)) {
+    return std::string(typed->TypeName()) + ": " + typed->Message();
+  }
+  return std::string("Exception: ") + error.what();
+}
+
 // Errors of files and streams raised by the platform layer and the layers above it.
 ORV_DECLARE_ERROR(EInOutError, Error);
 ORV_DECLARE_ERROR(EStreamError, Error);

@@ -57,6 +57,10 @@ bool WriteAll(int fd, const char* data, size_t count) {
   return true;
 }
 
+std::string IdentityOf(const struct stat& st) {
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
 class PosixFile : public File {
  public:
   explicit PosixFile(int fd) : fd_(fd) {}
@@ -99,8 +103,7 @@ class PosixFile : public File {
   bool Truncate(int64_t size) override { return ::ftruncate(fd_, size) == 0; }
   std::string Identity() override {
     struct stat st;
-    if (::fstat(fd_, &st) != 0) return std::string();
-    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    return ::fstat(fd_, &st) == 0 ? IdentityOf(st) : std::string();
   }
   std::string LastError() override { return last_error_; }
 
@@ -125,10 +128,6 @@ FileKind KindOf(mode_t mode) {
   if (S_ISCHR(mode)) return FileKind::kCharacterDevice;
   if (S_ISBLK(mode)) return FileKind::kBlockDevice;
   return FileKind::kOther;
-}
-
-std::string IdentityOf(const struct stat& st) {
-  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
 // Describes an entry by st (what it is or leads to) and lst (the entry itself).
@@ -803,12 +802,6 @@ void PosixEnv::WriteSystemLog(const std::string& program, const std::string& lin
   ::openlog(identity.c_str(), LOG_PID, LOG_USER);
   ::syslog(error ? LOG_ERR : LOG_INFO, "%s", line.c_str());
   ::closelog();
-}
-
-std::string PosixEnv::PathIdentity(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return std::string();
-  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
 std::string PosixEnv::FullPath(const std::string& path) {

@@ -54,7 +54,6 @@ class PosixEnv : public Env {
   bool IsNetworkPath(const std::string& path) override;
   bool IsRemovableDrive(const std::string& path) override;
   bool AskForMedium(const std::string& caption, const std::string& text) override;
-  std::string PathIdentity(const std::string& path) override;
   std::string FullPath(const std::string& path) override;
   std::string TempFolder() override;
   bool CreateTempFile(const std::string& folder, const std::string& prefix, std::string* path,
