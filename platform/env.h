@@ -128,7 +128,8 @@ enum class OpenMode {
   kRead,       // existing file, reading only
   kReadWrite,  // existing file, reading and writing
   kCreate,     // create or truncate, reading and writing
-  kCreateNew,  // create; fails when the file exists
+  kCreateNew,  // create, readable by its owner alone; fails when anything (a link among
+               // them) stands under the name
 };
 
 class Env {

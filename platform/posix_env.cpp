@@ -674,7 +674,9 @@ std::unique_ptr<File> PosixEnv::OpenFile(const std::string& path, OpenMode mode,
       flags |= O_RDWR | O_CREAT | O_EXCL;
       break;
   }
-  int fd = ::open(path.c_str(), flags, 0644);
+  // What is made new is made for its owner alone: the run's archive and log hold the
+  // database.
+  int fd = ::open(path.c_str(), flags, mode == OpenMode::kCreateNew ? 0600 : 0644);
   if (fd < 0) {
     SetReason(reason, errno);
     return nullptr;

@@ -74,6 +74,23 @@ TEST(PosixEnvTest, WriteFileAtomicThroughLinksReplacesTheirFinalTarget) {
   }
 }
 
+// A file made new is its owner's alone, and a link standing under its name, even one
+// that leads nowhere, is neither followed nor replaced.
+TEST(PosixEnvTest, ANewFileIsTheOwnersAloneAndNeverMadeThroughALink) {
+  TempFolder dir;
+  auto created = Env::Default()->OpenFile(dir / "new.log", OpenMode::kCreateNew);
+  ASSERT_TRUE(created);
+  struct stat st;
+  ASSERT_EQ(::stat((dir / "new.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "planted.log").c_str()), 0);
+  std::string reason;
+  EXPECT_FALSE(Env::Default()->OpenFile(dir / "planted.log", OpenMode::kCreateNew, &reason));
+  EXPECT_EQ(reason, "File exists");
+  EXPECT_FALSE(Env::Default()->FileExists(dir / "elsewhere"));
+}
+
 TEST(PosixEnvTest, WriteFileAtomicIntoMissingFolderFails) {
   TempFolder dir;
   std::string reason;
