@@ -77,7 +77,11 @@ void FinishRun(RunState& state, const RunEnding& ending) {
       state.CompletionMessage = SucceededCompletionMessage(state);
     }
     LogNotice(state);
-    if (!ending.message.empty()) state.RunLog.Plain(ending.message);
+    if (ending.stamped) {
+      state.RunLog.Stamped(ending.message);
+    } else if (!ending.message.empty()) {
+      state.RunLog.Plain(ending.message);
+    }
 
     std::string reason;
     const bool saved = SaveLogFile(state.RunLog, &reason);

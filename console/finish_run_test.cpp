@@ -47,6 +47,16 @@ TEST_F(FinishRunTest, NormalMessageKeepsTheFlagAndNamesTheDestination) {
             "manual backup.");
 }
 
+// A stamped ending takes the time it closes the log, after the notice's line, so the
+// log's times never run backwards.
+TEST_F(FinishRunTest, AStampedEndingIsStampedWhenItClosesTheLog) {
+  state_.NotifyErrorsOnly = true;
+  RunToExit([&] { FinishRun(state_, {"Normal Program Termination.", false, true}); });
+  EXPECT_EQ(ReadCrLfLines(cwd_ / "ORV_Backup.log"),
+            (std::vector<std::string>{"[2:05:09.142 pm]: No completion message: errors only.",
+                                      "[2:05:09.142 pm]: Normal Program Termination."}));
+}
+
 TEST_F(FinishRunTest, AFlagSetEarlierStaysSetOnANormalMessage) {
   state_.FailureFlag = true;
   RunToExit([&] { FinishRun(state_, {"Normal Program Termination."}); });

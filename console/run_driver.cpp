@@ -190,7 +190,7 @@ RunEnding RunToEnding(RunState& state) {
   // An error before the archive reached its destination leaves no backup: the run must
   // not end as a success.
   if (!copied) return AbnormalEnding("### Abnormal Termination.");
-  return RunEnding{LogStamp() + "Normal Program Termination."};
+  return RunEnding{"Normal Program Termination.", false, true};
 }
 
 }  // namespace

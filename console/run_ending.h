@@ -12,6 +12,8 @@ namespace orv {
 struct RunEnding {
   std::string message;
   bool failed = false;
+  // The message gets the stamp of the moment it closes the log.
+  bool stamped = false;
 };
 
 // A failed end with its "### Abnormal Termination" message.
