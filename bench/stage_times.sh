@@ -33,9 +33,9 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target ORV_RoveRurare_Console -j2 >/dev/null
 
 install -d -m 0755 "$ROOT" "$DEST" "$WORK"
-install -d -m 0775 -o root -g firebird "$PROGRAM"
+install -d -m 0755 -o root -g root "$PROGRAM"
 install -d -m 0770 -o firebird -g firebird "$DATA"
-install -m 0755 "$build/console/ORV_RoveRurare_Console" "$PROGRAM/"
+install -m 0700 "$build/console/ORV_RoveRurare_Console" "$PROGRAM/"
 
 sql() {
   ISC_USER=SYSDBA ISC_PASSWORD=$SYSDBA_PASSWORD isql-fb -q -b "127.0.0.1/3050:$DB"
@@ -87,13 +87,14 @@ printf '%s\r\n' '[Console Backup]' 'Host=127.0.0.1' 'Port=3050' 'ClientLibrary=l
   "Data Path=$DB" "Backup Drive=$DEST" 'Backup Naming Mode=Numbered' 'Backup Limit=1' \
   'Backup DocMan=0' 'Backup Manager=ADMIN' 'Backup Notify Errors Only=1' \
   >"$PROGRAM/ORV_ConsoleBackup.ini"
+chmod 0600 "$PROGRAM/ORV_ConsoleBackup.ini"
 (cd "$WORK" && LC_ALL=C "$PROGRAM/ORV_RoveRurare_Console" </dev/null >/dev/null)
 if ! tail -n 1 "$WORK/ORV_Backup.log" | grep -q 'Normal Program Termination'; then
   echo "stage_times: the run failed; see $WORK/ORV_Backup.log" >&2
   exit 1
 fi
 
-fbk=$PROGRAM/ORVBackup.fbk
+fbk=$PROGRAM/backup/ORVBackup.fbk
 seconds() {  # runs a command and prints its wall time in seconds
   local start end
   start=$(date +%s.%N)
@@ -103,7 +104,7 @@ seconds() {  # runs a command and prints its wall time in seconds
 }
 gzip_time=$(seconds sh -c "gzip -6 -c '$fbk' >'$WORK/bench.fbk.gz'")
 rm -f "$WORK/bench.zip"
-zip_time=$(seconds sh -c "cd '$PROGRAM' && zip -q -6 '$WORK/bench.zip' ORVBackup.fbk")
+zip_time=$(seconds sh -c "cd '$PROGRAM/backup' && zip -q -6 '$WORK/bench.zip' ORVBackup.fbk")
 
 python3 - "$WORK/ORV_Backup.log" "$DB" "$fbk" "$WORK/ORV3BAK.ZIP" "$WORK/bench.fbk.gz" \
   "$WORK/bench.zip" "$gzip_time" "$zip_time" <<'PY'

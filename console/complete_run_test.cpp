@@ -76,7 +76,7 @@ class CompleteRunTest : public ::testing::Test {
 
   TestEnv env_;
   DisposableDatabase db_{"full"};
-  ServerFolder program_;
+  ProgramFolder program_;
   TempFolder destination_;
   CurrentFolder cwd_;
 };
@@ -125,7 +125,7 @@ TEST_F(CompleteRunTest, ALimitOfOneAlwaysWritesTheFirstNameAndZeroTheFixedOne) {
     }
     EXPECT_EQ(EntryNames(destination.path()), std::vector<std::string>{c.name});
     EXPECT_EQ(
-        CheckWithReaders(destination / c.name, {{"ORVBackup.fbk", program_ / "ORVBackup.fbk"}}),
+        CheckWithReaders(destination / c.name, {{"ORVBackup.fbk", BackupFileOf(program_.path())}}),
         "");
   }
 }
@@ -185,7 +185,7 @@ TEST_F(CompleteRunTest, WithDocumentsTheArchiveHoldsTheWholeTreeAndARestorableBa
   const std::string archive = destination_ / "ORV3BAK1.ZIP";
   EXPECT_EQ(CheckWithReaders(archive,
                              {
-                                 {"ORVBackup.fbk", program_ / "ORVBackup.fbk"},
+                                 {"ORVBackup.fbk", BackupFileOf(program_.path())},
                                  {stored(".desktop"), hidden},
                                  {stored("Letters/"), ""},
                                  {stored("memo.txt"), memo},
@@ -214,7 +214,7 @@ TEST_F(CompleteRunTest, WithoutDocumentsNoneAreArchivedAndNeitherLineIsWritten) 
   Outcome outcome = RunOk();
 
   EXPECT_EQ(CheckWithReaders(destination_ / "ORV3BAK1.ZIP",
-                             {{"ORVBackup.fbk", program_ / "ORVBackup.fbk"}}),
+                             {{"ORVBackup.fbk", BackupFileOf(program_.path())}}),
             "");
   EXPECT_EQ(outcome.console.find("Compressing Documents"), std::string::npos);
   EXPECT_FALSE(Contains(outcome.log, "Compressing Document Manager documents."));
@@ -267,7 +267,7 @@ TEST_F(CompleteRunTest, ANetworkDestinationSkipsTheSpaceCheck) {
   EXPECT_TRUE(outcome.state->DestinationIsNetwork);
   EXPECT_NE(outcome.console.find("Disk Free Space = \t0\r\n"), std::string::npos);
   EXPECT_EQ(CheckWithReaders(destination_ / "ORV3BAK1.ZIP",
-                             {{"ORVBackup.fbk", program_ / "ORVBackup.fbk"}}),
+                             {{"ORVBackup.fbk", BackupFileOf(program_.path())}}),
             "");
 }
 

@@ -20,11 +20,15 @@ class TFBConnection;
 class TFBQuery;
 
 // File names; a name without a folder lies in the process's current directory.
-inline constexpr char BackupFileName[] = "ORVBackup.fbk";  // in ProgramFolder
+inline constexpr char BackupFileName[] = "ORVBackup.fbk";  // in BackupFolder
 inline constexpr char ArchiveName[] = "ORV3BAK.ZIP";       // working archive
 inline constexpr char ArchiveBaseName[] = "ORV3BAK";       // destination names start so
 inline constexpr char ArchiveExtension[] = ".ZIP";         // ... and end so
 inline constexpr char LogFileName[] = "ORV_Backup.log";
+// The folder in ProgramFolder where the Firebird server writes the backup file, and the
+// group of the server's account, which may write there.
+inline constexpr char kBackupFolderName[] = "backup";
+inline constexpr char kServerGroup[] = "firebird";
 // The program's name in the system log.
 inline constexpr char kConsoleProgramName[] = "ORV_RoveRurare_Console";
 inline constexpr char TempArchiveName[] = "ORV3BAK_TEMP.ZIP";  // leftover removed after copy
@@ -46,6 +50,9 @@ struct RunState {
   std::string ProgramFolder;
   // Held for the whole run, so that a second run started meanwhile ends at once.
   std::unique_ptr<FolderLock> ProgramFolderLock;
+  // ProgramFolder + kBackupFolderName, ending with a separator: the server's account may
+  // write there, so that the program folder stays root's alone.
+  std::string BackupFolder;
   // "Backup Drive" as read.
   std::string DestinationFolder;
   std::string Host;
