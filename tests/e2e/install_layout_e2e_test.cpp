@@ -47,7 +47,7 @@ Details DetailsOf(const std::string& path) {
 }
 
 // The programs installed into a temporary prefix that every account can reach, as
-// /opt is reached, with a settings file written as the setup window writes it.
+// /opt is reached, with a settings file as the setup window leaves it: root's, 0600.
 class InstalledLayout {
  public:
   InstalledLayout() : prefix_(top_ / "orv3") {
@@ -59,6 +59,7 @@ class InstalledLayout {
     ConsoleSettings settings = CompleteConsoleSettings(kSampleDatabaseFile, destination_.path());
     settings["ClientLibrary"] = "libfbclient.so.2";
     EXPECT_TRUE(Env::Default()->WriteFileAtomic(SettingsFile(), ConsoleSettingsText(settings)));
+    EXPECT_TRUE(Env::Default()->SetPermissions(SettingsFile(), 0600));
   }
 
   const std::string& prefix() const { return prefix_; }
