@@ -36,6 +36,7 @@ install -d -m 0755 "$ROOT" "$DEST" "$WORK"
 install -d -m 0755 -o root -g root "$PROGRAM"
 install -d -m 0770 -o firebird -g firebird "$DATA"
 install -m 0700 "$build/console/ORV_RoveRurare_Console" "$PROGRAM/"
+rm -f "$PROGRAM/ORVBackup.fbk"  # left by runs of the earlier layout
 
 sql() {
   ISC_USER=SYSDBA ISC_PASSWORD=$SYSDBA_PASSWORD isql-fb -q -b "127.0.0.1/3050:$DB"
