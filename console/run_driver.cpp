@@ -8,6 +8,7 @@
 #include "console/finish_run.h"
 #include "console/log_file.h"
 #include "console/run_log.h"
+#include "console/test_restore_stage.h"
 #include "fbaccess/fb_connection.h"
 #include "fbaccess/fb_query.h"
 #include "platform/env.h"
@@ -104,6 +105,7 @@ StageResult TakeRunSettings(RunState& state, const BackupSettings& settings) {
                        ".");
   state.NotifyErrorsOnly = settings.notify_errors_only;
   state.IncludeDocuments = settings.doc_man;
+  state.TestRestore = settings.test_restore;
   state.BackupLimit = settings.backup_limit;
   state.BackupLimitText = settings.backup_limit_text;
   state.BackupNumber = settings.backup_number;
@@ -149,6 +151,7 @@ StageResult RunSteps(RunState& state, bool& copied) {
   }
   SettingsFile file(settings_path);
   const BackupSettings settings = ReadBackupSettings(file, BackupSettings::ConsoleDefaults());
+  state.SettingsRead = true;
 
   using Step = std::function<StageResult()>;
   const Step steps[] = {
@@ -158,6 +161,7 @@ StageResult RunSteps(RunState& state, bool& copied) {
       [&] { return DeletePriorWorkingFiles(state); },
       [&] { return RunDatabaseBackup(state); },
       [&] { return CompressBackup(state); },
+      [&] { return TestRestoreBackup(state); },
       [&] { return CopyToDestination(state); },
   };
   for (const Step& step : steps) {
@@ -209,6 +213,7 @@ void DeriveDocumentsFolder(RunState& state) {
 
 void RunUnattendedBackup(RunState& state) {
   Env* env = Env::Current();
+  state.Started = env->Clock();
   state.ProgramFolder = FolderPartOf(env->ExecutablePath());
   // One run at a time: a second one would share the counter, the working files and the
   // log of the first, so it leaves all of them alone.
