@@ -39,6 +39,18 @@ std::string Joined(const std::vector<std::string>& names) {
   return text;
 }
 
+// Whether the database is online. A restore whose backup file ends early stops without
+// an error and leaves the new database shut down, as it was while being restored.
+bool IsOnline(TFBConnection& connection) {
+  TFBQuery query;
+  query.SetConnection(&connection);
+  query.SetSQL("SELECT MON$SHUTDOWN_MODE AS SHUTDOWN_MODE FROM MON$DATABASE");
+  query.ExecuteSelect();
+  const bool online = !query.Eof() && query.FieldByName("SHUTDOWN_MODE").AsString() == "0";
+  query.Close();
+  return online;
+}
+
 // What one list of tables has that the other lacks, for the log.
 std::string TableDifference(const std::vector<std::string>& restored,
                             const std::vector<std::string>& live) {
@@ -164,6 +176,9 @@ StageResult TestRestoreBackup(RunState& state) {
     std::vector<std::string> restored_tables;
     {
       std::unique_ptr<TFBConnection> connection = restored.Connect();
+      if (!IsOnline(*connection)) {
+        throw Error("the restored database is not online: the restore did not complete");
+      }
       restored_tables = UserTables(*connection);
     }
     if (!state.Connection) throw Error("no connection to the live database");

@@ -12,7 +12,8 @@ inline constexpr char TestRestoreDatabaseName[] = "ORVBackup-test-restore.fdb";
 
 // When TestRestore is set: has the server restore BackupFileName (in ProgramFolder)
 // through its service manager into TestRestoreDatabaseName beside it, attaches to the
-// restored database and checks that it lists the same user tables as the live one
+// restored database and checks that it is online (a restore that stopped early leaves
+// it shut down) and lists the same user tables as the live one
 // (through Connection). The temporary database is dropped again however the stage ends,
 // by a failure, an error or an exception passing through; a leftover of an earlier run
 // is dropped first. When the folder has less free space than twice the backup file's
