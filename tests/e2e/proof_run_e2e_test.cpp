@@ -144,6 +144,7 @@ TEST_F(ProofRunE2eTest, AGoodRunReportsItsVerifiedAndRestoredArchive) {
 
   // "<14>": the user facility (1) at the information level (6).
   ASSERT_EQ(system_log.size(), 1u) << ::testing::PrintToString(system_log);
+  RecordProperty("system_log", system_log[0]);
   EXPECT_TRUE(std::regex_match(
       system_log[0],
       std::regex("<14>.* ORV_RoveRurare_Console\\[\\d+\\]: Backup succeeded: " + archive + ", " +
