@@ -80,11 +80,14 @@ CopyOutcome CopyArchive(RunState& state, const std::string& partial, const std::
   if (env->FileExists(partial)) env->DeleteFile(partial);
   CopyOutcome outcome = CopyOutcome::kCopyFailed;
   if (env->CopyFile(ArchiveName, partial)) {
-    outcome = VerifyCopy(state, partial) ? CopyOutcome::kCopied : CopyOutcome::kVerifyFailed;
-    if (outcome == CopyOutcome::kCopied && env->RenameFile(partial, target)) return outcome;
+    if (!VerifyCopy(state, partial)) {
+      outcome = CopyOutcome::kVerifyFailed;
+    } else if (env->RenameFile(partial, target)) {
+      return CopyOutcome::kCopied;
+    }
   }
   if (env->FileExists(partial)) env->DeleteFile(partial);
-  return outcome == CopyOutcome::kVerifyFailed ? outcome : CopyOutcome::kCopyFailed;
+  return outcome;
 }
 
 }  // namespace
