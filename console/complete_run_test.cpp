@@ -162,6 +162,9 @@ TEST_F(CompleteRunTest, TheDatedSchemeNamesByTheMinuteAndPrunesByAge) {
       "No completion message: errors only.",
       "Normal Program Termination.",
   };
+  // The copy's verification lines between copying and success are checked in
+  // proof_run_test.cpp.
+  std::erase_if(outcome.log, [](const std::string& line) { return line.starts_with("Verif"); });
   ASSERT_GE(outcome.log.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(outcome.log.end() - expected.size(), outcome.log.end()),
             expected);

@@ -9,6 +9,7 @@
 #include "console/finish_run.h"
 #include "console/log_file.h"
 #include "console/run_log.h"
+#include "console/test_restore_stage.h"
 #include "fbaccess/client_library.h"
 #include "fbaccess/fb_connection.h"
 #include "fbaccess/fb_query.h"
@@ -107,6 +108,7 @@ StageResult TakeRunSettings(RunState& state, const BackupSettings& settings) {
                        ".");
   state.NotifyErrorsOnly = settings.notify_errors_only;
   state.IncludeDocuments = settings.doc_man;
+  state.TestRestore = settings.test_restore;
   state.BackupLimit = settings.backup_limit;
   state.BackupLimitText = settings.backup_limit_text;
   state.BackupNumber = settings.backup_number;
@@ -162,6 +164,7 @@ StageResult RunSteps(RunState& state, bool& copied) {
   }
   SettingsFile file(settings_path);
   const BackupSettings settings = ReadBackupSettings(file, BackupSettings::ConsoleDefaults());
+  state.SettingsRead = true;
   if (auto unsafe = RefuseUnsafePlace(UnsafeClientLibraryPlace(settings.client_library))) {
     return unsafe;
   }
@@ -175,6 +178,7 @@ StageResult RunSteps(RunState& state, bool& copied) {
       [&] { return PrepareBackupFolder(state); },
       [&] { return RunDatabaseBackup(state); },
       [&] { return CompressBackup(state); },
+      [&] { return TestRestoreBackup(state); },
       [&] { return CopyToDestination(state); },
   };
   for (const Step& step : steps) {
@@ -226,6 +230,7 @@ void DeriveDocumentsFolder(RunState& state) {
 
 void RunUnattendedBackup(RunState& state) {
   Env* env = Env::Current();
+  state.Started = env->Clock();
   state.ProgramFolder = FolderPartOf(env->ExecutablePath());
   state.BackupFolder = state.ProgramFolder + kBackupFolderName + kPathSeparator;
   // One run at a time: a second one would share the counter, the working files and the

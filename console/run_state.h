@@ -6,6 +6,7 @@
 // and the notice query).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,6 +40,10 @@ inline constexpr char DatabasePassword[] = "R&Tkqz41";
 // The server administrator's account, used for the backup service.
 inline constexpr char BackupServiceUserName[] = "SYSDBA";
 inline constexpr char BackupServicePassword[] = "Kplor38T";
+
+// What became of the test restore: not asked for (or the run stopped before it), skipped
+// for want of space, or passed.
+enum class TestRestoreOutcome { kNotRun, kSkipped, kSucceeded };
 
 struct RunState {
   // The run's log, saved by FinishRun.
@@ -88,6 +93,19 @@ struct RunState {
   std::string DestinationFileName;
   std::string DestinationPath;
   bool DestinationIsNetwork = false;
+  // The destination copy was read back and passed before it replaced anything; its size.
+  bool ArchiveVerified = false;
+  int64_t ArchiveBytes = 0;
+
+  // "Backup Test Restore": the server restores the backup file into a temporary
+  // database before anything is copied; what became of it.
+  bool TestRestore = false;
+  TestRestoreOutcome TestRestoreResult = TestRestoreOutcome::kNotRun;
+
+  // When the run began, and whether it got as far as reading its settings (only such a
+  // run writes the status file).
+  std::chrono::system_clock::time_point Started;
+  bool SettingsRead = false;
 
   // Text of the completion notice, composed by FinishRun.
   std::string CompletionMessage;

@@ -26,6 +26,7 @@ TFBClientLibrary::TFBClientLibrary(std::string name, void* module) : name_(std::
 #define ORV_BIND(fn) Bind(module, #fn, fn)
   ORV_BIND(isc_attach_database);
   ORV_BIND(isc_detach_database);
+  ORV_BIND(isc_drop_database);
   ORV_BIND(isc_database_info);
   ORV_BIND(isc_start_multiple);
   ORV_BIND(isc_commit_transaction);

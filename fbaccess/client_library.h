@@ -39,6 +39,7 @@ class TFBClientLibrary {
   ISC_STATUS(*isc_attach_database)
   (ISC_STATUS*, short, const ISC_SCHAR*, isc_db_handle*, short, const ISC_SCHAR*);
   ISC_STATUS (*isc_detach_database)(ISC_STATUS*, isc_db_handle*);
+  ISC_STATUS (*isc_drop_database)(ISC_STATUS*, isc_db_handle*);
   ISC_STATUS(*isc_database_info)
   (ISC_STATUS*, isc_db_handle*, short, const ISC_SCHAR*, short, ISC_SCHAR*);
   ISC_STATUS (*isc_start_multiple)(ISC_STATUS*, isc_tr_handle*, short, void*);

@@ -152,7 +152,8 @@ TEST_F(CompleteRunE2eTest, ADatedRunWithDocumentsArchivesEverythingAndPrunes) {
             std::string::npos);
   // The working archive stays in the current directory, not beside the program.
   EXPECT_EQ(EntryNames(current_.path()),
-            (std::vector<std::string>{"ORV3BAK.ZIP", "ORV_Backup.log", "stdout.txt"}));
+            (std::vector<std::string>{"ORV3BAK.ZIP", "ORV_Backup.log", "ORV_Backup.status",
+                                      "stdout.txt"}));
   EXPECT_EQ(FileContents(current_ / "ORV3BAK.ZIP"), FileContents(archive));
 }
 
@@ -184,6 +185,10 @@ TEST_F(CompleteRunE2eTest, ADestinationArchiveThatCannotBeReplacedFailsTheRun) {
 
   RealRun run = Run();
 
+  // The copy was verified before the rename over the read-only archive failed.
+  const std::string backup_size = std::to_string(FileContents(program_ / "ORVBackup.fbk").size());
+  EXPECT_TRUE(Contains(run.log, "Verified: 1 file(s), " + backup_size + " bytes."));
+  std::erase_if(run.log, [](const std::string& line) { return line.starts_with("Verif"); });
   ASSERT_GE(run.log.size(), 4u);
   EXPECT_EQ(std::vector<std::string>(run.log.end() - 4, run.log.end()),
             (std::vector<std::string>{"Copying ORV3BAK.ZIP to " + path + ".",
