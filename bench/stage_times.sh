@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
-# Times each stage of one real unattended run on a large database, beside gzip -6 and
-# zip -6 of the same backup file, measured in the same session.
+# Times one real unattended run on a large database against the server's backup alone,
+# beside gzip -6 and zip -6 of the same backup file, measured in the same session.
 #
 #   bench/stage_times.sh [SIZE_MIB]      (default 1024; run as root)
 #
 # Makes (once) a database of about SIZE_MIB MiB in /var/tmp/orv3-bench/data, filled with
 # invoice-like rows (numbers, names, hexadecimal references: text that compresses about
-# as business data does), runs the console program once against it, and reads the stage
-# times from the stamps of its log:
-#   backup       "Running Firebird database backup." .. "Compressing backup file(s)."
-#   compression  "Compressing backup file(s)." .. "Starting copy process"
-#   copy         "Copying ..." .. "Success. -- ..."
-# The compression stage includes the program's fixed pauses of 1.1 s; the line below it
-# shows the time without them.
+# as business data does), backs it up through the server's service manager alone
+# (verbose, as the program asks, the output read and dropped) before and after one run
+# of the console program, and reads the run's times from the stamps of its log and the
+# working archive's modification time:
+#   backup + compression  "Running Firebird database backup." .. the archive written
+#   of which the server   "Running Firebird database backup." .. the server's last line
+#   compression starts    "Running Firebird database backup." .. "Compressing backup file(s)."
+#   copy                  "Starting copy process" .. "Success. -- ..."
+# The target: backup + compression at most 1.3 times the server's backup alone, plus
+# the run's fixed pause of 0.1 s between the two (the compression's closing pause of
+# 1 s comes after the archive is written).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -87,13 +91,8 @@ printf '%s\r\n' '[Console Backup]' 'Host=127.0.0.1' 'Port=3050' 'ClientLibrary=l
   "Data Path=$DB" "Backup Drive=$DEST" 'Backup Naming Mode=Numbered' 'Backup Limit=1' \
   'Backup DocMan=0' 'Backup Manager=ADMIN' 'Backup Notify Errors Only=1' \
   >"$PROGRAM/ORV_ConsoleBackup.ini"
-(cd "$WORK" && LC_ALL=C "$PROGRAM/ORV_RoveRurare_Console" </dev/null >/dev/null)
-if ! tail -n 1 "$WORK/ORV_Backup.log" | grep -q 'Normal Program Termination'; then
-  echo "stage_times: the run failed; see $WORK/ORV_Backup.log" >&2
-  exit 1
-fi
-
 fbk=$PROGRAM/ORVBackup.fbk
+alone=$PROGRAM/alone.fbk
 seconds() {  # runs a command and prints its wall time in seconds
   local start end
   start=$(date +%s.%N)
@@ -101,14 +100,30 @@ seconds() {  # runs a command and prints its wall time in seconds
   end=$(date +%s.%N)
   echo "$end - $start" | bc -l
 }
+backup_alone() {  # the server's backup through its service manager, as the program asks
+  rm -f "$alone"
+  seconds sh -c "gbak -b -v -se 127.0.0.1/3050:service_mgr -user SYSDBA \
+    -password '$SYSDBA_PASSWORD' '$DB' '$alone' >/dev/null 2>&1"
+  rm -f "$alone"
+}
+
+alone_before=$(backup_alone)
+(cd "$WORK" && LC_ALL=C "$PROGRAM/ORV_RoveRurare_Console" </dev/null >/dev/null)
+if ! tail -n 1 "$WORK/ORV_Backup.log" | grep -q 'Normal Program Termination'; then
+  echo "stage_times: the run failed; see $WORK/ORV_Backup.log" >&2
+  exit 1
+fi
+alone_after=$(backup_alone)
+
 gzip_time=$(seconds sh -c "gzip -6 -c '$fbk' >'$WORK/bench.fbk.gz'")
 rm -f "$WORK/bench.zip"
 zip_time=$(seconds sh -c "cd '$PROGRAM' && zip -q -6 '$WORK/bench.zip' ORVBackup.fbk")
 
 python3 - "$WORK/ORV_Backup.log" "$DB" "$fbk" "$WORK/ORV3BAK.ZIP" "$WORK/bench.fbk.gz" \
-  "$WORK/bench.zip" "$gzip_time" "$zip_time" <<'PY'
-import os, re, sys
-log, db, fbk, ours, gz, zp, gzip_time, zip_time = sys.argv[1:]
+  "$WORK/bench.zip" "$gzip_time" "$zip_time" "$alone_before" "$alone_after" <<'PY'
+import datetime, os, re, sys
+(log, db, fbk, ours, gz, zp, gzip_time, zip_time, alone_before,
+ alone_after) = sys.argv[1:]
 stamp = re.compile(r"\[(\d+):(\d\d):(\d\d)\.(\d\d\d) ([ap]m)\]: (.*)")
 times = []
 for line in open(log, encoding="latin-1").read().splitlines():
@@ -125,25 +140,46 @@ def at(prefix):
             return t
     raise SystemExit("no log line starting with " + prefix)
 
-def span(a, b):
-    d = at(b) - at(a)
+def last_at(prefix):
+    found = [t for t, text in times if text.startswith(prefix)]
+    if not found:
+        raise SystemExit("no log line starting with " + prefix)
+    return found[-1]
+
+def since(start, end):
+    d = end - start
     return d + 86400 if d < 0 else d
 
+written = datetime.datetime.fromtimestamp(os.path.getmtime(ours))
+written = (written - written.replace(hour=0, minute=0, second=0, microsecond=0)).total_seconds()
+begin = at("Running Firebird database backup.")
+alone = (float(alone_before) + float(alone_after)) / 2
+run = since(begin, written)
+pauses = 0.1
+
 mib = lambda p: os.path.getsize(p) / 1048576.0
-# (stage, seconds, what it read, what it wrote)
+# (what, seconds, what it read, what it wrote)
 rows = [
-    ("backup (server)",
-     span("Running Firebird database backup.", "Compressing backup file(s)."), db, fbk),
-    ("compression (ours)", span("Compressing backup file(s).", "Starting copy process"), fbk, ours),
-    ("  less its pauses",
-     span("Compressing backup file(s).", "Starting copy process") - 1.1, fbk, ours),
-    ("copy", span("Copying ", "Success. -- "), ours, ours),
+    ("server's backup alone", alone, db, fbk),
+    ("backup + compression", run, db, ours),
+    ("  of which the server", since(begin, last_at("  gbak:")), db, fbk),
+    ("  compression starts", since(begin, at("Compressing backup file(s).")), None, None),
+    ("copy", since(at("Starting copy process"), at("Success. -- ")), ours, ours),
     ("gzip -6", float(gzip_time), fbk, gz),
     ("zip -6", float(zip_time), fbk, zp),
 ]
-print(f"database {mib(db):.0f} MiB, backup file {mib(fbk):.0f} MiB")
-print(f"{'stage':<20}{'seconds':>9}{'in MiB':>9}{'out MiB':>9}{'MiB/s':>8}")
+print(f"database {mib(db):.0f} MiB, backup file {mib(fbk):.0f} MiB, archive {mib(ours):.0f} MiB")
+print(f"server's backup alone: {float(alone_before):.1f} s before the run, "
+      f"{float(alone_after):.1f} s after it")
+print(f"{'':<24}{'seconds':>9}{'in MiB':>9}{'out MiB':>9}{'MiB/s':>8}")
 for name, secs, source, out in rows:
-    print(f"{name:<20}{secs:>9.1f}{mib(source):>9.1f}{mib(out):>9.1f}"
+    if source is None:
+        print(f"{name:<24}{secs:>9.1f}")
+        continue
+    print(f"{name:<24}{secs:>9.1f}{mib(source):>9.1f}{mib(out):>9.1f}"
           f"{mib(source) / secs:>8.1f}")
+limit = 1.3 * alone + pauses
+print(f"backup + compression / server's backup alone: {run / alone:.2f} "
+      f"(target: at most {limit:.1f} s = 1.3 x {alone:.1f} s + {pauses:.1f} s; "
+      f"{'met' if run <= limit else 'missed'})")
 PY

@@ -41,6 +41,8 @@ BackupSettings ReadBackupSettings(const SettingsFile& file, const BackupSettings
   read.naming_mode = file.ReadText(section, key::kNamingMode, defaults.naming_mode);
   read.alias = file.ReadText(section, key::kAlias, defaults.alias);
   read.backup_time = file.ReadText(section, key::kBackupTime, defaults.backup_time);
+  read.compression_threads =
+      file.ReadNumber(section, key::kCompressionThreads, defaults.compression_threads);
   return read;
 }
 
