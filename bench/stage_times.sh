@@ -4,9 +4,9 @@
 #
 #   bench/stage_times.sh [SIZE_MIB]      (default 1024; run as root)
 #
-# Makes (once) a database of about SIZE_MIB MiB in /var/tmp/orv3-bench/data, filled with
-# invoice-like rows (numbers, names, hexadecimal references: text that compresses about
-# as business data does), backs it up through the server's service manager alone
+# Works in $ORV_BENCH_ROOT (default /var/tmp/orv3-bench). Makes (once) a database of
+# about SIZE_MIB MiB in its folder data, filled with invoice-like rows (numbers, names,
+# hexadecimal references: text that compresses about as business data does), backs it up through the server's service manager alone
 # (verbose, as the program asks, the output read and dropped) before and after one run
 # of the console program, and reads the run's times from the stamps of its log and the
 # working archive's modification time:
@@ -21,7 +21,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 readonly SIZE_MIB=${1:-1024}
-readonly ROOT=/var/tmp/orv3-bench
+readonly ROOT=${ORV_BENCH_ROOT:-/var/tmp/orv3-bench}
 readonly DATA=$ROOT/data
 readonly DB=$DATA/bench.fdb
 readonly PROGRAM=$ROOT/program

@@ -107,10 +107,11 @@ class FirebirdRunTest : public ::testing::Test {
 const std::regex kServerLine(R"(\[\d{1,2}:\d\d:\d\d\.\d\d\d [ap]m\]:   gbak:.*)");
 
 TEST_F(FirebirdRunTest, AGoodRunWritesARestorableBackupAndNotifies) {
-  WriteSettings({{"Backup Number", "5"}});
+  WriteSettings({{"Backup Number", "5"}, {"Backup Compression Threads", "3"}});
   const int64_t before = GeneratorValue();
   ASSERT_GE(before, 0);
   EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(state_.CompressionThreads, 3);
 
   std::vector<std::string> log = Log();
   ASSERT_FALSE(log.empty());
