@@ -9,7 +9,8 @@
 # hexadecimal references: text that compresses about as business data does), backs it up through the server's service manager alone
 # (verbose, as the program asks, the output read and dropped) before and after one run
 # of the console program, and reads the run's times from the stamps of its log and the
-# working archive's modification time:
+# working archive's modification time, and the processor time of the program and of the
+# server during the run:
 #   backup + compression  "Running Firebird database backup." .. the archive written
 #   of which the server   "Running Firebird database backup." .. the server's last line
 #   compression starts    "Running Firebird database backup." .. "Compressing backup file(s)."
@@ -108,7 +109,14 @@ backup_alone() {  # the server's backup through its service manager, as the prog
 }
 
 alone_before=$(backup_alone)
-(cd "$WORK" && LC_ALL=C "$PROGRAM/ORV_RoveRurare_Console" </dev/null >/dev/null)
+# The run's processor time, and the server's over the same span (which also counts any
+# other client of the server), tell what a busy machine's wall times cannot.
+server_ticks() { awk '{print $14 + $15}' "/proc/$(pgrep -x firebird | head -n 1)/stat"; }
+server_before=$(server_ticks)
+(cd "$WORK" && LC_ALL=C /usr/bin/time -o "$WORK/run.cpu" -f '%U %S' \
+  "$PROGRAM/ORV_RoveRurare_Console" </dev/null >/dev/null)
+server_cpu=$(echo "($(server_ticks) - $server_before) / $(getconf CLK_TCK)" | bc -l)
+run_cpu=$(awk '{print $1 + $2}' "$WORK/run.cpu")
 if ! tail -n 1 "$WORK/ORV_Backup.log" | grep -q 'Normal Program Termination'; then
   echo "stage_times: the run failed; see $WORK/ORV_Backup.log" >&2
   exit 1
@@ -120,10 +128,11 @@ rm -f "$WORK/bench.zip"
 zip_time=$(seconds sh -c "cd '$PROGRAM' && zip -q -6 '$WORK/bench.zip' ORVBackup.fbk")
 
 python3 - "$WORK/ORV_Backup.log" "$DB" "$fbk" "$WORK/ORV3BAK.ZIP" "$WORK/bench.fbk.gz" \
-  "$WORK/bench.zip" "$gzip_time" "$zip_time" "$alone_before" "$alone_after" <<'PY'
+  "$WORK/bench.zip" "$gzip_time" "$zip_time" "$alone_before" "$alone_after" "$run_cpu" \
+  "$server_cpu" <<'PY'
 import datetime, os, re, sys
-(log, db, fbk, ours, gz, zp, gzip_time, zip_time, alone_before,
- alone_after) = sys.argv[1:]
+(log, db, fbk, ours, gz, zp, gzip_time, zip_time, alone_before, alone_after, run_cpu,
+ server_cpu) = sys.argv[1:]
 stamp = re.compile(r"\[(\d+):(\d\d):(\d\d)\.(\d\d\d) ([ap]m)\]: (.*)")
 times = []
 for line in open(log, encoding="latin-1").read().splitlines():
@@ -178,6 +187,8 @@ for name, secs, source, out in rows:
         continue
     print(f"{name:<24}{secs:>9.1f}{mib(source):>9.1f}{mib(out):>9.1f}"
           f"{mib(source) / secs:>8.1f}")
+print(f"processor time during the run: the program {float(run_cpu):.1f} s, "
+      f"the server {float(server_cpu):.1f} s")
 limit = 1.3 * alone + pauses
 print(f"backup + compression / server's backup alone: {run / alone:.2f} "
       f"(target: at most {limit:.1f} s = 1.3 x {alone:.1f} s + {pauses:.1f} s; "
