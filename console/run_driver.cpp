@@ -8,6 +8,8 @@
 #include "console/finish_run.h"
 #include "console/log_file.h"
 #include "console/run_log.h"
+#include "console/run_stop.h"
+#include "console/unless_stopped.h"
 #include "fbaccess/fb_connection.h"
 #include "fbaccess/fb_query.h"
 #include "platform/env.h"
@@ -43,7 +45,13 @@ StageResult Connect(RunState& state) {
     connection.SetUsername(DatabaseUserName);
     connection.SetPassword(DatabasePassword);
     connection.SetLoginPrompt(false);
-    connection.OpenConnection();
+    // A server that takes the connection but never answers would hold the run for good.
+    std::shared_ptr<TFBConnection> held = state.Connection;
+    if (!CallUnlessStopped([held] { held->OpenConnection(); })) {
+      state.Connection.reset();
+      state.NoticeQuery.reset();
+      return StopEnding(state);
+    }
   } catch (const Error& error) {
     state.RunLog.Stamped(std::string("### Could not connect to database: ") + error.TypeName() +
                          ": " + error.Message());
@@ -149,6 +157,7 @@ StageResult RunSteps(RunState& state, bool& copied) {
   }
   SettingsFile file(settings_path);
   const BackupSettings settings = ReadBackupSettings(file, BackupSettings::ConsoleDefaults());
+  StartTimeLimit(state, state.StartTime, settings.backup_time_limit);
 
   using Step = std::function<StageResult()>;
   const Step steps[] = {
@@ -161,6 +170,7 @@ StageResult RunSteps(RunState& state, bool& copied) {
       [&] { return CopyToDestination(state); },
   };
   for (const Step& step : steps) {
+    if (auto stop = StopEnding(state)) return stop;
     if (auto failure = step()) return failure;
   }
   copied = true;
@@ -180,17 +190,27 @@ StageResult RunSteps(RunState& state, bool& copied) {
 // The whole run up to its ending; errors that no step handles are logged here.
 RunEnding RunToEnding(RunState& state) {
   bool copied = false;
+  StageResult ending;
   try {
-    if (auto failure = RunSteps(state, copied)) return *failure;
+    ending = RunSteps(state, copied);
   } catch (const Error& error) {
     state.RunLog.Stamped(std::string(error.TypeName()) + ":  " + error.Message());
   } catch (const std::exception& error) {
     state.RunLog.Stamped(std::string("Exception:  ") + error.what());
   }
-  // An error before the archive reached its destination leaves no backup: the run must
-  // not end as a success.
-  if (!copied) return AbnormalEnding("### Abnormal Termination.");
-  return RunEnding{"Normal Program Termination.", false, true};
+  if (!copied) {
+    // A stop shows in the work in progress as a wait or a copy that gave up, or as the
+    // error of a call that did: the stop is why the run ended. Any other error before
+    // the archive reached its destination leaves no backup: no success either.
+    if (auto stop = StopEnding(state)) {
+      ending = stop;
+    } else if (!ending) {
+      ending = AbnormalEnding("### Abnormal Termination.");
+    }
+  }
+  if (!ending) return RunEnding{"Normal Program Termination.", false, true};
+  if (ending->stopped) RemoveWorkingFiles(state);
+  return *ending;
 }
 
 }  // namespace
@@ -209,6 +229,11 @@ void DeriveDocumentsFolder(RunState& state) {
 
 void RunUnattendedBackup(RunState& state) {
   Env* env = Env::Current();
+  // First of all: the client library, loaded later, would take the stop signals for
+  // itself and quietly close the connection, so the run would end as a success.
+  env->CatchStopSignals();
+  state.StartTime = env->Clock();
+  StartTimeLimit(state, state.StartTime, kDefaultBackupTimeLimit);
   state.ProgramFolder = FolderPartOf(env->ExecutablePath());
   // One run at a time: a second one would share the counter, the working files and the
   // log of the first, so it leaves all of them alone.

@@ -41,6 +41,9 @@ BackupSettings ReadBackupSettings(const SettingsFile& file, const BackupSettings
   read.naming_mode = file.ReadText(section, key::kNamingMode, defaults.naming_mode);
   read.alias = file.ReadText(section, key::kAlias, defaults.alias);
   read.backup_time = file.ReadText(section, key::kBackupTime, defaults.backup_time);
+  read.backup_time_limit =
+      file.ReadNumber(section, key::kBackupTimeLimit, defaults.backup_time_limit);
+  if (read.backup_time_limit <= 0) read.backup_time_limit = defaults.backup_time_limit;
   return read;
 }
 

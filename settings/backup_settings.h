@@ -29,11 +29,15 @@ inline constexpr char kManager[] = "Backup Manager";
 inline constexpr char kNotifyErrorsOnly[] = "Backup Notify Errors Only";
 inline constexpr char kBackupTime[] = "Backup Time";
 inline constexpr char kBackupNumber[] = "Backup Number";
+inline constexpr char kBackupTimeLimit[] = "Backup Time Limit";
 }  // namespace settings_key
 
 // "Backup Naming Mode": only this exact text selects dated archive names.
 inline constexpr char kDatedNamingMode[] = "Dated";
 inline constexpr char kNumberedNamingMode[] = "Numbered";
+
+// The time limit of a run when the file sets none (or none above 0): 12 hours.
+inline constexpr int32_t kDefaultBackupTimeLimit = 12 * 60;
 
 // Every key of the file as one value. Each program reads it with defaults of its own.
 struct BackupSettings {
@@ -53,6 +57,8 @@ struct BackupSettings {
   bool notify_errors_only = false;
   std::string backup_time;
   int32_t backup_number = 0;
+  // "Backup Time Limit": minutes after its start by which a run must have ended.
+  int32_t backup_time_limit = kDefaultBackupTimeLimit;
 
   // What the console program assumes for a missing key: "INVALID" for the destination
   // and the host (both stop the run), the port 3050, numbered names, a limit of 1.
