@@ -9,7 +9,7 @@
 namespace orv {
 
 // How long a call may still take once the run must stop.
-inline constexpr std::chrono::seconds kStopGrace{10};
+inline constexpr std::chrono::seconds kStopGrace{5};
 
 // Runs call on a thread of its own and waits for it to return; an error it raises is
 // raised again here. Once the run must stop (Env::StopRequested), the wait lasts at most

@@ -65,9 +65,10 @@ ConsoleRun RunConsoleProgram(const std::string& program_folder, const std::strin
           contents.find(interruption->mark + "\r\n") == std::string::npos) {
         continue;
       }
-      process.Signal(interruption->signal);
-      run.signalled = true;
-      run.signal_time = env->Clock();
+      if (interruption->action) interruption->action();
+      if (interruption->signal != 0) process.Signal(interruption->signal);
+      run.interrupted = true;
+      run.interrupt_time = env->Clock();
       exit_code = process.WaitAtMost(interruption->limit);
       break;
     }

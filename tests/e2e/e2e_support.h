@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,16 +25,18 @@ struct ConsoleRun {
   bool log_ends_with_crlf = false;
   std::chrono::system_clock::time_point start;  // when the program was started
   std::chrono::system_clock::time_point end;    // when it had ended, or was killed
-  bool signalled = false;                       // the interruption's signal was sent
-  std::chrono::system_clock::time_point signal_time;
+  bool interrupted = false;                     // the interruption took place
+  std::chrono::system_clock::time_point interrupt_time;
 };
 
-// A signal sent to a run while it works: as soon as its log (written as the run goes)
-// holds a line that ends with mark, signal is sent, and the run then has limit to end.
+// Something done to a run while it works: as soon as its log (written as the run goes)
+// holds a line that ends with mark, action is taken (when given) and signal is sent
+// (when not 0); the run then has limit to end.
 struct Interruption {
   std::string mark;
   int signal = 0;
   std::chrono::milliseconds limit{0};
+  std::function<void()> action;
 };
 
 // The longest any run may last: one that has not ended by then is killed.

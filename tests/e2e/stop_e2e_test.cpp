@@ -63,12 +63,11 @@ TEST_P(StopE2eTest, ASignalEndsTheRunAtOnceThroughItsFailedEnding) {
 
   const ConsoleRun run =
       RunConsoleProgram(program_.path(), current_.path(), RunEnvironment::kCLocale,
-                        Interruption{mark, signal, kStopLimit});
+                        Interruption{mark, signal, kStopLimit, {}});
 
-  ASSERT_TRUE(run.signalled) << ::testing::PrintToString(std::vector<std::string>(
-      run.log.end() - std::min<size_t>(run.log.size(), 12), run.log.end()));
+  ASSERT_TRUE(run.interrupted) << "the run never logged: " << mark;
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_LT(run.end - run.signal_time, kStopLimit);
+  EXPECT_LT(run.end - run.interrupt_time, kStopLimit);
   ASSERT_TRUE(run.log_found);
   std::vector<std::string> log;
   for (const std::string& line : run.log) log.push_back(Unstamped(line));
