@@ -18,6 +18,8 @@ class EnvWrapper : public Env {
   }
   void SleepMs(int milliseconds) override { target_->SleepMs(milliseconds); }
   void Beep() override { target_->Beep(); }
+  void CatchStopSignals() override { target_->CatchStopSignals(); }
+  std::string CaughtStopSignal() override { return target_->CaughtStopSignal(); }
   void WriteConsole(std::string_view text) override { target_->WriteConsole(text); }
   [[noreturn]] void ExitProcess(int code) override {
     target_->ExitProcess(code);

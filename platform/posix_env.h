@@ -12,6 +12,8 @@ class PosixEnv : public Env {
   bool SetCurrentDirectory(const std::string& path, std::string* reason) override;
   void SleepMs(int milliseconds) override;
   void Beep() override;
+  void CatchStopSignals() override;
+  std::string CaughtStopSignal() override;
   void WriteConsole(std::string_view text) override;
   [[noreturn]] void ExitProcess(int code) override;
   std::string HostName() override;
