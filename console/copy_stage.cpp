@@ -52,15 +52,30 @@ StageResult CheckFreeSpace(RunState& state, int64_t archive_size, int64_t free_b
   return AbnormalEnding("### Abnormal Termination. Insufficient target drive space.");
 }
 
-// Copies the archive into the partial name beside the target, flushed to disk, and
-// renames it over the target. On failure the partial file is removed and the target is
-// left as it was.
-bool CopyArchive(const std::string& partial, const std::string& target) {
+// Copies the archive into a new partial file in folder, flushed to disk, and renames it
+// over the target. On failure the partial file is removed, the target is left as it
+// was, and *reason says why.
+bool CopyArchive(const std::string& folder, const std::string& target, std::string* reason) {
   Env* env = Env::Current();
-  if (env->FileExists(partial)) env->DeleteFile(partial);
-  if (env->CopyFile(ArchiveName, partial) && env->RenameFile(partial, target)) return true;
-  if (env->FileExists(partial)) env->DeleteFile(partial);
-  return false;
+  std::string partial;
+  std::unique_ptr<File> copy =
+      env->CopyToTempFile(ArchiveName, folder, PartialCopyPrefix, &partial, reason);
+  if (!copy) return false;
+  const std::string identity = copy->Identity();
+  copy.reset();
+  if (!env->RenameFile(partial, target, reason)) {
+    env->DeleteFile(partial);
+    return false;
+  }
+  // Whoever may write to the folder could have put something else under the partial
+  // name before the rename: only the copy itself under the target's name is a backup.
+  FileInfo placed;
+  if (!env->GetFileInfo(target, &placed) || placed.is_symlink ||
+      placed.kind != FileKind::kRegular || placed.identity != identity) {
+    *reason = "the file renamed into place is not the copy that was written";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -91,8 +106,10 @@ StageResult CopyToDestination(RunState& state) {
   ConsoleLine(copying);
   ConsoleLine();
 
-  if (!CopyArchive(folder + kPathSeparator + PartialCopyName, state.DestinationPath)) {
+  std::string reason;
+  if (!CopyArchive(WithTrailingSeparator(folder), state.DestinationPath, &reason)) {
     env->SleepMs(500);
+    state.RunLog.Stamped("### Copy failed: " + EscapeControlCharacters(reason) + ".");
     const std::string failed =
         std::string("### Could not copy ") + ArchiveName + " to " + shown_path + ". ";
     ConsoleLine(failed);
@@ -105,7 +122,8 @@ StageResult CopyToDestination(RunState& state) {
   state.RunLog.Stamped(located);
   if (state.NamingMode == kDatedNamingMode) PruneDatedBackups(state);
 
-  if (env->FileExists(TempArchiveName)) env->DeleteFile(TempArchiveName);
+  FileInfo leftover;
+  if (env->GetFileInfo(TempArchiveName, &leftover)) env->DeleteFile(TempArchiveName);
   return std::nullopt;
 }
 

@@ -97,18 +97,34 @@ bool TestEnv::RenameFile(const std::string& from, const std::string& to, std::st
     if (reason) *reason = std::strerror(EACCES);
     return false;
   }
+  if (before_rename) before_rename(from, to);
   return EnvWrapper::RenameFile(from, to, reason);
 }
 
-bool TestEnv::CopyFile(const std::string& from, const std::string& to, std::string* reason) {
-  if (!copy_fails_after) return EnvWrapper::CopyFile(from, to, reason);
+std::unique_ptr<File> TestEnv::CopyToTempFile(const std::string& from, const std::string& folder,
+                                              const std::string& prefix, std::string* path,
+                                              std::string* reason) {
+  if (!copy_fails_after) return EnvWrapper::CopyToTempFile(from, folder, prefix, path, reason);
   std::string contents;
-  if (!EnvWrapper::ReadFile(from, &contents, reason)) return false;
-  std::ofstream out(to, std::ios::binary | std::ios::trunc);
-  out.write(contents.data(),
-            static_cast<std::streamsize>(std::min<int64_t>(*copy_fails_after, contents.size())));
+  if (!EnvWrapper::ReadFile(from, &contents, reason)) return nullptr;
+  std::string partial;
+  auto file = EnvWrapper::CreateTempFile(folder, prefix, &partial, reason);
+  if (!file) return nullptr;
+  file->Write(contents.data(),
+              static_cast<size_t>(std::min<int64_t>(*copy_fails_after, contents.size())));
+  file.reset();
+  EnvWrapper::DeleteFile(partial);
   if (reason) *reason = std::strerror(ENOSPC);
-  return false;
+  return nullptr;
+}
+
+std::unique_ptr<File> TestEnv::CreateTempFile(const std::string& folder, const std::string& prefix,
+                                              std::string* path, std::string* reason) {
+  std::unique_ptr<File> file = EnvWrapper::CreateTempFile(folder, prefix, path, reason);
+  if (!file) return nullptr;
+  file = WithFaults(*path, std::move(file), reason);
+  if (!file) EnvWrapper::DeleteFile(*path);
+  return file;
 }
 
 bool TestEnv::FreeBytes(const std::string& path, int64_t* bytes) {
@@ -196,6 +212,11 @@ bool TestEnv::WriteFileAtomic(const std::string& path, std::string_view contents
     return false;
   }
   return EnvWrapper::WriteFileAtomic(path, contents, reason);
+}
+
+bool TestEnv::ReadFile(const std::string& path, std::string* contents, std::string* reason) {
+  ++whole_reads[path];
+  return EnvWrapper::ReadFile(path, contents, reason);
 }
 
 std::string TestEnv::GetEnvVar(const std::string& name) {
