@@ -184,9 +184,10 @@ TEST_F(CompleteRunE2eTest, ADestinationArchiveThatCannotBeReplacedFailsTheRun) {
 
   RealRun run = Run();
 
-  ASSERT_GE(run.log.size(), 4u);
-  EXPECT_EQ(std::vector<std::string>(run.log.end() - 4, run.log.end()),
+  ASSERT_GE(run.log.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(run.log.end() - 5, run.log.end()),
             (std::vector<std::string>{"Copying ORV3BAK.ZIP to " + path + ".",
+                                      "### Copy failed: Permission denied.",
                                       "### Could not copy ORV3BAK.ZIP to " + path + ". ",
                                       "Completion message sent to ADMIN via Buckslip.",
                                       "### Abnormal Termination. Copy to " + path + " failed."}));

@@ -25,6 +25,9 @@ struct ConsoleRun {
   std::chrono::system_clock::time_point end;    // when it had ended
 };
 
+// Copies the built console program into program_folder; gives the copy's path.
+std::string InstallConsoleProgram(const std::string& program_folder);
+
 // Copies the built console program into program_folder and runs it from current_folder.
 // A program that cannot be started fails the test.
 ConsoleRun RunConsoleProgram(const std::string& program_folder, const std::string& current_folder,
