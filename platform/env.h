@@ -213,6 +213,7 @@ class Env {
   // listings are the same from run to run.
   virtual bool ListDirectory(const std::string& folder, std::vector<FileInfo>* entries,
                              std::string* reason = nullptr) = 0;
+  // Opens a file by path. A final symbolic link is never followed: the open fails.
   virtual std::unique_ptr<File> OpenFile(const std::string& path, OpenMode mode,
                                          std::string* reason = nullptr) = 0;
 

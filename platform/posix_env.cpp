@@ -671,7 +671,9 @@ std::unique_ptr<File> PosixEnv::OpenFileAt(Folder& folder, const std::string& re
 
 std::unique_ptr<File> PosixEnv::OpenFile(const std::string& path, OpenMode mode,
                                          std::string* reason) {
-  int flags = O_CLOEXEC;
+  // The files opened by name are the run's own, in folders others may write to: a link
+  // put under such a name would aim the open at a file of its maker's choice.
+  int flags = O_CLOEXEC | O_NOFOLLOW;
   switch (mode) {
     case OpenMode::kRead:
       flags |= O_RDONLY;

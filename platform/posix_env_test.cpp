@@ -91,6 +91,16 @@ TEST(PosixEnvTest, ANewFileIsTheOwnersAloneAndNeverMadeThroughALink) {
   EXPECT_FALSE(Env::Default()->OpenFile(dir / "planted.log", OpenMode::kCreateNew, &reason));
   EXPECT_EQ(reason, "File exists");
   EXPECT_FALSE(Env::Default()->FileExists(dir / "elsewhere"));
+
+  // No open by name goes through a final link: a file it leads to is neither read,
+  // written nor truncated.
+  const std::string target = dir.Write("target.zip", "root's file");
+  ASSERT_EQ(::symlink(target.c_str(), (dir / "link.zip").c_str()), 0);
+  for (OpenMode mode : {OpenMode::kRead, OpenMode::kReadWrite, OpenMode::kCreate}) {
+    EXPECT_FALSE(Env::Default()->OpenFile(dir / "link.zip", mode, &reason));
+    EXPECT_EQ(reason, "Too many levels of symbolic links");
+  }
+  EXPECT_EQ(FileContents(target), "root's file");
 }
 
 TEST(PosixEnvTest, WriteFileAtomicIntoMissingFolderFails) {
