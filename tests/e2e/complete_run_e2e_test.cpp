@@ -241,5 +241,89 @@ TEST_F(CompleteRunE2eTest, PathsWithEqualsBlanksAndAccentsUnderAnEmptyEnvironmen
             (std::vector<std::string>{"ADMIN", "JSMITH", "KDAVIS", "MBROWN", "RWALKER", "TLEE"}));
 }
 
+// Documents that once hung the run or went missing without a word: a named pipe (whose
+// name carries a line break and a forged log line), and a tree deeper than the system's
+// path limit. The pipe is left out by its escaped name and never opened, the deep file
+// is archived, and a dated retention that is no number of days prunes nothing. The run
+// must end on its own (RunConsoleProgram kills it, and fails, past its limit).
+TEST_F(CompleteRunE2eTest, DocumentsThatCouldHangOrHideAreNamedOrArchivedAndTheRunEnds) {
+  WriteSettings({{"Backup Naming Mode", "Dated"}, {"Backup Limit", "-1"}, {"Backup DocMan", "1"}});
+  const std::string forged = "inbox\n[12:00:00.000 am]: Normal Program Termination.";
+  WriteDocument("readme.txt", "plain");
+  ASSERT_EQ(::mkfifo(Documents(forged).c_str(), 0600), 0);
+  const std::string level(200, 'd');
+  // Made one level at a time relative to the last, as no full path may be that long.
+  const CommandResult made = RunCommand(
+      "python3 -c 'import os, sys\nos.chdir(sys.argv[1])\nfor _ in range(22):\n"
+      "    os.mkdir(\"" +
+      level + "\"); os.chdir(\"" + level +
+      "\")\n"
+      "open(\"deep.txt\", \"w\").write(\"deep\")' " +
+      ShellQuote(Documents()));
+  ASSERT_EQ(made.exit_code, 0) << made.output;
+  const std::string old_archive = destination_.Write("ORV3BAK_20000101_0000.ZIP", "earlier");
+  std::filesystem::last_write_time(
+      old_archive, std::chrono::file_clock::from_sys(std::chrono::system_clock::now() - Days(30)));
+
+  RealRun run = Run();
+
+  ASSERT_FALSE(run.log.empty());
+  EXPECT_EQ(run.log.back(), "Normal Program Termination.") << ::testing::PrintToString(run.log);
+  EXPECT_EQ(std::count(run.log.begin(), run.log.end(), "Normal Program Termination."), 1)
+      << "a file name forged a log line";
+  EXPECT_TRUE(Contains(run.log, "WARNING: Left out of the archive: " +
+                                    Documents("inbox\\x0A[12:00:00.000 am]: Normal Program "
+                                              "Termination.") +
+                                    " (not a regular file (named pipe))."))
+      << ::testing::PrintToString(run.log);
+  EXPECT_TRUE(Contains(run.log,
+                       "WARNING: \"Backup Limit\" of \"-1\" is not a whole number of "
+                       "days from 1 to 9999: no dated backups pruned."));
+  const std::vector<std::string> names = EntryNames(destination_.path());
+  ASSERT_EQ(names.size(), 2u) << ::testing::PrintToString(names);
+  EXPECT_EQ(names[0], "ORV3BAK_20000101_0000.ZIP");
+  const std::string archive = destination_ / names[1];
+  std::string deep = Documents().substr(1);
+  for (int i = 0; i < 22; ++i) deep += "/" + level;
+  deep += "/deep.txt";
+  // Python's zipfile reads names of any length (unzip truncates past its own limit).
+  const CommandResult listed = RunCommand(
+      "python3 -c 'import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\n"
+      "assert z.testzip() is None\nprint(\"\\n\".join(z.namelist()))' " +
+      ShellQuote(archive));
+  ASSERT_EQ(listed.exit_code, 0) << listed.output;
+  EXPECT_NE(listed.output.find(deep + "\n"), std::string::npos) << "the deep file is archived";
+  EXPECT_NE(listed.output.find(Documents("readme.txt").substr(1) + "\n"), std::string::npos);
+  EXPECT_EQ(listed.output.find("inbox"), std::string::npos) << "the pipe is no entry";
+}
+
+// A second run started while one is going on (a double start, or a run by hand during
+// the nightly one) ends at once with its line and touches none of the first run's files;
+// the first run goes on to its normal ending.
+TEST_F(CompleteRunE2eTest, ASecondRunWhileOneIsGoingOnEndsAtOnceAndLeavesTheFirstAlone) {
+  WriteSettings();
+  TempFolder second_folder;
+  CommandResult second;
+  const ConsoleRun first = RunConsoleProgram(
+      program_.path(), current_.path(), RunEnvironment::kCLocale,
+      Interruption{"Running Firebird database backup.", 0, std::chrono::minutes(5), [&] {
+                     second = RunCommand(
+                         "cd " + ShellQuote(second_folder.path()) + " && LC_ALL=C timeout 60 " +
+                         ShellQuote(program_ / "ORV_RoveRurare_Console") + " </dev/null");
+                   }});
+
+  ASSERT_TRUE(first.interrupted);
+  EXPECT_EQ(second.exit_code, 0) << second.output;
+  EXPECT_NE(second.output.find("### Another backup run is in progress."), std::string::npos)
+      << second.output;
+  EXPECT_EQ(EntryNames(second_folder.path()), std::vector<std::string>{})
+      << "the second run writes no log of its own";
+  ASSERT_TRUE(first.log_found);
+  EXPECT_EQ(Unstamped(first.log.back()), "Normal Program Termination.")
+      << ::testing::PrintToString(first.log);
+  EXPECT_EQ(EntryNames(destination_.path()), std::vector<std::string>{"ORV3BAK1.ZIP"});
+  EXPECT_EQ(BackupNumberInFile(), 1);
+}
+
 }  // namespace
 }  // namespace orv
