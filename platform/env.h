@@ -176,6 +176,19 @@ class Env {
   // Writes one line to the system log under the given program name, as an error or as
   // information.
   virtual void WriteSystemLog(const std::string& program, const std::string& line, bool error) = 0;
+  // Sets an environment variable of this process; programs it starts inherit it.
+  virtual bool SetEnvVar(const std::string& name, const std::string& value) = 0;
+
+  // --- Services and signals --------------------------------------------------
+  // Whether a cron daemon, the service that starts the entries of the system's cron
+  // folder, runs on this machine.
+  virtual bool IsCronServiceRunning() = 0;
+  // From now on a request to end the process (SIGTERM, SIGINT) is recorded instead of
+  // ending it at once, so that the program can end as it does normally. A library loaded
+  // later that installs its own handlers passes the signals on to this one.
+  virtual void CatchTerminationSignals() = 0;
+  // Whether such a request came since CatchTerminationSignals.
+  virtual bool TerminationSignalled() = 0;
 
   // --- Time and locale -----------------------------------------------------
   virtual std::chrono::system_clock::time_point Clock() = 0;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "platform/env.h"
 #include "platform/error.h"
 #include "setup/elevation.h"
 #include "setup/message_box.h"
@@ -10,6 +11,9 @@
 
 namespace orv {
 namespace {
+
+// How often the window looks for a request to end: quick enough to feel immediate.
+constexpr int kTerminationPollMs = 100;
 
 // Errors that escape an event handler end in the standard error report; the window
 // stays open.
@@ -30,10 +34,22 @@ class SetupApplication : public QApplication {
 
 int RunSetupProgram(int argc, char** argv) {
   if (!IsProcessElevated()) RelaunchElevated();
+  // Caught before the client library is loaded, which then passes the signals on
+  // instead of swallowing them.
+  Env::Current()->CatchTerminationSignals();
   SetupApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
   TSetupForm form;
   form.show();
+  // A request to end (from a terminal or the session's shutdown) closes every window,
+  // open boxes among them, as the close box does: nothing is saved.
+  QTimer termination;
+  QObject::connect(&termination, &QTimer::timeout, [] {
+    if (!Env::Current()->TerminationSignalled()) return;
+    QApplication::closeAllWindows();
+    QCoreApplication::exit(0);
+  });
+  termination.start(kTerminationPollMs);
   // Discovery runs once, when the message loop first shows the window.
   QTimer::singleShot(0, &form, [&form] { RunGuarded([&form] { form.FormShow(); }); });
   app.exec();

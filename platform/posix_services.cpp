@@ -1,0 +1,75 @@
+// The POSIX implementation of the Env calls about the system's services and signals.
+#include <dirent.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "platform/posix_env.h"
+
+namespace orv {
+namespace {
+
+volatile sig_atomic_t termination_signalled = 0;
+
+void RecordTermination(int) {
+  termination_signalled = 1;
+}
+
+// The program name the kernel lists for a live process ("/proc/<pid>/stat" holds
+// "<pid> (<name>) <state> ..."); empty when the process has gone or is a zombie that
+// nobody has reaped.
+std::string LiveProcessName(const char* pid) {
+  std::ifstream stat(std::string("/proc/") + pid + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  size_t open = line.find('(');
+  size_t close = line.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open ||
+      close + 2 >= line.size() || line[close + 2] == 'Z') {
+    return std::string();
+  }
+  return line.substr(open + 1, close - open - 1);
+}
+
+}  // namespace
+
+bool PosixEnv::SetEnvVar(const std::string& name, const std::string& value) {
+  return ::setenv(name.c_str(), value.c_str(), 1) == 0;
+}
+
+bool PosixEnv::IsCronServiceRunning() {
+  // Debian's cron daemon is "cron", the other common ones "crond".
+  DIR* processes = ::opendir("/proc");
+  if (!processes) return false;
+  bool running = false;
+  while (struct dirent* entry = ::readdir(processes)) {
+    if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
+    std::string name = LiveProcessName(entry->d_name);
+    if (name == "cron" || name == "crond") {
+      running = true;
+      break;
+    }
+  }
+  ::closedir(processes);
+  return running;
+}
+
+void PosixEnv::CatchTerminationSignals() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof(action));
+  action.sa_handler = RecordTermination;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::sigaction(SIGINT, &action, nullptr);
+}
+
+bool PosixEnv::TerminationSignalled() {
+  return termination_signalled != 0;
+}
+
+}  // namespace orv

@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "platform/env.h"
+#include "platform/test_env.h"
+
+namespace orv {
+namespace {
+
+// Whether pgrep, a reader of the process list independent of ours, finds a cron daemon.
+bool PgrepFindsCron() {
+  int code = -1;
+  EXPECT_TRUE(Env::Default()->RunProcess({"pgrep", "-x", "cron|crond"}, &code));
+  return code == 0;
+}
+
+TEST(CronServiceTest, AnswersAsTheProcessListDoes) {
+  Env* env = Env::Default();
+  EXPECT_EQ(env->IsCronServiceRunning(), PgrepFindsCron());
+
+  // A stand-in daemon: a program named "crond" that waits.
+  TempFolder dir;
+  std::string daemon = dir / "crond";
+  ASSERT_TRUE(env->CopyFile("/bin/sleep", daemon));
+  int code = -1;
+  ASSERT_TRUE(env->RunProcess({"chmod", "755", daemon}, &code));
+  std::string pid_file = dir / "pid";
+  ASSERT_TRUE(env->RunProcess(
+      {"sh", "-c", "'" + daemon + "' 60 >/dev/null 2>&1 & echo $! > '" + pid_file + "'"}, &code));
+  std::string pid = FileContents(pid_file);
+  while (!pid.empty() && pid.back() == '\n') pid.pop_back();
+  EXPECT_TRUE(PgrepFindsCron());
+  EXPECT_TRUE(env->IsCronServiceRunning());
+  env->RunProcess({"kill", pid}, &code);
+}
+
+TEST(TerminationSignalsTest, SigtermAndSigintAreRecordedInsteadOfEndingTheProcess) {
+  Env* env = Env::Default();
+  env->CatchTerminationSignals();
+  EXPECT_FALSE(env->TerminationSignalled());
+  for (int signal : {SIGTERM, SIGINT}) {
+    ASSERT_EQ(::raise(signal), 0);
+    EXPECT_TRUE(env->TerminationSignalled());
+  }
+}
+
+}  // namespace
+}  // namespace orv
