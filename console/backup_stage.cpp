@@ -29,7 +29,7 @@ StageResult RunDatabaseBackup(RunState& state) {
   ConsoleLine(state.IncludeDocuments ? "Preparing Database including Document Manager files."
                                      : "Preparing Database NOT including Document Manager files.");
   state.RunLog.Stamped("Running Firebird database backup.");
-  const std::string backup_path = state.ProgramFolder + BackupFileName;
+  const std::string backup_path = state.BackupFolder + BackupFileName;
   try {
     TFBBackupService service;
     service.SetDatabase(state.DataPath);

@@ -1,5 +1,5 @@
 // The database backup stage: the server backs the application database up into
-// ProgramFolder + BackupFileName through its service manager, and the server's
+// BackupFolder + BackupFileName through its service manager, and the server's
 // progress lines go into the run log.
 #pragma once
 

@@ -76,7 +76,7 @@ class CompleteRunTest : public ::testing::Test {
 
   TestEnv env_;
   DisposableDatabase db_{"full"};
-  ServerFolder program_;
+  ProgramFolder program_;
   TempFolder destination_;
   CurrentFolder cwd_;
 };
@@ -125,7 +125,7 @@ TEST_F(CompleteRunTest, ALimitOfOneAlwaysWritesTheFirstNameAndZeroTheFixedOne) {
     }
     EXPECT_EQ(EntryNames(destination.path()), std::vector<std::string>{c.name});
     EXPECT_EQ(
-        CheckWithReaders(destination / c.name, {{"ORVBackup.fbk", program_ / "ORVBackup.fbk"}}),
+        CheckWithReaders(destination / c.name, {{"ORVBackup.fbk", BackupFileOf(program_.path())}}),
         "");
   }
 }
@@ -162,6 +162,9 @@ TEST_F(CompleteRunTest, TheDatedSchemeNamesByTheMinuteAndPrunesByAge) {
       "No completion message: errors only.",
       "Normal Program Termination.",
   };
+  // The copy's verification lines between copying and success are checked in
+  // proof_run_test.cpp.
+  std::erase_if(outcome.log, [](const std::string& line) { return line.starts_with("Verif"); });
   ASSERT_GE(outcome.log.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(outcome.log.end() - expected.size(), outcome.log.end()),
             expected);
@@ -185,7 +188,7 @@ TEST_F(CompleteRunTest, WithDocumentsTheArchiveHoldsTheWholeTreeAndARestorableBa
   const std::string archive = destination_ / "ORV3BAK1.ZIP";
   EXPECT_EQ(CheckWithReaders(archive,
                              {
-                                 {"ORVBackup.fbk", program_ / "ORVBackup.fbk"},
+                                 {"ORVBackup.fbk", BackupFileOf(program_.path())},
                                  {stored(".desktop"), hidden},
                                  {stored("Letters/"), ""},
                                  {stored("memo.txt"), memo},
@@ -214,7 +217,7 @@ TEST_F(CompleteRunTest, WithoutDocumentsNoneAreArchivedAndNeitherLineIsWritten) 
   Outcome outcome = RunOk();
 
   EXPECT_EQ(CheckWithReaders(destination_ / "ORV3BAK1.ZIP",
-                             {{"ORVBackup.fbk", program_ / "ORVBackup.fbk"}}),
+                             {{"ORVBackup.fbk", BackupFileOf(program_.path())}}),
             "");
   EXPECT_EQ(outcome.console.find("Compressing Documents"), std::string::npos);
   EXPECT_FALSE(Contains(outcome.log, "Compressing Document Manager documents."));
@@ -267,7 +270,7 @@ TEST_F(CompleteRunTest, ANetworkDestinationSkipsTheSpaceCheck) {
   EXPECT_TRUE(outcome.state->DestinationIsNetwork);
   EXPECT_NE(outcome.console.find("Disk Free Space = \t0\r\n"), std::string::npos);
   EXPECT_EQ(CheckWithReaders(destination_ / "ORV3BAK1.ZIP",
-                             {{"ORVBackup.fbk", program_ / "ORVBackup.fbk"}}),
+                             {{"ORVBackup.fbk", BackupFileOf(program_.path())}}),
             "");
 }
 

@@ -17,7 +17,7 @@ void LogLeftOut(RunState& state, const std::string& path, const std::string& why
 }
 
 // True when the written archive holds today's backup file: the entry this run added
-// for the top-level BackupFileName of ProgramFolder, written and not dropped.
+// for the top-level BackupFileName of BackupFolder, written and not dropped.
 bool HoldsTodaysBackup(TZipArchive& archive) {
   for (const auto& item : archive.Items()) {
     if (item->StoredName == BackupFileName && !item->SourcePath.empty() &&
@@ -61,7 +61,7 @@ StageResult CompressBackup(RunState& state) {
     };
     zipper.SetAutoSave(false);
     zipper.SetFileName(ArchiveName);
-    zipper.SetBaseDirectory(state.ProgramFolder);
+    zipper.SetBaseDirectory(state.BackupFolder);
     zipper.SetStoreOptions(soRecurse);
     zipper.AddMatchingFiles(BackupFileName, kAllAttributes);
     if (state.IncludeDocuments) {

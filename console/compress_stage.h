@@ -9,7 +9,7 @@
 namespace orv {
 
 // Writes the working archive with the zip writer: every file named BackupFileName in
-// ProgramFolder and its subfolders, then (with IncludeDocuments) the whole tree below
+// BackupFolder and its subfolders, then (with IncludeDocuments) the whole tree below
 // DocumentsFolder. Every file left out of the archive (unreadable, or a duplicate of a
 // name already in it) gets a log line naming it. Hands back the failed ending
 // "### Abnormal Termination. Error while compressing." when the writer raises an error

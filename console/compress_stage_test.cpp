@@ -28,8 +28,8 @@ class CompressStageTest : public ::testing::Test {
   CompressStageTest() {
     env_.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
     env_.locale = LocaleInfo::English();
-    backup_ = program_.Write(BackupFileName, Compressible("backup", 300000));
-    state_.ProgramFolder = program_.path() + "/";
+    backup_ = backups_.Write(BackupFileName, Compressible("backup", 300000));
+    state_.BackupFolder = backups_.path() + "/";
     state_.DocumentsFolder = data_ / "DOCMAN";
   }
 
@@ -43,19 +43,19 @@ class CompressStageTest : public ::testing::Test {
 
   TestEnv env_;
   CurrentFolder cwd_;
-  TempFolder program_;
+  TempFolder backups_;  // the folder the server writes the backup file into
   TempFolder data_;
   RunState state_;
   std::string backup_;
 };
 
-TEST_F(CompressStageTest, PacksTheBackupFilesOfTheProgramFolderIntoTheCurrentDirectory) {
-  const std::string older = program_.Write("Old/ORVBackup.fbk", Compressible("older", 5000));
+TEST_F(CompressStageTest, PacksTheBackupFilesOfTheBackupFolderIntoTheCurrentDirectory) {
+  const std::string older = backups_.Write("Old/ORVBackup.fbk", Compressible("older", 5000));
   data_.Write("DOCMAN/letter.txt", "not asked for");
 
   ASSERT_TRUE(RunStage());
 
-  EXPECT_FALSE(Env::Default()->FileExists(program_ / ArchiveName));
+  EXPECT_FALSE(Env::Default()->FileExists(backups_ / ArchiveName));
   EXPECT_EQ(CheckWithReaders(cwd_ / ArchiveName,
                              {{"ORVBackup.fbk", backup_}, {"Old/ORVBackup.fbk", older}}),
             "");
@@ -130,7 +130,7 @@ TEST_F(CompressStageTest, AnArchiveWithoutTodaysBackupFailsTheRun) {
     env.locale = LocaleInfo::English();
     CurrentFolder cwd;
     RunState state;
-    state.ProgramFolder = program_.path() + "/";
+    state.BackupFolder = backups_.path() + "/";
     std::vector<std::string> expected = {"Compressing backup file(s)."};
     if (fault == kUnreadable) {
       env.file_faults.push_back({.prefix = BackupFileName, .opens = true});
@@ -187,7 +187,7 @@ TEST_F(CompressStageTest, AFullCurrentDirectoryLeavesRoomForTheLog) {
   std::string reason;
   auto volume = TestMount::Tmpfs(small.path(), 256 * 1024, &reason);
   if (!volume) GTEST_SKIP() << "cannot mount a small volume: " << reason;
-  program_.Write(BackupFileName, RandomBytes(1024 * 1024, 7));
+  backups_.Write(BackupFileName, RandomBytes(1024 * 1024, 7));
   ASSERT_TRUE(Env::Default()->SetCurrentDirectory(small.path()));
   std::string start_reason;
   ASSERT_TRUE(StartLogFile(state_.RunLog, &start_reason)) << start_reason;

@@ -2,11 +2,13 @@
 
 #include "console/prune_stage.h"
 #include "platform/env.h"
+#include "platform/error.h"
 #include "platform/file_size.h"
 #include "platform/format_stamp.h"
 #include "platform/path.h"
 #include "platform/text.h"
 #include "settings/backup_settings.h"
+#include "zip/archive_verify.h"
 
 namespace orv {
 namespace {
@@ -52,15 +54,40 @@ StageResult CheckFreeSpace(RunState& state, int64_t archive_size, int64_t free_b
   return AbnormalEnding("### Abnormal Termination. Insufficient target drive space.");
 }
 
-// Copies the archive into the partial name beside the target, flushed to disk, and
-// renames it over the target. On failure the partial file is removed and the target is
-// left as it was.
-bool CopyArchive(const std::string& partial, const std::string& target) {
+enum class CopyOutcome { kCopied, kCopyFailed, kVerifyFailed };
+
+// Reads the copy back from the destination before it may replace anything: a copy that
+// the disk, the network or our own writer spoilt must never stand in for a good archive.
+bool VerifyCopy(RunState& state, const std::string& copy) {
+  state.RunLog.Stamped("Verifying " + EscapeControlCharacters(copy) + ".");
+  try {
+    const VerifiedArchive verified =
+        VerifyArchive(copy, BackupFileName, GetFileSize64(state.BackupFolder + BackupFileName));
+    state.RunLog.Stamped("Verified: " + std::to_string(verified.files) + " file(s), " +
+                         std::to_string(verified.bytes) + " bytes.");
+    return true;
+  } catch (const Error& error) {
+    state.RunLog.Stamped("### Verification failed: " + EscapeControlCharacters(error.Message()));
+    return false;
+  }
+}
+
+// Copies the archive into the partial name beside the target, flushed to disk, verifies
+// it there and renames it over the target. On failure the partial file is removed and the
+// target is left as it was.
+CopyOutcome CopyArchive(RunState& state, const std::string& partial, const std::string& target) {
   Env* env = Env::Current();
   if (env->FileExists(partial)) env->DeleteFile(partial);
-  if (env->CopyFile(ArchiveName, partial) && env->RenameFile(partial, target)) return true;
+  CopyOutcome outcome = CopyOutcome::kCopyFailed;
+  if (env->CopyFile(ArchiveName, partial)) {
+    if (!VerifyCopy(state, partial)) {
+      outcome = CopyOutcome::kVerifyFailed;
+    } else if (env->RenameFile(partial, target)) {
+      return CopyOutcome::kCopied;
+    }
+  }
   if (env->FileExists(partial)) env->DeleteFile(partial);
-  return false;
+  return outcome;
 }
 
 }  // namespace
@@ -91,7 +118,12 @@ StageResult CopyToDestination(RunState& state) {
   ConsoleLine(copying);
   ConsoleLine();
 
-  if (!CopyArchive(folder + kPathSeparator + PartialCopyName, state.DestinationPath)) {
+  const CopyOutcome outcome =
+      CopyArchive(state, folder + kPathSeparator + PartialCopyName, state.DestinationPath);
+  if (outcome == CopyOutcome::kVerifyFailed) {
+    return AbnormalEnding("### Abnormal Termination. Backup archive failed verification.");
+  }
+  if (outcome == CopyOutcome::kCopyFailed) {
     env->SleepMs(500);
     const std::string failed =
         std::string("### Could not copy ") + ArchiveName + " to " + shown_path + ". ";
@@ -100,6 +132,8 @@ StageResult CopyToDestination(RunState& state) {
     return AbnormalEnding("### Abnormal Termination. Copy to " + shown_path + " failed.");
   }
 
+  state.ArchiveVerified = true;
+  state.ArchiveBytes = GetFileSize64(state.DestinationPath);
   const std::string located = "Success. -- Backup file located at: " + shown_path + ".";
   ConsoleLine(located);
   state.RunLog.Stamped(located);

@@ -15,9 +15,12 @@ inline constexpr char PartialCopyName[] = ".ORV3BAK-copy.tmp";
 // BackupNumber first), checks that the destination has more free bytes than the
 // archive (skipped on a network file system), copies ArchiveName there and, in the
 // dated scheme, prunes old archives. The copy goes into PartialCopyName, is flushed to
-// disk and then renamed over DestinationPath, so an archive of the same name stays as it
-// was until a complete copy replaces it. Hands back the failed ending when the space is
-// short or the copy fails.
+// disk, read back and verified (zip/archive_verify.h: every entry inflates to its size
+// and CRC-32, and the backup entry has the size of BackupFileName in BackupFolder) and
+// only then renamed over DestinationPath, so an archive of the same name stays as it
+// was until a complete, verified copy replaces it. Sets ArchiveVerified and ArchiveBytes
+// once the copy stands. Hands back the failed ending when the space is short, the copy
+// fails or the copy does not pass.
 [[nodiscard]] StageResult CopyToDestination(RunState& state);
 
 }  // namespace orv

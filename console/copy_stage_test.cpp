@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "console/test_support.h"
 #include "platform/env.h"
@@ -24,19 +25,40 @@ int Shell(const std::string& command) {
   return code;
 }
 
+// The log's lines with the one that names the copy being verified written as
+// "Verifying <copy in FOLDER>.", whatever name the copy had while it was written.
+std::vector<std::string> WithCopyNamed(std::vector<std::string> lines, const std::string& folder) {
+  for (std::string& line : lines) {
+    if (line.starts_with("Verifying " + folder + "/") && line.ends_with(".")) {
+      line = "Verifying <copy in " + folder + ">.";
+    }
+  }
+  return lines;
+}
+
 class CopyStageTest : public ::testing::Test {
  protected:
   CopyStageTest() {
     env_.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
     env_.locale = LocaleInfo::English();
     env_.network = false;
-    archive_ = std::string(3000, 'n') + "today's archive";
-    cwd_.folder().Write(ArchiveName, archive_);
+    archive_ = MakeArchive(std::string(3000, 'n') + "today's backup", false);
     state_.DestinationFolder = destination_.path();
     state_.NamingMode = "Numbered";
     state_.BackupLimit = 3;
     state_.BackupLimitText = std::to_string(3);
     state_.UseNumberedNames = true;
+  }
+
+  // Writes the backup file and the working archive that holds it (made by the zip tool,
+  // deflated or stored) and gives the archive's bytes.
+  std::string MakeArchive(const std::string& backup, bool stored) {
+    cwd_.folder().Write(BackupFileName, backup);
+    Env::Default()->DeleteFile(cwd_ / ArchiveName);
+    EXPECT_EQ(Shell("cd '" + cwd_.folder().path() + "' && zip -q " + (stored ? "-0 " : "") +
+                    ArchiveName + " " + BackupFileName),
+              0);
+    return FileContents(cwd_ / ArchiveName);
   }
 
   // Runs the stage to its end; false (and the process's exit) when it ended the run.
@@ -141,6 +163,8 @@ TEST_F(CopyStageTest, NamesTheCopyByTheNamingMode) {
                                     "."};
     log.insert(log.end(), c.naming_lines.begin(), c.naming_lines.end());
     log.push_back("Copying ORV3BAK.ZIP to " + path + ".");
+    log.push_back("Verifying <copy in " + destination.path() + ">.");
+    log.push_back("Verified: 1 file(s), 3014 bytes.");
     log.push_back("Success. -- Backup file located at: " + path + ".");
     if (std::string(c.mode) == "Dated" && c.limit == 0) {
       log.push_back(
@@ -150,7 +174,9 @@ TEST_F(CopyStageTest, NamesTheCopyByTheNamingMode) {
       log.push_back("Pruning dated backups older than " + std::to_string(c.limit) + " days.");
       log.push_back("Pruning complete. 0 file(s) removed.");
     }
-    EXPECT_EQ(UnstampedLines(state_.RunLog.Lines()), log);
+    EXPECT_EQ(WithCopyNamed(UnstampedLines(state_.RunLog.Lines()), destination.path()), log);
+    EXPECT_TRUE(state_.ArchiveVerified);
+    EXPECT_EQ(state_.ArchiveBytes, static_cast<int64_t>(archive_.size()));
 
     EXPECT_EQ(env_.console, std::string(" \r\nBackup file naming mode is: ") + c.mode +
                                 "\r\n\r\nBackup file Size = \t" + std::to_string(archive_.size()) +
@@ -197,15 +223,15 @@ TEST_F(CopyStageTest, DatedModePrunesAndOtherModesDoNot) {
 // The space check: free bytes must exceed the archive's size, except on a network
 // file system, where the figure is not looked at.
 TEST_F(CopyStageTest, TooLittleFreeSpaceEndsTheRunUnlessTheDestinationIsOnTheNetwork) {
-  archive_ = std::string(1572864, 'a');  // 1.5 MB
-  cwd_.folder().Write(ArchiveName, archive_);
+  archive_ = MakeArchive(RandomBytes(1572700, 5), true);  // 1.5 MB
+  const int64_t size = static_cast<int64_t>(archive_.size());
   struct Case {
     int64_t free_bytes;
     bool network;
     bool copied;
   } cases[] = {
-      {1572864, false, false}, {1572865, false, true}, {0, false, false},
-      {1572864, true, true},   {0, true, true},
+      {size, false, false}, {size + 1, false, true}, {0, false, false},
+      {size, true, true},   {0, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.free_bytes) + (c.network ? " network" : " local"));
@@ -228,8 +254,9 @@ TEST_F(CopyStageTest, TooLittleFreeSpaceEndsTheRunUnlessTheDestinationIsOnTheNet
     const std::string free_mb = c.free_bytes ? "     1.5" : "     0.0";
     EXPECT_EQ(env_.console,
               " \r\nBackup file naming mode is: Numbered\r\n\r\n"
-              "Backup file Size = \t1572864\r\nDisk Free Space = \t" +
-                  std::to_string(c.free_bytes) + "\r\n\r\n" + stars +
+              "Backup file Size = \t" +
+                  std::to_string(size) + "\r\nDisk Free Space = \t" + std::to_string(c.free_bytes) +
+                  "\r\n\r\n" + stars +
                   "\r\n*** Destination drive does not have enough free space. \r\n"
                   "*** Backup size:      1.5 MB\r\n*** Drive Space: " +
                   free_mb + " MB\r\n" + stars + "\r\n\r\n" + kNoConnectionNoticeConsole +
@@ -320,11 +347,73 @@ TEST_F(CopyStageTest, ADestinationFileThatCannotBeReplacedFailsTheCopy) {
     EXPECT_EQ(EntryNames(destination.path()), std::vector<std::string>{"ORV3BAK.ZIP"});
     EXPECT_NE(env_.console.find("### Could not copy ORV3BAK.ZIP to " + path + ". \r\n"),
               std::string::npos);
-    EXPECT_EQ(SavedLog(), (std::vector<std::string>{
-                              "Starting copy process: ORV3BAK.ZIP to " + destination.path() + ".",
-                              "Copying ORV3BAK.ZIP to " + path + ".",
-                              "### Could not copy ORV3BAK.ZIP to " + path + ". ",
-                              "### Abnormal Termination. Copy to " + path + " failed."}));
+    EXPECT_EQ(
+        WithCopyNamed(SavedLog(), destination.path()),
+        (std::vector<std::string>{
+            "Starting copy process: ORV3BAK.ZIP to " + destination.path() + ".",
+            "Copying ORV3BAK.ZIP to " + path + ".",
+            "Verifying <copy in " + destination.path() + ">.", "Verified: 1 file(s), 3014 bytes.",
+            "### Could not copy ORV3BAK.ZIP to " + path + ". ",
+            "### Abnormal Termination. Copy to " + path + " failed."}));
+  }
+}
+
+// A copy spoilt after it was written is caught when it is read back: it is removed, the
+// earlier archive of the same name stays as it was, and the run fails. The same holds
+// for a working archive whose backup entry is not the size of the backup file.
+TEST_F(CopyStageTest, ACopyThatDoesNotPassVerificationNeverReplacesTheEarlierArchive) {
+  // The backup's deflated data follows the local header, its name and its extra field.
+  auto little16 = [&](size_t at) {
+    return static_cast<unsigned char>(archive_[at]) | static_cast<unsigned char>(archive_[at + 1])
+                                                          << 8;
+  };
+  const int64_t data_at = 30 + little16(26) + little16(28);
+  // The central directory's first header, found through the end record; its CRC-32 at 16.
+  const size_t end = archive_.size() - 22;
+  const int64_t central_at = little16(end + 16) | little16(end + 18) << 16;
+  struct Case {
+    const char* name;
+    std::optional<int64_t> spoilt_at;
+    std::string backup_now;  // the backup file when the copy is verified; empty: as archived
+    std::string failure;
+  } cases[] = {
+      {"spoilt data", data_at + 10, "", "### Verification failed: ORVBackup.fbk: "},
+      {"spoilt directory", central_at + 16, "",
+       "### Verification failed: ORVBackup.fbk: CRC-32 does not match"},
+      {"another backup file", std::nullopt, "a shorter backup",
+       "### Verification failed: ORVBackup.fbk holds 3014 bytes, the backup file 16"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder destination;
+    ASSERT_EQ(Shell("cd '" + destination.path() +
+                    "' && printf 'earlier backup' > doc.txt && zip -q ORV3BAK1.ZIP doc.txt && "
+                    "rm doc.txt"),
+              0);
+    const std::string path = destination / "ORV3BAK1.ZIP";
+    const std::string earlier = FileContents(path);
+    MakeArchive(std::string(3000, 'n') + "today's backup", false);
+    if (!c.backup_now.empty()) cwd_.folder().Write(BackupFileName, c.backup_now);
+    env_.copy_corrupts_at = c.spoilt_at;
+    env_.console.clear();
+    state_ = RunState();
+    state_.DestinationFolder = destination.path();
+    state_.NamingMode = "Numbered";
+    state_.BackupLimit = 3;
+    state_.UseNumberedNames = true;
+
+    EXPECT_FALSE(RunStage());
+
+    EXPECT_TRUE(state_.FailureFlag);
+    EXPECT_FALSE(state_.ArchiveVerified);
+    EXPECT_EQ(EntryNames(destination.path()), std::vector<std::string>{"ORV3BAK1.ZIP"});
+    EXPECT_EQ(FileContents(path), earlier);
+    EXPECT_EQ(Shell("unzip -tq '" + path + "' >/dev/null"), 0);
+    std::vector<std::string> log = WithCopyNamed(SavedLog(), destination.path());
+    ASSERT_EQ(log.size(), 7u) << ::testing::PrintToString(log);
+    EXPECT_EQ(log[4], "Verifying <copy in " + destination.path() + ">.");
+    EXPECT_TRUE(log[5].starts_with(c.failure)) << log[5];
+    EXPECT_EQ(log[6], "### Abnormal Termination. Backup archive failed verification.");
   }
 }
 

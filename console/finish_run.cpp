@@ -6,6 +6,7 @@
 #include "console/log_file.h"
 #include "console/notice.h"
 #include "console/run_log.h"
+#include "console/run_status.h"
 #include "fbaccess/fb_connection.h"
 #include "fbaccess/fb_query.h"
 #include "platform/env.h"
@@ -88,6 +89,9 @@ void FinishRun(RunState& state, const RunEnding& ending) {
     state.RunLog.Release();
     if (!saved) ConsoleLine(std::string("### Could not write ") + LogFileName + ": " + reason);
     if (saved && ending.failed) ConsoleLine(std::string("### Read ") + LogFileName + ".");
+    if (!ReportRunOutcome(state, ending, &reason)) {
+      ConsoleLine(std::string("### Could not write ") + StatusFileName + ": " + reason);
+    }
   } catch (const std::exception& error) {
     ConsoleLine("### " + DescribeError(error));
   }

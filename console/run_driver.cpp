@@ -2,12 +2,15 @@
 
 #include <functional>
 
+#include "console/backup_folder.h"
 #include "console/backup_stage.h"
 #include "console/compress_stage.h"
 #include "console/copy_stage.h"
 #include "console/finish_run.h"
 #include "console/log_file.h"
 #include "console/run_log.h"
+#include "console/test_restore_stage.h"
+#include "fbaccess/client_library.h"
 #include "fbaccess/fb_connection.h"
 #include "fbaccess/fb_query.h"
 #include "platform/env.h"
@@ -15,6 +18,7 @@
 #include "platform/format_stamp.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "platform/trusted_path.h"
 #include "settings/backup_settings.h"
 
 namespace orv {
@@ -104,6 +108,7 @@ StageResult TakeRunSettings(RunState& state, const BackupSettings& settings) {
                        ".");
   state.NotifyErrorsOnly = settings.notify_errors_only;
   state.IncludeDocuments = settings.doc_man;
+  state.TestRestore = settings.test_restore;
   state.BackupLimit = settings.backup_limit;
   state.BackupLimitText = settings.backup_limit_text;
   state.BackupNumber = settings.backup_number;
@@ -116,9 +121,9 @@ StageResult TakeRunSettings(RunState& state, const BackupSettings& settings) {
 StageResult DeletePriorWorkingFiles(RunState& state) {
   Env* env = Env::Current();
   state.RunLog.Stamped("Attempting to delete prior .FBK file.");
-  if (env->FileExists(state.ProgramFolder + BackupFileName)) {
+  if (env->FileExists(state.BackupFolder + BackupFileName)) {
     env->SleepMs(100);
-    if (auto failure = DeletePriorFile(state, state.ProgramFolder + BackupFileName,
+    if (auto failure = DeletePriorFile(state, state.BackupFolder + BackupFileName,
                                        "### Abnormal Termination. Can't delete prior .FBK file.")) {
       return failure;
     }
@@ -132,6 +137,13 @@ StageResult DeletePriorWorkingFiles(RunState& state) {
   return std::nullopt;
 }
 
+// Root runs and loads only what root alone can change: a run that would rely on anything
+// else stops before it reads or loads it.
+StageResult RefuseUnsafePlace(const std::string& unsafe_place) {
+  if (unsafe_place.empty()) return std::nullopt;
+  return AbnormalEnding("### Abnormal Termination. " + UnsafePermissionsText(unsafe_place));
+}
+
 // Everything from the log header to the counter write-back. Hands back the ending of a
 // run that stops early; the caller's handler takes what it raises.
 StageResult RunSteps(RunState& state, bool& copied) {
@@ -139,9 +151,12 @@ StageResult RunSteps(RunState& state, bool& copied) {
   state.RunLog.Plain("ORV Backup log for " + FormatStamp("mmm d, yyyy h:nn:ss AM/PM."));
   state.RunLog.Plain(std::string(65, '-'));
   state.RunLog.Stamped("Unattended Backup started.");
+  const std::string settings_path = state.ProgramFolder + kSettingsFileName;
+  if (auto unsafe = RefuseUnsafePlace(FirstUnsafePlace({env->ExecutablePath(), settings_path}))) {
+    return unsafe;
+  }
   state.RunLog.Stamped(std::string("Reading setup values from ") + kSettingsFileName + ".");
 
-  const std::string settings_path = state.ProgramFolder + kSettingsFileName;
   if (!env->FileExists(settings_path)) {
     state.RunLog.BareStamped(std::string("### ") + kSettingsFileName +
                              " not found. Run ORV3 Scheduled Backup Setup to create it.");
@@ -149,6 +164,10 @@ StageResult RunSteps(RunState& state, bool& copied) {
   }
   SettingsFile file(settings_path);
   const BackupSettings settings = ReadBackupSettings(file, BackupSettings::ConsoleDefaults());
+  state.SettingsRead = true;
+  if (auto unsafe = RefuseUnsafePlace(UnsafeClientLibraryPlace(settings.client_library))) {
+    return unsafe;
+  }
 
   using Step = std::function<StageResult()>;
   const Step steps[] = {
@@ -156,8 +175,10 @@ StageResult RunSteps(RunState& state, bool& copied) {
       [&] { return Connect(state); },
       [&] { return TakeRunSettings(state, settings); },
       [&] { return DeletePriorWorkingFiles(state); },
+      [&] { return PrepareBackupFolder(state); },
       [&] { return RunDatabaseBackup(state); },
       [&] { return CompressBackup(state); },
+      [&] { return TestRestoreBackup(state); },
       [&] { return CopyToDestination(state); },
   };
   for (const Step& step : steps) {
@@ -209,7 +230,9 @@ void DeriveDocumentsFolder(RunState& state) {
 
 void RunUnattendedBackup(RunState& state) {
   Env* env = Env::Current();
+  state.Started = env->Clock();
   state.ProgramFolder = FolderPartOf(env->ExecutablePath());
+  state.BackupFolder = state.ProgramFolder + kBackupFolderName + kPathSeparator;
   // One run at a time: a second one would share the counter, the working files and the
   // log of the first, so it leaves all of them alone.
   state.ProgramFolderLock = env->LockFolder(state.ProgramFolder);

@@ -1,5 +1,5 @@
 // Whole runs in this process against the local Firebird server (tools/firebird-up.sh):
-// the server writes a real backup beside the program, the run logs its lines, the
+// the server writes a real backup into the program's backup folder, the run logs its lines, the
 // backup restores, and the notice row arrives. Each test works on its own disposable
 // database, so rows and generator values are the test's own.
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "fbaccess/fb_query.h"
 #include "fbaccess/fb_test_server.h"
 #include "platform/env.h"
+#include "platform/path.h"
 #include "platform/test_mount.h"
 
 namespace orv {
@@ -49,7 +50,7 @@ class FirebirdRunTest : public ::testing::Test {
   }
 
   std::string SettingsPath() const { return program_folder_ + "/ORV_ConsoleBackup.ini"; }
-  std::string BackupPath() const { return program_folder_ + "/ORVBackup.fbk"; }
+  std::string BackupPath() const { return BackupFileOf(program_folder_); }
 
   int Run() {
     return RunToExit([&] { RunUnattendedBackup(state_); });
@@ -97,7 +98,7 @@ class FirebirdRunTest : public ::testing::Test {
 
   TestEnv env_;
   std::unique_ptr<DisposableDatabase> db_ = std::make_unique<DisposableDatabase>("full");
-  ServerFolder program_;
+  ProgramFolder program_;
   std::string program_folder_;
   TempFolder destination_;
   CurrentFolder cwd_;
@@ -131,7 +132,14 @@ TEST_F(FirebirdRunTest, AGoodRunWritesARestorableBackupAndNotifies) {
   EXPECT_NE((end - 1)->find("gbak:closing file, committing, and finishing."), std::string::npos)
       << *(end - 1);
 
-  // The backup file beside the program restores into a database holding the sample rows.
+  // The run made the backup folder, for the server's group.
+  FileInfo backups;
+  ASSERT_TRUE(Env::Default()->GetFileInfo(FolderPartOf(BackupPath()), &backups));
+  EXPECT_EQ(backups.permissions, 0770u);
+  EXPECT_EQ(RunCommand("stat -c %G " + ShellQuote(FolderPartOf(BackupPath()))).output,
+            "firebird\n");
+
+  // The backup file in that folder restores into a database holding the sample rows.
   ASSERT_TRUE(Env::Default()->FileExists(BackupPath()));
   ServerFolder restored;
   const std::string target = restored / "new.fdb";
@@ -304,6 +312,7 @@ TEST_F(FirebirdRunTest, ADatabaseWithoutBuckSlipsStillEndsTheRun) {
 
 TEST_F(FirebirdRunTest, PriorWorkingFilesThatCannotBeDeletedStopTheRun) {
   WriteSettings();
+  std::filesystem::create_directory(FolderPartOf(BackupPath()));
   Env::Default()->WriteFileAtomic(BackupPath(), "yesterday's backup");
   env_.failing_deletes.insert(BackupPath());
   EXPECT_EQ(Run(), 0);
@@ -359,7 +368,9 @@ TEST_F(FirebirdRunTest, ABackupThatRunsOutOfSpacePartWayFailsTheRun) {
   ASSERT_EQ(filled.exit_code, 0) << filled.output;
 
   std::string reason;
-  std::unique_ptr<TestMount> small = TestMount::Tmpfs(program_.path(), 1 << 20, &reason);
+  const std::string backups = FolderPartOf(BackupPath());
+  std::filesystem::create_directory(backups);
+  std::unique_ptr<TestMount> small = TestMount::Tmpfs(backups, 1 << 20, &reason);
   if (!small) GTEST_SKIP() << "cannot mount a small volume here: " << reason;
   WriteSettings();
   EXPECT_EQ(Run(), 0);

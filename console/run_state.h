@@ -6,6 +6,7 @@
 // and the notice query).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,11 +21,15 @@ class TFBConnection;
 class TFBQuery;
 
 // File names; a name without a folder lies in the process's current directory.
-inline constexpr char BackupFileName[] = "ORVBackup.fbk";  // in ProgramFolder
+inline constexpr char BackupFileName[] = "ORVBackup.fbk";  // in BackupFolder
 inline constexpr char ArchiveName[] = "ORV3BAK.ZIP";       // working archive
 inline constexpr char ArchiveBaseName[] = "ORV3BAK";       // destination names start so
 inline constexpr char ArchiveExtension[] = ".ZIP";         // ... and end so
 inline constexpr char LogFileName[] = "ORV_Backup.log";
+// The folder in ProgramFolder where the Firebird server writes the backup file, and the
+// group of the server's account, which may write there.
+inline constexpr char kBackupFolderName[] = "backup";
+inline constexpr char kServerGroup[] = "firebird";
 // The program's name in the system log.
 inline constexpr char kConsoleProgramName[] = "ORV_RoveRurare_Console";
 inline constexpr char TempArchiveName[] = "ORV3BAK_TEMP.ZIP";  // leftover removed after copy
@@ -36,6 +41,10 @@ inline constexpr char DatabasePassword[] = "R&Tkqz41";
 inline constexpr char BackupServiceUserName[] = "SYSDBA";
 inline constexpr char BackupServicePassword[] = "Kplor38T";
 
+// What became of the test restore: not asked for (or the run stopped before it), skipped
+// for want of space, or passed.
+enum class TestRestoreOutcome { kNotRun, kSkipped, kSucceeded };
+
 struct RunState {
   // The run's log, saved by FinishRun.
   LogLines RunLog;
@@ -46,6 +55,9 @@ struct RunState {
   std::string ProgramFolder;
   // Held for the whole run, so that a second run started meanwhile ends at once.
   std::unique_ptr<FolderLock> ProgramFolderLock;
+  // ProgramFolder + kBackupFolderName, ending with a separator: the server's account may
+  // write there, so that the program folder stays root's alone.
+  std::string BackupFolder;
   // "Backup Drive" as read.
   std::string DestinationFolder;
   std::string Host;
@@ -81,6 +93,19 @@ struct RunState {
   std::string DestinationFileName;
   std::string DestinationPath;
   bool DestinationIsNetwork = false;
+  // The destination copy was read back and passed before it replaced anything; its size.
+  bool ArchiveVerified = false;
+  int64_t ArchiveBytes = 0;
+
+  // "Backup Test Restore": the server restores the backup file into a temporary
+  // database before anything is copied; what became of it.
+  bool TestRestore = false;
+  TestRestoreOutcome TestRestoreResult = TestRestoreOutcome::kNotRun;
+
+  // When the run began, and whether it got as far as reading its settings (only such a
+  // run writes the status file).
+  std::chrono::system_clock::time_point Started;
+  bool SettingsRead = false;
 
   // Text of the completion notice, composed by FinishRun.
   std::string CompletionMessage;

@@ -9,6 +9,7 @@
 #include "console/finish_run.h"
 #include "platform/env.h"
 #include "platform/error.h"
+#include "platform/path.h"
 #include "settings/backup_settings.h"
 
 namespace orv {
@@ -45,6 +46,10 @@ CurrentFolder::CurrentFolder() : previous_(Env::Default()->CurrentDirectory()) {
 
 CurrentFolder::~CurrentFolder() {
   Env::Default()->SetCurrentDirectory(previous_);
+}
+
+std::string BackupFileOf(const std::string& program_folder) {
+  return JoinPath(JoinPath(program_folder, kBackupFolderName), BackupFileName);
 }
 
 std::vector<std::string> ReadCrLfLines(const std::string& path) {

@@ -43,6 +43,9 @@ class CurrentFolder {
   std::string previous_;
 };
 
+// The backup file that a run from program_folder has the server write.
+std::string BackupFileOf(const std::string& program_folder);
+
 // The lines of a CR LF text file; the last line must end with CR LF too (a test
 // failure otherwise).
 std::vector<std::string> ReadCrLfLines(const std::string& path);

@@ -3,6 +3,7 @@
 #include "platform/env.h"
 #include "platform/error.h"
 #include "platform/text.h"
+#include "platform/trusted_path.h"
 
 namespace orv {
 namespace {
@@ -25,6 +26,7 @@ TFBClientLibrary::TFBClientLibrary(std::string name, void* module) : name_(std::
 #define ORV_BIND(fn) Bind(module, #fn, fn)
   ORV_BIND(isc_attach_database);
   ORV_BIND(isc_detach_database);
+  ORV_BIND(isc_drop_database);
   ORV_BIND(isc_database_info);
   ORV_BIND(isc_start_multiple);
   ORV_BIND(isc_commit_transaction);
@@ -57,12 +59,27 @@ TFBClientLibrary::TFBClientLibrary(std::string name, void* module) : name_(std::
   fb_interpret = reinterpret_cast<decltype(fb_interpret)>(bounded);
 }
 
+std::string UnsafeClientLibraryPlace(const std::string& requested) {
+  const std::string name = TrimText(requested);
+  std::vector<std::string> files;
+  for (const std::string& tried :
+       name.empty() ? std::vector<std::string>{kDefaultClientLibrary, kFirebirdClientLibrary}
+                    : std::vector<std::string>{name}) {
+    for (std::string& file : LibraryFilesOf(tried)) files.push_back(std::move(file));
+  }
+  return FirstUnsafePlace(files);
+}
+
 TFBClientLibrary& TFBClientLibraryList::Acquire(const std::string& requested) {
   const std::string name = TrimText(requested);
   std::lock_guard<std::mutex> lock(mutex_);
   for (auto& library : libraries_) {
     if (name.empty() || SameTextIgnoringCase(library->Name(), name)) return *library;
   }
+  // Nothing is loaded from a place that anyone but root could change: a library runs
+  // its code as the process as soon as it is loaded.
+  const std::string unsafe = UnsafeClientLibraryPlace(name);
+  if (!unsafe.empty()) throw Error(UnsafePermissionsText(unsafe));
   Env* env = Env::Current();
   std::string loaded_name = name;
   void* module = nullptr;

@@ -39,6 +39,7 @@ class TFBClientLibrary {
   ISC_STATUS(*isc_attach_database)
   (ISC_STATUS*, short, const ISC_SCHAR*, isc_db_handle*, short, const ISC_SCHAR*);
   ISC_STATUS (*isc_detach_database)(ISC_STATUS*, isc_db_handle*);
+  ISC_STATUS (*isc_drop_database)(ISC_STATUS*, isc_db_handle*);
   ISC_STATUS(*isc_database_info)
   (ISC_STATUS*, isc_db_handle*, short, const ISC_SCHAR*, short, ISC_SCHAR*);
   ISC_STATUS (*isc_start_multiple)(ISC_STATUS*, isc_tr_handle*, short, void*);
@@ -89,6 +90,11 @@ class TFBClientLibrary {
   std::string name_;
 };
 
+// The first place that loading the client library by name (the default names when it is
+// empty, trimmed as Acquire trims it) would rely on although someone other than root
+// could change it, as UnsafePlaceOf describes it; empty when there is none.
+std::string UnsafeClientLibraryPlace(const std::string& name);
+
 // A list of loaded libraries, guarded by its own lock. The process keeps one (see
 // AcquireClientLibrary); tests make their own to watch the lookup rules.
 class TFBClientLibraryList {
@@ -99,7 +105,9 @@ class TFBClientLibraryList {
 
   // The library listed under name (trimmed, any letter case; an empty name matches the
   // first entry), loading and listing it when there is none. Raises the plain error
-  // "Cannot load client DLL: " + name when it cannot be loaded; nothing is listed then.
+  // "Cannot load client DLL: " + name when it cannot be loaded, and
+  // UnsafePermissionsText of the place when UnsafeClientLibraryPlace names one (nothing
+  // is loaded then); nothing is listed in either case.
   TFBClientLibrary& Acquire(const std::string& name);
   // The names listed, in order.
   std::vector<std::string> Names();

@@ -1,11 +1,14 @@
 #include "fbaccess/client_library.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <set>
 
 #include "platform/env_wrapper.h"
 #include "platform/error.h"
+#include "platform/test_env.h"
 
 namespace orv {
 namespace {
@@ -76,6 +79,31 @@ TEST(ClientLibraryTest, MissingLibraryNamesIt) {
     EXPECT_EQ(e.Message(), "Cannot load client DLL: /nonexistent/libfbclient.so.2");
   }
   EXPECT_TRUE(list.Names().empty());
+}
+
+// A library runs its code as soon as it is loaded: one that someone other than root
+// could have changed or put there is refused before the loader sees it.
+TEST(ClientLibraryTest, ALibraryOthersCouldChangeIsNeverLoaded) {
+  LoadRecorder env;
+  TempFolder folder;
+  const std::string path = folder / "libfbclient.so.2";
+  std::filesystem::copy_file("/usr/lib/x86_64-linux-gnu/libfbclient.so.2", path);
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
+  TFBClientLibraryList list;
+  try {
+    list.Acquire(path);
+    FAIL() << "loaded a library from a folder everyone may write";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.TypeName(), "Exception");
+    EXPECT_EQ(e.Message(), "Unsafe permissions: " + folder.path() + " (root, 0777).");
+  }
+  EXPECT_TRUE(env.loads.empty());
+  EXPECT_TRUE(list.Names().empty());
+
+  // The same file in a folder of root's alone loads.
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+  EXPECT_EQ(list.Acquire(path).Name(), path);
+  EXPECT_EQ(env.loads, std::vector<std::string>{path});
 }
 
 TEST(ClientLibraryTest, MissingEntryPointRaisesWhenCalled) {

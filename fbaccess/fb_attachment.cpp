@@ -35,6 +35,17 @@ void TFBAttachment::Detach() {
   if (result != 0) RaiseStatusError(*library_, status_);
 }
 
+void TFBAttachment::Drop() {
+  if (db_handle_ != 0 && library_->isc_drop_database(status_, &db_handle_) != 0) {
+    RaiseStatusError(*library_, status_);
+  }
+  db_handle_ = 0;
+  attached_ = false;
+  database_dialect_ = 3;
+  charset_facts_ = CharacterSetFacts();
+  server_major_ = -1;
+}
+
 void TFBAttachment::ReadDialect() {
   const char item = isc_info_db_sql_dialect;
   char answer[1024] = {};

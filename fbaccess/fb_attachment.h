@@ -36,6 +36,9 @@ class TFBAttachment {
   // Marks the attachment closed, forgets what was read at connect and detaches; the
   // handle is 0 afterwards whatever the result. Raises EFBError when the detach fails.
   void Detach();
+  // Like Detach, but the server deletes the database as the attachment ends. Raises
+  // EFBError when the server refuses; the attachment stays open then.
+  void Drop();
   bool Attached() const { return attached_; }
 
   TFBClientLibrary& Library() const { return *library_; }

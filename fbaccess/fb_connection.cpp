@@ -189,4 +189,13 @@ void TFBConnection::CloseConnection() {
   attachment_.Detach();
 }
 
+void TFBConnection::DropDatabase() {
+  if (!Connected()) throw Error("Connection is closed");
+  for (ConnectionUser* user : std::vector<ConnectionUser*>(users_.begin(), users_.end())) {
+    user->CloseForConnection();
+  }
+  transaction_.EndOnClose();
+  attachment_.Drop();
+}
+
 }  // namespace orv

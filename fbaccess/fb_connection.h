@@ -74,6 +74,10 @@ class TFBConnection {
   // Closes datasets on the connection, rolls back its active transaction (errors
   // swallowed) and detaches (errors raised). Nothing happens when it is closed.
   void CloseConnection();
+  // Closes datasets and the transaction as CloseConnection does, then has the server
+  // delete the database (isc_drop_database). Raises EFBError when the server refuses
+  // (another attachment is open, say); the connection stays open then.
+  void DropDatabase();
   bool Connected() const { return attachment_.Attached(); }
 
   // The string passed to isc_attach_database for the current parameters.

@@ -41,6 +41,13 @@ ServerFolder::ServerFolder() {
   if (chown.exit_code != 0) throw std::runtime_error("chown failed: " + chown.output);
 }
 
+ProgramFolder::ProgramFolder() {
+  std::string reason;
+  if (!Env::Default()->SetPermissions(folder_.path(), 0755, &reason)) {
+    throw std::runtime_error("chmod failed: " + reason);
+  }
+}
+
 DisposableDatabase::DisposableDatabase(const std::string& kind) : path_(folder_ / "test.fdb") {
   const CommandResult made =
       RunCommand(std::string(ORV_SOURCE_DIR) + "/tools/firebird-up.sh --create-db " +

@@ -39,6 +39,18 @@ class ServerFolder {
   TempFolder folder_;
 };
 
+// A temporary program folder laid out as the install lays it out: root's, mode 0755, so
+// that the server reaches the backup folder that a run makes inside it. Removed at the end.
+class ProgramFolder {
+ public:
+  ProgramFolder();
+  const std::string& path() const { return folder_.path(); }
+  std::string operator/(const std::string& name) const { return folder_ / name; }
+
+ private:
+  TempFolder folder_;
+};
+
 // A new database made by tools/firebird-up.sh --create-db in its own server folder:
 // kind "full" (the sample schema and rows), "no-buckslips" or "empty-dialect1".
 class DisposableDatabase {

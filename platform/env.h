@@ -83,7 +83,9 @@ struct FileInfo {
   // What attributes, size and time describe: the link's target for the calls that follow
   // a final link, the link itself (kLink) for those that do not.
   FileKind kind = FileKind::kRegular;
-  std::string identity;  // device and inode, in the form File::Identity() gives them
+  std::string identity;      // device and inode, in the form File::Identity() gives them
+  int64_t owner = -1;        // numeric id of the user who owns it
+  uint32_t permissions = 0;  // its permission bits, as the octal 07777 of POSIX modes
 };
 
 // An open folder. Entries below it are reached relative to it, so that neither the
@@ -169,6 +171,8 @@ class Env {
                           std::string* reason = nullptr) = 0;
   // The home folder of the user with the given numeric id; empty when there is none.
   virtual std::string HomeFolderOfUser(int64_t uid) = 0;
+  // The account name of the user with the given numeric id; empty when there is none.
+  virtual std::string UserName(int64_t uid) = 0;
   // Takes an exclusive lock on a folder without waiting; nullptr with the reason when
   // another process (or another lock of this one) holds it.
   virtual std::unique_ptr<FolderLock> LockFolder(const std::string& folder,
@@ -273,6 +277,13 @@ class Env {
   // Gives a file or folder to the user with the given numeric id and that user's
   // primary group.
   virtual bool ChangeOwner(const std::string& path, int64_t uid, std::string* reason = nullptr) = 0;
+  // Gives a file or folder to the group of that name; false when the system has no such
+  // group or the change fails.
+  virtual bool ChangeGroup(const std::string& path, const std::string& group,
+                           std::string* reason = nullptr) = 0;
+  // Sets the permission bits of a file or folder (the octal 07777 of POSIX modes).
+  virtual bool SetPermissions(const std::string& path, uint32_t permissions,
+                              std::string* reason = nullptr) = 0;
 
   // --- Code pages ----------------------------------------------------------
   // Converts text between character sets by their iconv names ("UTF-8", "CP437",

@@ -31,6 +31,7 @@ class EnvWrapper : public Env {
     return target_->RunProcess(argv, exit_code, reason);
   }
   std::string HomeFolderOfUser(int64_t uid) override { return target_->HomeFolderOfUser(uid); }
+  std::string UserName(int64_t uid) override { return target_->UserName(uid); }
   std::unique_ptr<FolderLock> LockFolder(const std::string& folder,
                                          std::string* reason = nullptr) override {
     return target_->LockFolder(folder, reason);
@@ -126,6 +127,14 @@ class EnvWrapper : public Env {
   }
   bool ChangeOwner(const std::string& path, int64_t uid, std::string* reason = nullptr) override {
     return target_->ChangeOwner(path, uid, reason);
+  }
+  bool ChangeGroup(const std::string& path, const std::string& group,
+                   std::string* reason = nullptr) override {
+    return target_->ChangeGroup(path, group, reason);
+  }
+  bool SetPermissions(const std::string& path, uint32_t permissions,
+                      std::string* reason = nullptr) override {
+    return target_->SetPermissions(path, permissions, reason);
   }
   bool ConvertText(std::string_view text, const std::string& from_charset,
                    const std::string& to_charset, std::string* result) override {

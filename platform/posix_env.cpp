@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <iconv.h>
 #include <langinfo.h>
 #include <limits.h>
@@ -140,6 +141,8 @@ void DescribeEntry(const std::string& name, const struct stat& lst, const struct
   info->modified = st.st_mtime;
   info->kind = KindOf(st.st_mode);
   info->identity = IdentityOf(st);
+  info->owner = st.st_uid;
+  info->permissions = st.st_mode & 07777;
 }
 
 bool FillInfo(const std::string& path, const std::string& name, FileInfo* info) {
@@ -337,6 +340,17 @@ std::string PosixEnv::HomeFolderOfUser(int64_t uid) {
     return std::string();
   }
   return found->pw_dir;
+}
+
+std::string PosixEnv::UserName(int64_t uid) {
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (::getpwuid_r(static_cast<uid_t>(uid), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+      !found || !found->pw_name) {
+    return std::string();
+  }
+  return found->pw_name;
 }
 
 std::chrono::system_clock::time_point PosixEnv::Clock() {
@@ -841,6 +855,25 @@ bool PosixEnv::ChangeOwner(const std::string& path, int64_t uid, std::string* re
     return false;
   }
   if (::chown(path.c_str(), found->pw_uid, found->pw_gid) == 0) return true;
+  SetReason(reason, errno);
+  return false;
+}
+
+bool PosixEnv::ChangeGroup(const std::string& path, const std::string& group, std::string* reason) {
+  struct group entry;
+  struct group* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (::getgrnam_r(group.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) {
+    if (reason) *reason = "no group " + group;
+    return false;
+  }
+  if (::chown(path.c_str(), static_cast<uid_t>(-1), found->gr_gid) == 0) return true;
+  SetReason(reason, errno);
+  return false;
+}
+
+bool PosixEnv::SetPermissions(const std::string& path, uint32_t permissions, std::string* reason) {
+  if (::chmod(path.c_str(), static_cast<mode_t>(permissions & 07777)) == 0) return true;
   SetReason(reason, errno);
   return false;
 }

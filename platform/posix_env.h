@@ -20,6 +20,7 @@ class PosixEnv : public Env {
   bool RunProcess(const std::vector<std::string>& argv, int* exit_code,
                   std::string* reason) override;
   std::string HomeFolderOfUser(int64_t uid) override;
+  std::string UserName(int64_t uid) override;
   std::unique_ptr<FolderLock> LockFolder(const std::string& folder, std::string* reason) override;
   void WriteSystemLog(const std::string& program, const std::string& line, bool error) override;
   bool SetEnvVar(const std::string& name, const std::string& value) override;
@@ -63,6 +64,8 @@ class PosixEnv : public Env {
   bool CreateTempFile(const std::string& folder, const std::string& prefix, std::string* path,
                       std::string* reason) override;
   bool ChangeOwner(const std::string& path, int64_t uid, std::string* reason) override;
+  bool ChangeGroup(const std::string& path, const std::string& group, std::string* reason) override;
+  bool SetPermissions(const std::string& path, uint32_t permissions, std::string* reason) override;
   bool ConvertText(std::string_view text, const std::string& from_charset,
                    const std::string& to_charset, std::string* result) override;
   bool ConvertTextBestFit(std::string_view text, const std::string& from_charset,

@@ -101,7 +101,20 @@ bool TestEnv::RenameFile(const std::string& from, const std::string& to, std::st
 }
 
 bool TestEnv::CopyFile(const std::string& from, const std::string& to, std::string* reason) {
-  if (!copy_fails_after) return EnvWrapper::CopyFile(from, to, reason);
+  if (!copy_fails_after) {
+    if (!EnvWrapper::CopyFile(from, to, reason)) return false;
+    if (copy_corrupts_at) {
+      std::unique_ptr<File> copy = EnvWrapper::OpenFile(to, OpenMode::kReadWrite);
+      char byte = 0;
+      if (!copy || !copy->Seek(*copy_corrupts_at) || copy->Read(&byte, 1) != 1) {
+        ADD_FAILURE() << "cannot spoil the copy " << to;
+        return true;
+      }
+      byte = static_cast<char>(byte ^ 0x5A);
+      EXPECT_TRUE(copy->Seek(*copy_corrupts_at) && copy->Write(&byte, 1) == 1);
+    }
+    return true;
+  }
   std::string contents;
   if (!EnvWrapper::ReadFile(from, &contents, reason)) return false;
   std::ofstream out(to, std::ios::binary | std::ios::trunc);

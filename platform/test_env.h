@@ -4,7 +4,8 @@
 //  - sleeps that return at once (their total is recorded);
 //  - console output captured (not printed), beeps counted;
 //  - ExitProcess throws ProcessExit;
-//  - deletes, renames, copies, free-space and network answers that can be made to fail;
+//  - deletes, renames, copies, free-space and network answers that can be made to fail,
+//    and copies that are spoilt after they were written;
 //  - folder listings and entry details that fail.
 // While it lives it is installed as Env::Current(); the destructor restores the default.
 #pragma once
@@ -61,6 +62,9 @@ class TestEnv : public EnvWrapper {
   std::optional<bool> removable;          // answer of every removable-drive test
   // A copy writes this many bytes into its target and then fails ("No space left").
   std::optional<int64_t> copy_fails_after;
+  // A copy succeeds, and then the byte at this position of its target is changed, as by
+  // a disk or a network that spoils what it was given.
+  std::optional<int64_t> copy_corrupts_at;
   std::optional<std::string> executable_path;
   // Paths that cannot be opened ("Permission denied"); for an open below a folder
   // handle, the folder's path joined with the relative path.

@@ -41,6 +41,7 @@ BackupSettings ReadBackupSettings(const SettingsFile& file, const BackupSettings
   read.naming_mode = file.ReadText(section, key::kNamingMode, defaults.naming_mode);
   read.alias = file.ReadText(section, key::kAlias, defaults.alias);
   read.backup_time = file.ReadText(section, key::kBackupTime, defaults.backup_time);
+  read.test_restore = file.ReadFlag(section, key::kTestRestore, defaults.test_restore);
   return read;
 }
 

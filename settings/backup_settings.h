@@ -29,6 +29,7 @@ inline constexpr char kManager[] = "Backup Manager";
 inline constexpr char kNotifyErrorsOnly[] = "Backup Notify Errors Only";
 inline constexpr char kBackupTime[] = "Backup Time";
 inline constexpr char kBackupNumber[] = "Backup Number";
+inline constexpr char kTestRestore[] = "Backup Test Restore";
 }  // namespace settings_key
 
 // "Backup Naming Mode": only this exact text selects dated archive names.
@@ -53,6 +54,9 @@ struct BackupSettings {
   bool notify_errors_only = false;
   std::string backup_time;
   int32_t backup_number = 0;
+  // "Backup Test Restore": the server restores each new backup into a temporary database
+  // before the archive is copied. Set by hand in the file; the setup window keeps it.
+  bool test_restore = false;
 
   // What the console program assumes for a missing key: "INVALID" for the destination
   // and the host (both stop the run), the port 3050, numbered names, a limit of 1.
@@ -69,7 +73,8 @@ BackupSettings ReadBackupSettings(const SettingsFile& file, const BackupSettings
 // Writes the twelve keys the setup program owns, in its fixed order: "Host", "Alias",
 // "Data Path", "ClientLibrary", "Port", "Backup Drive", "Backup Naming Mode",
 // "Backup Limit", "Backup DocMan", "Backup Manager", "Backup Notify Errors Only",
-// "Backup Time". "Backup Number" and any other entry stay as they are. Raises
+// "Backup Time". "Backup Number", "Backup Test Restore" and any other entry stay as they
+// are. Raises
 // EIniFileException at the first write that fails; the keys before it stay written.
 void WriteSetupSettings(SettingsFile& file, const BackupSettings& settings);
 

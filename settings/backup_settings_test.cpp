@@ -8,12 +8,13 @@ namespace orv {
 namespace {
 
 // The setup program's save rewrites its twelve keys in place or appends them in its
-// order, and leaves the console's counter and foreign lines alone.
+// order, and leaves the console's counter, the test-restore flag and foreign lines alone.
 TEST(BackupSettingsTest, TheSetupWritesItsTwelveKeysInOrderAndKeepsTheCounter) {
   TempFolder dir;
-  SettingsFile file(dir.Write(kSettingsFileName,
-                              "[Console Backup]\r\nBackup Number=2\r\nport=1\r\n\r\n"
-                              "[Other]\r\nHost=elsewhere\r\n"));
+  SettingsFile file(
+      dir.Write(kSettingsFileName,
+                "[Console Backup]\r\nBackup Number=2\r\nBackup Test Restore=1\r\nport=1\r\n\r\n"
+                "[Other]\r\nHost=elsewhere\r\n"));
   BackupSettings settings;
   settings.host = "db1";
   settings.alias = "ORVAPP";
@@ -27,11 +28,13 @@ TEST(BackupSettingsTest, TheSetupWritesItsTwelveKeysInOrderAndKeepsTheCounter) {
   settings.manager = "ADMIN";
   settings.notify_errors_only = false;
   settings.backup_time = "02:30";
-  settings.backup_number = 9;  // never written by the setup program
+  settings.backup_number = 9;     // never written by the setup program
+  settings.test_restore = false;  // nor this
   WriteSetupSettings(file, settings);
 
   EXPECT_EQ(FileContents(file.Path()),
-            "[Console Backup]\r\nBackup Number=2\r\nport=3051\r\nHost=db1\r\nAlias=ORVAPP\r\n"
+            "[Console Backup]\r\nBackup Number=2\r\nBackup Test Restore=1\r\nport=3051\r\n"
+            "Host=db1\r\nAlias=ORVAPP\r\n"
             "Data Path=/srv/app.fdb\r\nClientLibrary=libfbclient.so.2\r\n"
             "Backup Drive=/backups \r\nBackup Naming Mode=Dated\r\nBackup Limit=14\r\n"
             "Backup DocMan=1\r\nBackup Manager=ADMIN\r\nBackup Notify Errors Only=0\r\n"
@@ -43,6 +46,7 @@ TEST(BackupSettingsTest, TheSetupWritesItsTwelveKeysInOrderAndKeepsTheCounter) {
   EXPECT_EQ(read.backup_limit, 14);
   EXPECT_TRUE(read.doc_man);
   EXPECT_FALSE(read.notify_errors_only);
+  EXPECT_TRUE(read.test_restore);
 
   WriteBackupNumber(file, 3);
   EXPECT_EQ(ReadBackupSettings(file, BackupSettings::ConsoleDefaults()).backup_number, 3);
@@ -62,6 +66,7 @@ TEST(BackupSettingsTest, MissingKeysTakeEachProgramsDefaults) {
   EXPECT_EQ(console.backup_limit, 1);
   EXPECT_EQ(console.backup_number, 0);
   EXPECT_FALSE(console.notify_errors_only);
+  EXPECT_FALSE(console.test_restore);
 
   BackupSettings setup = ReadBackupSettings(missing, BackupSettings::SetupDefaults(5));
   EXPECT_EQ(setup.backup_drive, "");

@@ -24,7 +24,7 @@ class SetupConsoleRunTest : public QObject {
  private slots:
   void consoleRunWithTheSavedSettingsSucceeds() {
     TestEnv env;
-    ServerFolder program;  // the server writes the backup file beside the console
+    ProgramFolder program;  // as installed: the run makes the server's backup folder inside
     TempFolder home, destination, current, cron;
     std::vector<MessageBoxCall> boxes;
     SetMessageBoxHook([&boxes](const MessageBoxCall& call) { boxes.push_back(call); });

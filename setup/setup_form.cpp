@@ -24,6 +24,7 @@
 #include "setup/link_label.h"
 #include "setup/message_box.h"
 #include "setup/numeric_edit.h"
+#include "setup/safe_layout.h"
 #include "setup/scheduled_task.h"
 #include "setup/text_rules.h"
 #include "setup/time_edit.h"
@@ -320,6 +321,12 @@ void TSetupForm::btnSaveClick() {
     SetStatus(QColor(255, 0, 0), message);
     return;
   }
+  // Root would run the console program and load the library from here every night.
+  message = UnsafeLayoutText(ExeFolder, Discovered.client_library);
+  if (!message.empty()) {
+    SetStatus(QColor(255, 0, 0), message);
+    return;
+  }
   if (!SaveSettings()) {
     SetStatus(QColor(255, 0, 0),
               "Could not save settings to ORV_ConsoleBackup.ini. Please contact support.");
@@ -359,7 +366,8 @@ bool TSetupForm::SaveSettings() {
   } catch (const EIniFileException&) {
     return false;
   }
-  return true;
+  // The settings tell root what to load: root's alone, like the programs.
+  return Env::Current()->SetPermissions(ExeFolder + kSettingsFileName, 0600);
 }
 
 bool TSetupForm::CreateScheduledTask(std::string* message) {

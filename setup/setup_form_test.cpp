@@ -4,6 +4,7 @@
 // without administrator rights.
 #include "setup/setup_form.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -562,6 +563,9 @@ class SetupFormTest : public QObject {
                  "\r\n"
                  "[Last]\r\n"
                  "x=1\r\n");
+    struct stat st;
+    QCOMPARE(::stat(SettingsPath().c_str(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, 0600u);  // it tells root what to load: root's alone
 
     // A second save rewrites the entries in place.
     form->rbNumbered->setChecked(true);
@@ -667,6 +671,56 @@ class SetupFormTest : public QObject {
              qPrintable(form->lblStatus->text()));
     QCOMPARE(Colour(form->lblStatus), QColor(255, 0, 0));
     QVERIFY(Env::Default()->FileExists(SettingsPath()));
+  }
+
+  // Root saves and schedules only into a layout that root alone can change: otherwise the
+  // place is named in red, and neither the settings nor the daily start are written.
+  void unsafeLayoutIsShownInRedAndNothingIsSaved_data() {
+    QTest::addColumn<QString>("unsafe");
+    QTest::newRow("program folder its group may write") << QStringLiteral("folder");
+    QTest::newRow("settings file of the server's account") << QStringLiteral("settings");
+    QTest::newRow("console program of another account") << QStringLiteral("console");
+    QTest::newRow("client library of another account") << QStringLiteral("library");
+  }
+
+  void unsafeLayoutIsShownInRedAndNothingIsSaved() {
+    QFETCH(QString, unsafe);
+    PlaceConsoleProgram();
+    const std::string before = "[Console Backup]\r\nBackup Number=4\r\n";
+    program_folder_->Write("ORV_ConsoleBackup.ini", before);
+    TempFolder others;
+    auto form = MakeForm();
+    FillValid(form.get());
+    auto own = [](const std::string& path, const char* user) {
+      const struct passwd* entry = ::getpwnam(user);
+      QVERIFY(entry != nullptr);
+      QCOMPARE(::chown(path.c_str(), entry->pw_uid, static_cast<gid_t>(-1)), 0);
+    };
+    std::string place;
+    if (unsafe == QStringLiteral("folder")) {
+      QCOMPARE(::chmod(program_folder_->path().c_str(), 0775), 0);
+      place = program_folder_->path() + " (root, 0775)";
+    } else if (unsafe == QStringLiteral("settings")) {
+      QCOMPARE(::chmod(SettingsPath().c_str(), 0640), 0);
+      own(SettingsPath(), "firebird");
+      place = SettingsPath() + " (firebird, 0640)";
+    } else if (unsafe == QStringLiteral("console")) {
+      const std::string console = ProgramFolder() + "ORV_RoveRurare_Console";
+      QCOMPARE(::chmod(console.c_str(), 0700), 0);
+      own(console, "nobody");
+      place = console + " (nobody, 0700)";
+    } else {
+      const std::string library = others.Write("libfbclient.so.2", "");
+      own(library, "nobody");
+      form->Discovered.client_library = library;
+      place = library + " (nobody, 0644)";
+    }
+    QTest::mouseClick(form->btnSave, Qt::LeftButton);
+    QCOMPARE(Text(form->lblStatus), "Unsafe permissions: " + place + ".");
+    QCOMPARE(Colour(form->lblStatus), QColor(255, 0, 0));
+    QCOMPARE(ReadAll(SettingsPath()), before);
+    QVERIFY(!Env::Default()->FileExists(CronFile()));
+    QVERIFY(boxes_.empty());
   }
 
   void errorsOfHandlersReachTheStandardErrorReport() {

@@ -3,15 +3,16 @@
 #
 # Installs what is missing, builds the console program, starts the local Firebird server
 # with the sample database (tools/firebird-up.sh), puts the program into a program folder
-# the server can write to, writes its settings for the sample database and a destination
-# folder, fills the sample document folder with a few files, runs the program once as the
-# scheduler would (from another current directory) and shows the archive and the log.
+# laid out as the install lays it out, writes its settings for the sample database and a
+# destination folder, fills the sample document folder with a few files, runs the program
+# once as the scheduler would (from another current directory) and shows the archive and
+# the log.
 # Safe to run again; each run adds one dated archive. Run as root on Debian.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 readonly DEMO=/var/tmp/orv3-demo
-readonly PROGRAM=$DEMO/program       # the program, its settings and the server's backup file
+readonly PROGRAM=$DEMO/program       # the program, its settings and the server's backup folder
 readonly BACKUPS=$DEMO/backups       # the destination folder ("Backup Drive")
 readonly WORK=$DEMO/work             # the current directory of the run: working archive, log
 readonly DATA_FILE=/var/lib/firebird/3.0/data/orvapp.fdb
@@ -34,11 +35,13 @@ step "Firebird server and sample database"
 tools/firebird-up.sh
 
 step "Program folder, settings and destination"
-# The server writes the backup file beside the program as the user "firebird".
+# The program folder is root's alone, as the install makes it; the run makes the folder
+# "backup" inside, where the server writes the backup file as the user "firebird".
 install -d -m 0755 "$DEMO"
-install -d -m 0775 -o root -g firebird "$PROGRAM"
+install -d -m 0755 -o root -g root "$PROGRAM"
 install -d -m 0755 "$BACKUPS" "$WORK"
-install -m 0755 "$build/console/ORV_RoveRurare_Console" "$PROGRAM/"
+install -m 0700 "$build/console/ORV_RoveRurare_Console" "$PROGRAM/"
+rm -f "$PROGRAM/ORVBackup.fbk"  # left by demos of the earlier layout
 printf '%s\r\n' \
   '[Console Backup]' \
   'Host=127.0.0.1' \
@@ -53,6 +56,7 @@ printf '%s\r\n' \
   'Backup Manager=ADMIN' \
   'Backup Notify Errors Only=0' \
   'Backup Time=02:00' >"$PROGRAM/ORV_ConsoleBackup.ini"
+chmod 0600 "$PROGRAM/ORV_ConsoleBackup.ini"
 echo "program:     $PROGRAM/ORV_RoveRurare_Console"
 echo "settings:    $PROGRAM/ORV_ConsoleBackup.ini"
 echo "destination: $BACKUPS"

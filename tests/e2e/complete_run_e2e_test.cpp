@@ -1,5 +1,5 @@
 // Complete runs of the real console program against the local Firebird server: copied
-// into a fresh program folder the server can write to, started from another folder as
+// into a fresh program folder laid out as the install lays it out, started from another folder as
 // the scheduler starts it, each run lasting its 14-second countdown.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -83,7 +83,7 @@ class CompleteRunE2eTest : public ::testing::Test {
   }
 
   DisposableDatabase db_{"full"};
-  ServerFolder program_;
+  ProgramFolder program_;
   TempFolder current_;
   TempFolder destination_;
 };
@@ -119,7 +119,7 @@ TEST_F(CompleteRunE2eTest, ADatedRunWithDocumentsArchivesEverythingAndPrunes) {
   auto stored = [&](const std::string& relative) { return Documents(relative).substr(1); };
   EXPECT_EQ(CheckWithReaders(archive,
                              {
-                                 {"ORVBackup.fbk", program_ / "ORVBackup.fbk"},
+                                 {"ORVBackup.fbk", BackupFileOf(program_.path())},
                                  {stored(".desktop"), hidden},
                                  {stored("Letters/"), ""},
                                  {stored("Résumé é.txt"), accented},
@@ -152,7 +152,8 @@ TEST_F(CompleteRunE2eTest, ADatedRunWithDocumentsArchivesEverythingAndPrunes) {
             std::string::npos);
   // The working archive stays in the current directory, not beside the program.
   EXPECT_EQ(EntryNames(current_.path()),
-            (std::vector<std::string>{"ORV3BAK.ZIP", "ORV_Backup.log", "stdout.txt"}));
+            (std::vector<std::string>{"ORV3BAK.ZIP", "ORV_Backup.log", "ORV_Backup.status",
+                                      "stdout.txt"}));
   EXPECT_EQ(FileContents(current_ / "ORV3BAK.ZIP"), FileContents(archive));
 }
 
@@ -168,7 +169,7 @@ TEST_F(CompleteRunE2eTest, FourNumberedRunsWithALimitOfThreeGoRoundTheRing) {
     EXPECT_EQ(run.log.back(), "Normal Program Termination.") << ::testing::PrintToString(run.log);
     EXPECT_TRUE(Contains(run.log, "Success. -- Backup file located at: " + path + "."));
     EXPECT_EQ(BackupNumberInFile(), expected);
-    EXPECT_EQ(CheckWithReaders(path, {{"ORVBackup.fbk", program_ / "ORVBackup.fbk"}}), "");
+    EXPECT_EQ(CheckWithReaders(path, {{"ORVBackup.fbk", BackupFileOf(program_.path())}}), "");
   }
   EXPECT_EQ(EntryNames(destination_.path()),
             (std::vector<std::string>{"ORV3BAK1.ZIP", "ORV3BAK2.ZIP", "ORV3BAK3.ZIP"}));
@@ -184,6 +185,10 @@ TEST_F(CompleteRunE2eTest, ADestinationArchiveThatCannotBeReplacedFailsTheRun) {
 
   RealRun run = Run();
 
+  // The copy was verified before the rename over the read-only archive failed.
+  const std::string backup_size = std::to_string(FileContents(program_ / "ORVBackup.fbk").size());
+  EXPECT_TRUE(Contains(run.log, "Verified: 1 file(s), " + backup_size + " bytes."));
+  std::erase_if(run.log, [](const std::string& line) { return line.starts_with("Verif"); });
   ASSERT_GE(run.log.size(), 4u);
   EXPECT_EQ(std::vector<std::string>(run.log.end() - 4, run.log.end()),
             (std::vector<std::string>{"Copying ORV3BAK.ZIP to " + path + ".",
@@ -216,7 +221,9 @@ TEST_F(CompleteRunE2eTest, PathsWithEqualsBlanksAndAccentsUnderAnEmptyEnvironmen
       RunCommand("cp " + ShellQuote(db_.path()) + " " + ShellQuote(database) +
                  " && chown firebird:firebird " + ShellQuote(database));
   ASSERT_EQ(copied.exit_code, 0) << copied.output;
-  const std::string program = server_subfolder("Sicherung é =2");
+  const std::string program = program_ / "Sicherung é =2";
+  ASSERT_TRUE(std::filesystem::create_directory(program));
+  ASSERT_TRUE(Env::Default()->SetPermissions(program, 0755));
   WriteSettings({{"Data Path", database}}, program);
 
   const ConsoleRun run = RunConsoleProgram(program, current_.path(), RunEnvironment::kEmpty);
@@ -225,7 +232,7 @@ TEST_F(CompleteRunE2eTest, PathsWithEqualsBlanksAndAccentsUnderAnEmptyEnvironmen
   EXPECT_EQ(Unstamped(run.log.back()), "Normal Program Termination.")
       << ::testing::PrintToString(run.log);
   const std::string archive = destination_ / "ORV3BAK1.ZIP";
-  EXPECT_EQ(CheckWithReaders(archive, {{"ORVBackup.fbk", program + "/ORVBackup.fbk"}}), "");
+  EXPECT_EQ(CheckWithReaders(archive, {{"ORVBackup.fbk", BackupFileOf(program)}}), "");
   RestoredBackup restored = RestoreBackupFromArchive(archive);
   EXPECT_EQ(restored.problem, "");
   EXPECT_EQ(restored.producers,

@@ -1,0 +1,17 @@
+// The folder where the Firebird server writes the backup file. The server runs as an
+// account of its own, so it gets a folder of its own inside the program folder: root's
+// program folder, programs and settings stay writable by root alone.
+#pragma once
+
+#include "console/run_ending.h"
+#include "console/run_state.h"
+
+namespace orv {
+
+// Makes BackupFolder when it is missing: readable and writable by its owner and group
+// (0770), the group being kServerGroup when the system has that group. A folder that
+// exists is left as it is. Hands back "### Abnormal Termination. Can't create new .FBK
+// file." after logging the reason when the folder cannot be made.
+[[nodiscard]] StageResult PrepareBackupFolder(RunState& state);
+
+}  // namespace orv
