@@ -23,7 +23,7 @@ void LogServerLine(RunState& state, const std::string& line, std::string& error_
 
 }  // namespace
 
-StageResult RunDatabaseBackup(RunState& state) {
+StageResult RunDatabaseBackup(RunState& state, BackupCompression& compression) {
   Env* env = Env::Current();
   ConsoleLine();
   ConsoleLine(state.IncludeDocuments ? "Preparing Database including Document Manager files."
@@ -46,6 +46,7 @@ StageResult RunDatabaseBackup(RunState& state) {
 
     std::string error_line;
     while (service.ServiceStillRunning()) {
+      compression.Poll();
       std::string line = service.ReadServiceLine();
       if (line.empty()) {
         env->SleepMs(100);
@@ -62,10 +63,12 @@ StageResult RunDatabaseBackup(RunState& state) {
     service.ServiceStillRunning();
     if (!error_line.empty()) throw Error(error_line);
   } catch (const std::exception& error) {
+    compression.Discard();
     state.RunLog.Stamped("### Backup service error: " + DescribeError(error));
     return AbnormalEnding("### Abnormal Termination. Backup service failed.");
   }
   if (!env->FileExists(backup_path)) {
+    compression.Discard();
     return AbnormalEnding("### Abnormal Termination. Can't create new .FBK file.");
   }
   return std::nullopt;

@@ -3,6 +3,7 @@
 // progress lines go into the run log.
 #pragma once
 
+#include "console/compress_stage.h"
 #include "console/run_ending.h"
 #include "console/run_state.h"
 
@@ -14,6 +15,10 @@ namespace orv {
 // The server may report that it no longer runs while its last lines, and the error of
 // a failed backup, still wait in its output; every line is read until the empty line
 // that ends the output, so a backup that failed part-way never passes as a good one.
-[[nodiscard]] StageResult RunDatabaseBackup(RunState& state);
+//
+// While the server works, compression is polled: it starts as soon as the backup file
+// exists. A failed backup discards it with its partial archive; after a good one the
+// compression stage finishes it.
+[[nodiscard]] StageResult RunDatabaseBackup(RunState& state, BackupCompression& compression);
 
 }  // namespace orv

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "console/log_file.h"
 #include "console/test_support.h"
 #include "platform/env.h"
 #include "platform/test_mount.h"
 #include "zip/archive_readers.h"
+#include "zip/dos_time.h"
+#include "zip/zip_test_support.h"
 
 namespace orv {
 namespace {
@@ -35,7 +40,8 @@ class CompressStageTest : public ::testing::Test {
 
   // Runs the stage to its end; false when it ended the run.
   bool RunStage() {
-    return RunStageToEnd(state_, [&] { return CompressBackup(state_); });
+    BackupCompression compression(state_);
+    return RunStageToEnd(state_, [&] { return CompressBackup(compression); });
   }
 
   // The stored name of a file below the data folder: its full path less the leading "/".
@@ -150,7 +156,8 @@ TEST_F(CompressStageTest, AnArchiveWithoutTodaysBackupFailsTheRun) {
     expected.push_back(kNoConnectionNoticeLine);
     expected.push_back("### Abnormal Termination. Error while compressing.");
 
-    EXPECT_FALSE(RunStageToEnd(state, [&] { return CompressBackup(state); }));
+    BackupCompression compression(state);
+    EXPECT_FALSE(RunStageToEnd(state, [&] { return CompressBackup(compression); }));
     if (fault == kMissing) std::filesystem::rename(backup_ + ".moved", backup_);
 
     EXPECT_TRUE(state.FailureFlag);
@@ -162,6 +169,65 @@ TEST_F(CompressStageTest, AnArchiveWithoutTodaysBackupFailsTheRun) {
     if (fault == kUnreadable) log[1] = log[1].substr(0, expected[1].size());
     EXPECT_EQ(log, expected);
     EXPECT_NE(env.console.find("### Read ORV_Backup.log.\r\n"), std::string::npos);
+  }
+}
+
+// The backup stage polls the compression while the server writes the backup file in
+// steps. The archive holds the file as the server left it - also when the server
+// rewrote bytes already compressed, and with the file's final time - while a backup that
+// fails, or a run that leaves the stages on an error, leaves no archive behind.
+TEST_F(CompressStageTest, TheBackupFileIsCompressedWhileTheServerWritesIt) {
+  enum Ending { kCompletes, kRewritesTheStart, kFails, kLeavesOnAnError };
+  const auto finished_at = std::chrono::system_clock::now() - std::chrono::hours(24 * 365 * 3);
+  for (Ending ending : {kCompletes, kRewritesTheStart, kFails, kLeavesOnAnError}) {
+    SCOPED_TRACE(int(ending));
+    TestEnv env;
+    env.locale = LocaleInfo::English();
+    CurrentFolder cwd;
+    RunState state;
+    state.ProgramFolder = program_.path() + "/";
+    std::filesystem::remove(backup_);
+    StageResult result;
+    {
+      BackupCompression compression(state);
+      compression.Poll();
+      EXPECT_EQ(env.console, "") << "no backup file yet";
+      int64_t written = 0;
+      for (int i = 0; i < 5; ++i) {
+        std::string step =
+            Compressible("step " + std::to_string(i), 600000) + RandomBytes(150000, 20 + i);
+        std::ofstream(backup_, std::ios::binary | std::ios::app) << step;
+        written += int64_t(step.size());
+        compression.Poll();
+      }
+      EXPECT_EQ(env.console, "\r\nCompressing backup file(s).\r\n");
+      EXPECT_TRUE(Env::Default()->FileExists(cwd / ArchiveName));
+      if (ending == kRewritesTheStart) {
+        while (compression.BackupBytesRead() < written)
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::fstream(backup_, std::ios::binary | std::ios::in | std::ios::out)
+            << "rewritten behind the reader";
+      }
+      std::filesystem::last_write_time(backup_, std::chrono::file_clock::from_sys(finished_at));
+      if (ending == kCompletes || ending == kRewritesTheStart) {
+        result = CompressBackup(compression);
+      } else if (ending == kFails) {
+        compression.Discard();
+      }
+    }
+    EXPECT_FALSE(result.has_value());
+    EXPECT_EQ(UnstampedLines(state.RunLog.Lines()),
+              std::vector<std::string>{"Compressing backup file(s)."});
+    if (ending == kFails || ending == kLeavesOnAnError) {
+      EXPECT_FALSE(Env::Default()->FileExists(cwd / ArchiveName));
+      continue;
+    }
+    EXPECT_EQ(CheckWithReaders(cwd / ArchiveName, {{"ORVBackup.fbk", backup_}}), "");
+    std::vector<WrittenEntry> entries = ReadEntries(cwd / ArchiveName);
+    ASSERT_EQ(entries.size(), 1u);
+    DosDateTime finished = DosDateTimeOfFileTime(std::chrono::system_clock::to_time_t(finished_at));
+    EXPECT_EQ(entries[0].central.date, finished.date);
+    EXPECT_EQ(entries[0].central.time, finished.time);
   }
 }
 

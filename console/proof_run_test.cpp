@@ -15,6 +15,7 @@
 #include "fbaccess/fb_connection.h"
 #include "fbaccess/fb_test_server.h"
 #include "platform/env.h"
+#include "platform/path.h"
 #include "zip/archive_readers.h"
 
 namespace orv {
@@ -87,7 +88,7 @@ class ProofRunTest : public ::testing::Test {
     EXPECT_FALSE(Env::Default()->FileExists(JoinPath(backups, TestRestoreDatabaseName)));
     EXPECT_EQ(EntryNames(backups), std::vector<std::string>{"ORVBackup.fbk"});
     EXPECT_EQ(EntryNames(program_.path()),
-              (std::vector<std::string>{"ORV_ConsoleBackup.ini", "backup"}));
+              (std::vector<std::string>{"backup", "ORV_ConsoleBackup.ini"}));
   }
 
   TestEnv env_;
@@ -292,7 +293,7 @@ TEST_F(ProofRunTest, TooLittleSpaceForTheTestRestoreSkipsItWithAWarning) {
   const std::string backup_size =
       std::to_string(FileContents(BackupFileOf(program_.path())).size());
   EXPECT_TRUE(Contains(outcome.log, "WARNING: Test restore skipped: 1000 bytes free in " +
-                                        program_.path() + "/, twice the backup file's " +
+                                        program_.path() + "/backup/, twice the backup file's " +
                                         backup_size + " bytes needed."))
       << ::testing::PrintToString(outcome.log);
   EXPECT_FALSE(Contains(outcome.log, "Test restore of ORVBackup.fbk started."));

@@ -114,6 +114,7 @@ StageResult TakeRunSettings(RunState& state, const BackupSettings& settings) {
   state.BackupNumber = settings.backup_number;
   state.UseNumberedNames = state.BackupLimit > 0;
   state.NamingMode = settings.naming_mode;
+  state.CompressionThreads = settings.compression_threads;
   if (state.BackupNumber >= state.BackupLimit) state.BackupNumber = 0;
   return std::nullopt;
 }
@@ -169,6 +170,9 @@ StageResult RunSteps(RunState& state, bool& copied) {
     return unsafe;
   }
 
+  // Starts during the backup and ends in the compression stage; its thread is waited
+  // for before this function returns, whatever way it returns.
+  BackupCompression compression(state);
   using Step = std::function<StageResult()>;
   const Step steps[] = {
       [&] { return CheckSettings(state, settings); },
@@ -176,8 +180,8 @@ StageResult RunSteps(RunState& state, bool& copied) {
       [&] { return TakeRunSettings(state, settings); },
       [&] { return DeletePriorWorkingFiles(state); },
       [&] { return PrepareBackupFolder(state); },
-      [&] { return RunDatabaseBackup(state); },
-      [&] { return CompressBackup(state); },
+      [&] { return RunDatabaseBackup(state, compression); },
+      [&] { return CompressBackup(compression); },
       [&] { return TestRestoreBackup(state); },
       [&] { return CopyToDestination(state); },
   };

@@ -108,10 +108,11 @@ class FirebirdRunTest : public ::testing::Test {
 const std::regex kServerLine(R"(\[\d{1,2}:\d\d:\d\d\.\d\d\d [ap]m\]:   gbak:.*)");
 
 TEST_F(FirebirdRunTest, AGoodRunWritesARestorableBackupAndNotifies) {
-  WriteSettings({{"Backup Number", "5"}});
+  WriteSettings({{"Backup Number", "5"}, {"Backup Compression Threads", "3"}});
   const int64_t before = GeneratorValue();
   ASSERT_GE(before, 0);
   EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(state_.CompressionThreads, 3);
 
   std::vector<std::string> log = Log();
   ASSERT_FALSE(log.empty());
@@ -121,16 +122,28 @@ TEST_F(FirebirdRunTest, AGoodRunWritesARestorableBackupAndNotifies) {
 
   // The server's lines follow the stage's first line, each a stamp and two spaces; the
   // last is the closing line, which the server may still hold after it stops running.
+  // Compression starts as soon as the server has made the backup file: its first line
+  // stands once among the server's lines or right after them.
   auto start = std::find_if(log.begin(), log.end(), [](const std::string& line) {
     return line.ends_with("]: Running Firebird database backup.");
   });
   ASSERT_NE(start, log.end());
-  auto end = std::find_if(start + 1, log.end(), [](const std::string& line) {
-    return !std::regex_match(line, kServerLine);
-  });
-  ASSERT_GT(end - start, 10) << "the verbose backup reports its progress";
-  EXPECT_NE((end - 1)->find("gbak:closing file, committing, and finishing."), std::string::npos)
-      << *(end - 1);
+  std::vector<std::string> server_lines;
+  int compressing = 0;
+  for (auto line = start + 1; line != log.end(); ++line) {
+    if (line->ends_with("]: Compressing backup file(s).")) {
+      ++compressing;
+    } else if (std::regex_match(*line, kServerLine)) {
+      server_lines.push_back(*line);
+    } else {
+      break;
+    }
+  }
+  EXPECT_EQ(compressing, 1) << ::testing::PrintToString(log);
+  ASSERT_GT(server_lines.size(), 10u) << "the verbose backup reports its progress";
+  EXPECT_NE(server_lines.back().find("gbak:closing file, committing, and finishing."),
+            std::string::npos)
+      << server_lines.back();
 
   // The run made the backup folder, for the server's group.
   FileInfo backups;
@@ -384,6 +397,7 @@ TEST_F(FirebirdRunTest, ABackupThatRunsOutOfSpacePartWayFailsTheRun) {
   EXPECT_NE(log[log.size() - 3].find("free disk space exhausted"), std::string::npos);
   EXPECT_TRUE(state_.FailureFlag);
   EXPECT_FALSE(Env::Default()->FileExists(destination_ / "ORV3BAK1.ZIP"));
+  EXPECT_FALSE(Env::Default()->FileExists(cwd_ / ArchiveName)) << "no partial archive stays";
 }
 
 }  // namespace

@@ -88,6 +88,9 @@ struct RunState {
   bool UseNumberedNames = false;
   // "Backup Naming Mode": only the exact text "Dated" selects dated names.
   std::string NamingMode;
+  // "Backup Compression Threads": threads that compress the archive; 0 (or less) means
+  // one per online core.
+  int32_t CompressionThreads = 0;
 
   // Name and full path of the archive in the destination folder (set by the copy stage).
   std::string DestinationFileName;

@@ -42,6 +42,8 @@ BackupSettings ReadBackupSettings(const SettingsFile& file, const BackupSettings
   read.alias = file.ReadText(section, key::kAlias, defaults.alias);
   read.backup_time = file.ReadText(section, key::kBackupTime, defaults.backup_time);
   read.test_restore = file.ReadFlag(section, key::kTestRestore, defaults.test_restore);
+  read.compression_threads =
+      file.ReadNumber(section, key::kCompressionThreads, defaults.compression_threads);
   return read;
 }
 

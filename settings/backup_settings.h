@@ -30,6 +30,7 @@ inline constexpr char kNotifyErrorsOnly[] = "Backup Notify Errors Only";
 inline constexpr char kBackupTime[] = "Backup Time";
 inline constexpr char kBackupNumber[] = "Backup Number";
 inline constexpr char kTestRestore[] = "Backup Test Restore";
+inline constexpr char kCompressionThreads[] = "Backup Compression Threads";
 }  // namespace settings_key
 
 // "Backup Naming Mode": only this exact text selects dated archive names.
@@ -57,9 +58,12 @@ struct BackupSettings {
   // "Backup Test Restore": the server restores each new backup into a temporary database
   // before the archive is copied. Set by hand in the file; the setup window keeps it.
   bool test_restore = false;
+  // Threads that compress the archive; 0 means one per online core.
+  int32_t compression_threads = 0;
 
   // What the console program assumes for a missing key: "INVALID" for the destination
-  // and the host (both stop the run), the port 3050, numbered names, a limit of 1.
+  // and the host (both stop the run), the port 3050, numbered names, a limit of 1,
+  // compression on every online core.
   static BackupSettings ConsoleDefaults();
   // What the setup window shows for a missing key: an empty destination, numbered names,
   // the limit the window already shows, 02:00, notices on errors only.

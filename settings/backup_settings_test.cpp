@@ -8,13 +8,13 @@ namespace orv {
 namespace {
 
 // The setup program's save rewrites its twelve keys in place or appends them in its
-// order, and leaves the console's counter, the test-restore flag and foreign lines alone.
+// order, and leaves the console's own keys and foreign lines alone.
 TEST(BackupSettingsTest, TheSetupWritesItsTwelveKeysInOrderAndKeepsTheCounter) {
   TempFolder dir;
   SettingsFile file(
       dir.Write(kSettingsFileName,
-                "[Console Backup]\r\nBackup Number=2\r\nBackup Test Restore=1\r\nport=1\r\n\r\n"
-                "[Other]\r\nHost=elsewhere\r\n"));
+                "[Console Backup]\r\nBackup Number=2\r\nBackup Test Restore=1\r\nport=1\r\n"
+                "Backup Compression Threads=3\r\n\r\n[Other]\r\nHost=elsewhere\r\n"));
   BackupSettings settings;
   settings.host = "db1";
   settings.alias = "ORVAPP";
@@ -34,7 +34,7 @@ TEST(BackupSettingsTest, TheSetupWritesItsTwelveKeysInOrderAndKeepsTheCounter) {
 
   EXPECT_EQ(FileContents(file.Path()),
             "[Console Backup]\r\nBackup Number=2\r\nBackup Test Restore=1\r\nport=3051\r\n"
-            "Host=db1\r\nAlias=ORVAPP\r\n"
+            "Backup Compression Threads=3\r\nHost=db1\r\nAlias=ORVAPP\r\n"
             "Data Path=/srv/app.fdb\r\nClientLibrary=libfbclient.so.2\r\n"
             "Backup Drive=/backups \r\nBackup Naming Mode=Dated\r\nBackup Limit=14\r\n"
             "Backup DocMan=1\r\nBackup Manager=ADMIN\r\nBackup Notify Errors Only=0\r\n"
@@ -43,6 +43,7 @@ TEST(BackupSettingsTest, TheSetupWritesItsTwelveKeysInOrderAndKeepsTheCounter) {
   BackupSettings read = ReadBackupSettings(file, BackupSettings::ConsoleDefaults());
   EXPECT_EQ(read.backup_drive, "/backups");
   EXPECT_EQ(read.backup_number, 2);
+  EXPECT_EQ(read.compression_threads, 3);
   EXPECT_EQ(read.backup_limit, 14);
   EXPECT_TRUE(read.doc_man);
   EXPECT_FALSE(read.notify_errors_only);
@@ -65,6 +66,7 @@ TEST(BackupSettingsTest, MissingKeysTakeEachProgramsDefaults) {
   EXPECT_EQ(console.naming_mode, "Numbered");
   EXPECT_EQ(console.backup_limit, 1);
   EXPECT_EQ(console.backup_number, 0);
+  EXPECT_EQ(console.compression_threads, 0);
   EXPECT_FALSE(console.notify_errors_only);
   EXPECT_FALSE(console.test_restore);
 

@@ -168,6 +168,17 @@ std::unique_ptr<TVirtualMemoryStream> CompressEntry(TZipItem& item, const TZipSe
     central.flags = first_flags;
     compress();
   }
+  if (growing) {
+    // The entry carries the time and attributes the producer left on the finished file,
+    // as an entry of a file compressed after its producer ended would.
+    FileInfo finished;
+    if (env->GetFileInfo(growing->Path(), &finished)) {
+      central.external_attributes = finished.attributes;
+      DosDateTime last = DosDateTimeOfFileTime(finished.modified);
+      central.time = last.time;
+      central.date = last.date;
+    }
+  }
   if (central.uncompressed_size == 0) {
     central.flags = first_flags;
     central.crc32 = 0;

@@ -1,5 +1,6 @@
 #include "zip/growing_file.h"
 
+#include <chrono>
 #include <vector>
 
 #include "platform/env.h"
@@ -24,7 +25,7 @@ class TGrowingFile::TReader : public Stream {
         owner_.bytes_read_ += int64_t(n);
         return n;
       }
-      Env::Current()->SleepMs(owner_.poll_ms_);
+      owner_.WaitForMore();
     }
   }
   size_t Write(const void*, size_t) override { return 0; }
@@ -45,7 +46,17 @@ TGrowingFile::TGrowingFile(std::string full_path, int poll_ms)
     : path_(std::move(full_path)), poll_ms_(poll_ms) {}
 
 void TGrowingFile::Finish(bool completed) {
-  state_ = completed ? kCompleted : kFailed;
+  {
+    std::lock_guard<std::mutex> lock(wait_mutex_);
+    state_ = completed ? kCompleted : kFailed;
+  }
+  finished_.notify_all();
+}
+
+void TGrowingFile::WaitForMore() {
+  std::unique_lock<std::mutex> lock(wait_mutex_);
+  finished_.wait_for(lock, std::chrono::milliseconds(poll_ms_),
+                     [this] { return state_.load() != kWriting; });
 }
 
 std::unique_ptr<Stream> TGrowingFile::Reader(Stream& file) {

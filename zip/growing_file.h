@@ -4,9 +4,9 @@
 //
 // The producer's side calls Finish once, from any thread, when the producer has ended
 // and everything it wrote has reached the file (completed), or when it failed. The
-// zip writer's side reads the file as far as it goes and waits (sleeping through the
-// platform layer) for more until Finish; after a failed producer a read raises
-// EReadError, so the entry is left out. Once the producer completed and the entry is
+// zip writer's side reads the file as far as it goes and waits for more until Finish,
+// looking again every poll_ms and at once when Finish comes; after a failed producer a
+// read raises EReadError, so the entry is left out. Once the producer completed and the entry is
 // deflated, the file is checked: when its size or CRC-32 differs from the bytes
 // compressed (it was rewritten behind the reader), the entry is compressed again from
 // the file.
@@ -17,8 +17,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "zip/stream.h"
@@ -48,9 +50,15 @@ class TGrowingFile {
   class TReader;
   enum State { kWriting, kCompleted, kFailed };
 
+  // Waits poll_ms, or less when Finish comes meanwhile.
+  void WaitForMore();
+
   std::string path_;
   int poll_ms_;
   std::atomic<int> state_{kWriting};
+  // Wakes a reader that waits for more bytes when Finish comes.
+  std::mutex wait_mutex_;
+  std::condition_variable finished_;
   std::atomic<int64_t> bytes_read_{0};
 };
 

@@ -186,7 +186,8 @@ TEST_F(CompleteRunE2eTest, ADestinationArchiveThatCannotBeReplacedFailsTheRun) {
   RealRun run = Run();
 
   // The copy was verified before the rename over the read-only archive failed.
-  const std::string backup_size = std::to_string(FileContents(program_ / "ORVBackup.fbk").size());
+  const std::string backup_size =
+      std::to_string(FileContents(BackupFileOf(program_.path())).size());
   EXPECT_TRUE(Contains(run.log, "Verified: 1 file(s), " + backup_size + " bytes."));
   std::erase_if(run.log, [](const std::string& line) { return line.starts_with("Verif"); });
   ASSERT_GE(run.log.size(), 4u);
