@@ -1,6 +1,11 @@
 #include "console/backup_stage.h"
 
+#include <functional>
+#include <memory>
+
 #include "console/run_log.h"
+#include "console/run_stop.h"
+#include "console/unless_stopped.h"
 #include "fbaccess/backup_service.h"
 #include "platform/env.h"
 #include "platform/error.h"
@@ -31,36 +36,69 @@ StageResult RunDatabaseBackup(RunState& state, BackupCompression& compression) {
   state.RunLog.Stamped("Running Firebird database backup.");
   const std::string backup_path = state.BackupFolder + BackupFileName;
   try {
-    TFBBackupService service;
-    service.SetDatabase(state.DataPath);
-    service.SetUsername(BackupServiceUserName);
-    service.SetPassword(state.ServicePassword);
-    service.SetBackupFile({backup_path});
-    service.SetVerbose(true);
-    service.SetClientLibrary(state.ClientLibrary);
-    service.SetProtocol(TFBProtocol::TCP);
-    service.SetLoginPrompt(false);
-    service.SetServer(state.Host + "/" + state.Port);
-    service.AttachServiceManager();
-    service.StartServiceAction();
+    auto service = std::make_shared<TFBBackupService>();
+    service->SetDatabase(state.DataPath);
+    service->SetUsername(BackupServiceUserName);
+    service->SetPassword(state.ServicePassword);
+    service->SetBackupFile({backup_path});
+    service->SetVerbose(true);
+    service->SetClientLibrary(state.ClientLibrary);
+    service->SetProtocol(TFBProtocol::TCP);
+    service->SetLoginPrompt(false);
+    service->SetServer(state.Host + "/" + state.Port);
+    // Every call that reaches the server runs through CallUnlessStopped with what it
+    // needs held shared, so that a server that stops answering cannot hold a stopped run.
+    auto running = std::make_shared<bool>(false);
+    auto line = std::make_shared<std::string>();
+    auto call = [&service](std::function<void(TFBBackupService&)> work) {
+      return CallUnlessStopped([service, work] { work(*service); });
+    };
+    if (!call([](TFBBackupService& s) {
+          s.AttachServiceManager();
+          s.StartServiceAction();
+        })) {
+      return StopEnding(state);
+    }
 
     std::string error_line;
-    while (service.ServiceStillRunning()) {
+    for (;;) {
+      if (!call([running](TFBBackupService& s) { *running = s.ServiceStillRunning(); })) {
+        return StopEnding(state);
+      }
+      if (!*running) break;
       compression.Poll();
-      std::string line = service.ReadServiceLine();
-      if (line.empty()) {
+      // A stopped run leaves the server's backup to itself: the service is detached and
+      // the unfinished file is removed with the working files.
+      if (auto stop = StopEnding(state)) {
+        call([](TFBBackupService& s) { s.DetachServiceManager(); });
+        return stop;
+      }
+      if (!call([line](TFBBackupService& s) { *line = s.ReadServiceLine(); })) {
+        return StopEnding(state);
+      }
+      if (line->empty()) {
         env->SleepMs(100);
       } else {
-        LogServerLine(state, line, error_line);
+        LogServerLine(state, *line, error_line);
       }
     }
     // The flag turns off as soon as the server's work returns; its last lines, and the
     // failure of a failed backup, may still be waiting. Read to the end of the output.
-    for (std::string line; !(line = service.ReadServiceLine()).empty();) {
-      LogServerLine(state, line, error_line);
+    for (;;) {
+      if (!call([line](TFBBackupService& s) { *line = s.ReadServiceLine(); })) {
+        return StopEnding(state);
+      }
+      if (line->empty()) break;
+      LogServerLine(state, *line, error_line);
     }
-    // One more query collects a failure the server has not delivered yet.
-    service.ServiceStillRunning();
+    // One more query collects a failure the server has not delivered yet, and the
+    // service is let go.
+    if (!call([](TFBBackupService& s) {
+          s.ServiceStillRunning();
+          s.DetachServiceManager();
+        })) {
+      return StopEnding(state);
+    }
     if (!error_line.empty()) throw Error(error_line);
   } catch (const std::exception& error) {
     compression.Discard();

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <chrono>
 
+#include "console/run_stop.h"
 #include "platform/env.h"
 #include "platform/error.h"
 #include "platform/path.h"
@@ -153,6 +154,8 @@ void BackupCompression::WaitForThread() {
   if (!thread_.joinable()) return;
   for (;;) {
     LogReports();
+    // A stopped run reads no more of the backup file: the entry fails and the thread ends.
+    if (backup_ && Env::Current()->StopRequested()) backup_->Finish(false);
     std::unique_lock<std::mutex> lock(mutex_);
     if (thread_done_.wait_for(lock, std::chrono::milliseconds(100), [this] { return done_; }))
       break;
@@ -178,6 +181,11 @@ StageResult BackupCompression::Finish() {
   if (backup_) backup_->Finish(true);
   WaitForThread();
   ended_ = true;
+  if (auto stop = StopEnding(state_)) {
+    zipper_.reset();
+    RemoveArchive();
+    return stop;
+  }
   if (!failure_.empty()) state_.RunLog.Stamped(failure_);
   // An archive without today's backup must not be copied as if it were one.
   if (written_ && holds_backup_) {

@@ -185,7 +185,7 @@ TEST_F(CompressStageTest, TheBackupFileIsCompressedWhileTheServerWritesIt) {
     env.locale = LocaleInfo::English();
     CurrentFolder cwd;
     RunState state;
-    state.ProgramFolder = program_.path() + "/";
+    state.BackupFolder = backups_.path() + "/";
     std::filesystem::remove(backup_);
     StageResult result;
     {

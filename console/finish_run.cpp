@@ -7,6 +7,7 @@
 #include "console/notice.h"
 #include "console/run_log.h"
 #include "console/run_status.h"
+#include "console/unless_stopped.h"
 #include "fbaccess/fb_connection.h"
 #include "fbaccess/fb_query.h"
 #include "platform/env.h"
@@ -55,7 +56,15 @@ void LogNotice(RunState& state) {
     state.RunLog.Stamped("No completion message: errors only.");
     return;
   }
-  const std::string not_sent = SendBuckslip(state);
+  // A database that stopped answering must not hold the run's end: the notice is given
+  // up once the run must stop and the grace has passed.
+  auto reason = std::make_shared<std::string>();
+  RunState* run = &state;
+  if (!CallUnlessStopped([run, reason] { *reason = SendBuckslip(*run); })) {
+    state.NoticeAbandoned = true;
+    *reason = "the database did not answer in time";
+  }
+  const std::string not_sent = *reason;
   if (not_sent.empty()) {
     state.RunLog.Stamped("Completion message sent to " + state.NotifyUser + " via Buckslip.");
   } else {
@@ -95,14 +104,17 @@ void FinishRun(RunState& state, const RunEnding& ending) {
   } catch (const std::exception& error) {
     ConsoleLine("### " + DescribeError(error));
   }
-  state.NoticeQuery.reset();
-  if (state.Connection) {
-    try {
-      state.Connection->CloseConnection();
-    } catch (const std::exception&) {
-      // The process ends in a moment; a connection that cannot close cleanly is dropped.
+  // A notice left waiting for the database still uses the connection: it goes with the
+  // process.
+  if (!state.NoticeAbandoned) {
+    state.NoticeQuery.reset();
+    if (std::shared_ptr<TFBConnection> connection = std::move(state.Connection)) {
+      try {
+        CallUnlessStopped([connection] { connection->CloseConnection(); });
+      } catch (const std::exception&) {
+        // The process ends in a moment; a connection that cannot close cleanly is dropped.
+      }
     }
-    state.Connection.reset();
   }
   CountDownAndExit(state);
 }

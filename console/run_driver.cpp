@@ -9,7 +9,9 @@
 #include "console/finish_run.h"
 #include "console/log_file.h"
 #include "console/run_log.h"
+#include "console/run_stop.h"
 #include "console/test_restore_stage.h"
+#include "console/unless_stopped.h"
 #include "fbaccess/client_library.h"
 #include "fbaccess/fb_connection.h"
 #include "fbaccess/fb_query.h"
@@ -47,7 +49,13 @@ StageResult Connect(RunState& state) {
     connection.SetUsername(DatabaseUserName);
     connection.SetPassword(DatabasePassword);
     connection.SetLoginPrompt(false);
-    connection.OpenConnection();
+    // A server that takes the connection but never answers would hold the run for good.
+    std::shared_ptr<TFBConnection> held = state.Connection;
+    if (!CallUnlessStopped([held] { held->OpenConnection(); })) {
+      state.Connection.reset();
+      state.NoticeQuery.reset();
+      return StopEnding(state);
+    }
   } catch (const Error& error) {
     state.RunLog.Stamped(std::string("### Could not connect to database: ") + error.TypeName() +
                          ": " + error.Message());
@@ -169,6 +177,7 @@ StageResult RunSteps(RunState& state, bool& copied) {
   if (auto unsafe = RefuseUnsafePlace(UnsafeClientLibraryPlace(settings.client_library))) {
     return unsafe;
   }
+  StartTimeLimit(state, state.StartTime, settings.backup_time_limit);
 
   // Starts during the backup and ends in the compression stage; its thread is waited
   // for before this function returns, whatever way it returns.
@@ -186,6 +195,7 @@ StageResult RunSteps(RunState& state, bool& copied) {
       [&] { return CopyToDestination(state); },
   };
   for (const Step& step : steps) {
+    if (auto stop = StopEnding(state)) return stop;
     if (auto failure = step()) return failure;
   }
   copied = true;
@@ -205,17 +215,27 @@ StageResult RunSteps(RunState& state, bool& copied) {
 // The whole run up to its ending; errors that no step handles are logged here.
 RunEnding RunToEnding(RunState& state) {
   bool copied = false;
+  StageResult ending;
   try {
-    if (auto failure = RunSteps(state, copied)) return *failure;
+    ending = RunSteps(state, copied);
   } catch (const Error& error) {
     state.RunLog.Stamped(std::string(error.TypeName()) + ":  " + error.Message());
   } catch (const std::exception& error) {
     state.RunLog.Stamped(std::string("Exception:  ") + error.what());
   }
-  // An error before the archive reached its destination leaves no backup: the run must
-  // not end as a success.
-  if (!copied) return AbnormalEnding("### Abnormal Termination.");
-  return RunEnding{"Normal Program Termination.", false, true};
+  if (!copied) {
+    // A stop shows in the work in progress as a wait or a copy that gave up, or as the
+    // error of a call that did: the stop is why the run ended. Any other error before
+    // the archive reached its destination leaves no backup: no success either.
+    if (auto stop = StopEnding(state)) {
+      ending = stop;
+    } else if (!ending) {
+      ending = AbnormalEnding("### Abnormal Termination.");
+    }
+  }
+  if (!ending) return RunEnding{"Normal Program Termination.", false, true};
+  if (ending->stopped) RemoveWorkingFiles(state);
+  return *ending;
 }
 
 }  // namespace
@@ -234,7 +254,11 @@ void DeriveDocumentsFolder(RunState& state) {
 
 void RunUnattendedBackup(RunState& state) {
   Env* env = Env::Current();
-  state.Started = env->Clock();
+  // First of all: the client library, loaded later, would take the stop signals for
+  // itself and quietly close the connection, so the run would end as a success.
+  env->CatchStopSignals();
+  state.StartTime = env->Clock();
+  StartTimeLimit(state, state.StartTime, kDefaultBackupTimeLimit);
   state.ProgramFolder = FolderPartOf(env->ExecutablePath());
   state.BackupFolder = state.ProgramFolder + kBackupFolderName + kPathSeparator;
   // One run at a time: a second one would share the counter, the working files and the

@@ -14,6 +14,8 @@ struct RunEnding {
   bool failed = false;
   // The message gets the stamp of the moment it closes the log.
   bool stamped = false;
+  // A stop signal or the time limit ended the run before its end.
+  bool stopped = false;
 };
 
 // A failed end with its "### Abnormal Termination" message.

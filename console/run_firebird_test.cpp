@@ -204,7 +204,7 @@ TEST_F(FirebirdRunTest, NotifyingErrorsOnlyAGoodRunStoresNoRow) {
   WriteSettings({{"Backup Notify Errors Only", "1"}});
   const int64_t before = GeneratorValue();
   EXPECT_EQ(Run(), 0);
-  EXPECT_FALSE(state_.FailureFlag);
+  EXPECT_FALSE(state_.FailureFlag) << ::testing::PrintToString(Log());
   EXPECT_TRUE(std::regex_match(Log().back(), std::regex(R"(.*Normal Program Termination\.)")));
   EXPECT_TRUE(std::regex_match(Log()[Log().size() - 2],
                                std::regex(R"(\[.*\]: No completion message: errors only\.)")));
@@ -398,6 +398,35 @@ TEST_F(FirebirdRunTest, ABackupThatRunsOutOfSpacePartWayFailsTheRun) {
   EXPECT_TRUE(state_.FailureFlag);
   EXPECT_FALSE(Env::Default()->FileExists(destination_ / "ORV3BAK1.ZIP"));
   EXPECT_FALSE(Env::Default()->FileExists(cwd_ / ArchiveName)) << "no partial archive stays";
+}
+
+// A copy that outlasts "Backup Time Limit" (the clock moves two minutes as the copy
+// starts, as on a slow share): the copy gives up, and the run ends as failed with the
+// notice sent, its log saved and nothing half made left behind.
+TEST_F(FirebirdRunTest, ARunPastItsTimeLimitEndsAsFailedAndLeavesNothingHalfMade) {
+  WriteSettings({{"Backup Time Limit", "1"}, {"Backup Number", "1"}});
+  env_.on_copy = [&] { *env_.fixed_clock += std::chrono::minutes(2); };
+  const int64_t before = GeneratorValue();
+  EXPECT_EQ(Run(), 0);
+
+  std::vector<std::string> log;
+  for (const std::string& line : Log()) log.push_back(Unstamped(line));
+  const std::string target = destination_ / "ORV3BAK2.ZIP";
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(
+      std::vector<std::string>(log.end() - 4, log.end()),
+      (std::vector<std::string>{"Copying ORV3BAK.ZIP to " + target + ".",
+                                "### Could not copy ORV3BAK.ZIP to " + target + ". ",
+                                "Completion message sent to ADMIN via Buckslip.",
+                                "### Abnormal Termination. Time limit of 1 minutes reached."}));
+  EXPECT_TRUE(state_.FailureFlag);
+  EXPECT_EQ(EntryNames(destination_.path()), std::vector<std::string>{});
+  EXPECT_EQ(EntryNames(cwd_.folder().path()), std::vector<std::string>{"ORV_Backup.log"});
+  EXPECT_FALSE(Env::Default()->FileExists(BackupPath()));
+  EXPECT_EQ(BackupNumberIn(SettingsPath()), 1);
+  const std::vector<NoticeRow> rows = NoticesAbove(before);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].subject, "Scheduled Backup FAILED");
 }
 
 }  // namespace

@@ -74,6 +74,9 @@ struct RunState {
   // FinishRun.
   std::shared_ptr<TFBConnection> Connection;
   std::shared_ptr<TFBQuery> NoticeQuery;
+  // The notice was left waiting for a database that did not answer: it still uses the
+  // connection and the query, which then go with the process.
+  bool NoticeAbandoned = false;
 
   // "Backup Manager": the application user who receives the notice.
   std::string NotifyUser;
@@ -105,15 +108,19 @@ struct RunState {
   bool TestRestore = false;
   TestRestoreOutcome TestRestoreResult = TestRestoreOutcome::kNotRun;
 
-  // When the run began, and whether it got as far as reading its settings (only such a
-  // run writes the status file).
-  std::chrono::system_clock::time_point Started;
+  // Whether the run got as far as reading its settings (only such a run writes the
+  // status file).
   bool SettingsRead = false;
 
   // Text of the completion notice, composed by FinishRun.
   std::string CompletionMessage;
   // Warnings of the run that the notice repeats, one line each.
   std::vector<std::string> NoticeWarnings;
+
+  // When the run started, and "Backup Time Limit": the run ends as failed once it has
+  // run this many minutes.
+  std::chrono::system_clock::time_point StartTime;
+  int32_t TimeLimitMinutes = 0;
 
   // Password the backup service logs in with. Always BackupServicePassword in the
   // program; tests set a wrong one to see a refused login without touching the server.

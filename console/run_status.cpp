@@ -55,7 +55,7 @@ std::string StatusFileText(const RunState& state, const RunEnding& ending,
     text += std::string(key) + "=" + value + "\n";
   };
   line("result", ending.failed ? "failure" : "success");
-  line("started", IsoLocalTime(state.Started));
+  line("started", IsoLocalTime(state.StartTime));
   line("finished", IsoLocalTime(finished));
   line("archive", Archive(state));
   line("archive_bytes", std::to_string(state.ArchiveVerified ? state.ArchiveBytes : 0));

@@ -78,7 +78,7 @@ TEST_F(RunStatusTest, EveryEndingIsReportedToMonitoring) {
     env_.system_log.clear();
     env_.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
     RunState state;
-    state.Started = *env_.fixed_clock - std::chrono::seconds(95);
+    state.StartTime = *env_.fixed_clock - std::chrono::seconds(95);
     state.SettingsRead = c.settings_read;
     state.NotifyErrorsOnly = true;
     state.DestinationPath = "/backups/ORV3BAK2.ZIP";
@@ -95,7 +95,7 @@ TEST_F(RunStatusTest, EveryEndingIsReportedToMonitoring) {
       continue;
     }
     EXPECT_EQ(status, std::string("result=") + (c.ending.failed ? "failure" : "success") +
-                          "\nstarted=" + DateToolIso(state.Started) +
+                          "\nstarted=" + DateToolIso(state.StartTime) +
                           "\nfinished=" + DateToolIso(finishing) + "\n" + c.status);
     EXPECT_EQ(EntryNames(cwd_.folder().path()),
               (std::vector<std::string>{"ORV_Backup.log", "ORV_Backup.status"}))

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "console/run_stop.h"
 #include "fbaccess/fb_connection.h"
 #include "fbaccess/fb_query.h"
 #include "fbaccess/restore_service.h"
@@ -132,6 +133,8 @@ void RestoreThroughServer(const RunState& state, const std::string& backup,
     }
   };
   while (service.ServiceStillRunning()) {
+    // A stopped run waits no longer for the restore; its database is dropped below.
+    if (env->StopRequested()) throw Error("the run was stopped");
     std::string line = service.ReadServiceLine();
     if (line.empty()) {
       env->SleepMs(100);
@@ -186,6 +189,7 @@ StageResult TestRestoreBackup(RunState& state) {
     if (restored_tables != live_tables) throw Error(TableDifference(restored_tables, live_tables));
     tables = restored_tables.size();
   } catch (const std::exception& error) {
+    if (auto stop = StopEnding(state)) return stop;
     state.RunLog.Stamped("### Test restore failed: " + DescribeError(error));
     return AbnormalEnding("### Abnormal Termination. Test restore failed.");
   }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -149,6 +150,7 @@ class Env {
   virtual std::string ExecutablePath() = 0;
   virtual std::string CurrentDirectory() = 0;
   virtual bool SetCurrentDirectory(const std::string& path, std::string* reason = nullptr) = 0;
+  // Sleeps; a sleep returns early once a stop is requested (StopRequested).
   virtual void SleepMs(int milliseconds) = 0;
   // A short audible signal; never a byte into standard output.
   virtual void Beep() = 0;
@@ -183,16 +185,25 @@ class Env {
   // Sets an environment variable of this process; programs it starts inherit it.
   virtual bool SetEnvVar(const std::string& name, const std::string& value) = 0;
 
-  // --- Services and signals --------------------------------------------------
+  // --- Services ----------------------------------------------------------------
   // Whether a cron daemon, the service that starts the entries of the system's cron
   // folder, runs on this machine.
   virtual bool IsCronServiceRunning() = 0;
-  // From now on a request to end the process (SIGTERM, SIGINT) is recorded instead of
-  // ending it at once, so that the program can end as it does normally. A library loaded
-  // later that installs its own handlers passes the signals on to this one.
-  virtual void CatchTerminationSignals() = 0;
-  // Whether such a request came since CatchTerminationSignals.
-  virtual bool TerminationSignalled() = 0;
+
+  // --- Stopping ----------------------------------------------------------------
+  // Takes SIGTERM, SIGINT and SIGHUP from every handler, the process's own and any that a
+  // loaded library installs: they stay blocked in the calling thread and in every thread
+  // started after, and a watcher of the process records the first one that arrives. Call
+  // it before the process starts any other thread and before a library is loaded.
+  virtual void CatchStopSignals() = 0;
+  // The name of the first stop signal caught ("SIGTERM"); empty while none has come.
+  virtual std::string CaughtStopSignal() = 0;
+  // The moment after which the process must stop waiting for anything.
+  void SetDeadline(std::chrono::system_clock::time_point deadline) { deadline_ = deadline; }
+  bool DeadlinePassed() { return deadline_ && Clock() >= *deadline_; }
+  // A stop signal came or the deadline passed: waits and long loops give up, and the
+  // work in progress ends as failed.
+  bool StopRequested() { return !CaughtStopSignal().empty() || DeadlinePassed(); }
 
   // --- Time and locale -----------------------------------------------------
   virtual std::chrono::system_clock::time_point Clock() = 0;
@@ -254,7 +265,8 @@ class Env {
   // a regular file is refused with NotRegularFileReason as the reason.
   virtual std::unique_ptr<File> OpenFileAt(Folder& folder, const std::string& relative,
                                            std::string* reason = nullptr) = 0;
-  // Copies a file into to (created or replaced), flushed to disk before it returns.
+  // Copies a file into to (created or replaced), flushed to disk before it returns. A
+  // copy in progress gives up, as failed, once a stop is requested.
   virtual bool CopyFile(const std::string& from, const std::string& to,
                         std::string* reason = nullptr) = 0;
   // Bytes available to the calling user on the volume holding path.
@@ -300,6 +312,9 @@ class Env {
   virtual void* LoadLibrary(const std::string& name, std::string* reason = nullptr) = 0;
   // The address of an exported symbol; nullptr when the library does not export it.
   virtual void* LibrarySymbol(void* library, const std::string& name) = 0;
+
+ private:
+  std::optional<std::chrono::system_clock::time_point> deadline_;
 };
 
 // The separator between folders of a path on this platform.

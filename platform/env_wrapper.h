@@ -18,6 +18,8 @@ class EnvWrapper : public Env {
   }
   void SleepMs(int milliseconds) override { target_->SleepMs(milliseconds); }
   void Beep() override { target_->Beep(); }
+  void CatchStopSignals() override { target_->CatchStopSignals(); }
+  std::string CaughtStopSignal() override { return target_->CaughtStopSignal(); }
   void WriteConsole(std::string_view text) override { target_->WriteConsole(text); }
   [[noreturn]] void ExitProcess(int code) override {
     target_->ExitProcess(code);
@@ -43,8 +45,6 @@ class EnvWrapper : public Env {
     return target_->SetEnvVar(name, value);
   }
   bool IsCronServiceRunning() override { return target_->IsCronServiceRunning(); }
-  void CatchTerminationSignals() override { target_->CatchTerminationSignals(); }
-  bool TerminationSignalled() override { return target_->TerminationSignalled(); }
   std::chrono::system_clock::time_point Clock() override { return target_->Clock(); }
   LocalTime ToLocalTime(std::chrono::system_clock::time_point when) override {
     return target_->ToLocalTime(when);

@@ -9,6 +9,7 @@
 #include <langinfo.h>
 #include <limits.h>
 #include <locale.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
@@ -23,12 +24,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "platform/file_system_kind.h"
 #include "platform/path.h"
@@ -262,12 +265,69 @@ bool PosixEnv::SetCurrentDirectory(const std::string& path, std::string* reason)
   return false;
 }
 
-void PosixEnv::SleepMs(int milliseconds) {
-  if (milliseconds <= 0) return;
+namespace {
+
+// A stop is looked for this often during a sleep.
+constexpr int kSleepSliceMs = 50;
+
+void SleepSlice(int milliseconds) {
   struct timespec ts;
   ts.tv_sec = milliseconds / 1000;
   ts.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
   while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+// The first stop signal caught; 0 while none.
+std::atomic<int> g_stop_signal{0};
+
+sigset_t StopSignals() {
+  sigset_t set;
+  ::sigemptyset(&set);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaddset(&set, signal);
+  return set;
+}
+
+}  // namespace
+
+void PosixEnv::SleepMs(int milliseconds) {
+  Env* current = Env::Current();
+  while (milliseconds > 0 && !current->StopRequested()) {
+    const int slice = std::min(milliseconds, kSleepSliceMs);
+    SleepSlice(slice);
+    milliseconds -= slice;
+  }
+}
+
+void PosixEnv::CatchStopSignals() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // Blocked signals reach no handler, whoever installed it; threads started later
+    // (the client library's among them) inherit the mask, so only the watcher, which
+    // waits for them, ever takes one.
+    const sigset_t set = StopSignals();
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::thread([set] {
+      for (;;) {
+        int caught = 0;
+        if (::sigwait(&set, &caught) != 0) continue;
+        int none = 0;
+        g_stop_signal.compare_exchange_strong(none, caught);
+      }
+    }).detach();
+  });
+}
+
+std::string PosixEnv::CaughtStopSignal() {
+  switch (g_stop_signal.load()) {
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGINT:
+      return "SIGINT";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return std::string();
   }
 }
 
@@ -723,7 +783,15 @@ bool PosixEnv::CopyFile(const std::string& from, const std::string& to, std::str
   std::vector<char> buffer(1 << 20);
   bool ok = true;
   int error = 0;
+  Env* current = Env::Current();
   for (;;) {
+    // A copy to a slow network share may take hours: it gives up between pieces once
+    // the run must stop.
+    if (current->StopRequested()) {
+      ok = false;
+      error = ECANCELED;
+      break;
+    }
     ssize_t n = ::read(in, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {

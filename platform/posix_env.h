@@ -12,6 +12,8 @@ class PosixEnv : public Env {
   bool SetCurrentDirectory(const std::string& path, std::string* reason) override;
   void SleepMs(int milliseconds) override;
   void Beep() override;
+  void CatchStopSignals() override;
+  std::string CaughtStopSignal() override;
   void WriteConsole(std::string_view text) override;
   [[noreturn]] void ExitProcess(int code) override;
   std::string HostName() override;
@@ -25,8 +27,6 @@ class PosixEnv : public Env {
   void WriteSystemLog(const std::string& program, const std::string& line, bool error) override;
   bool SetEnvVar(const std::string& name, const std::string& value) override;
   bool IsCronServiceRunning() override;
-  void CatchTerminationSignals() override;
-  bool TerminationSignalled() override;
   std::chrono::system_clock::time_point Clock() override;
   LocalTime ToLocalTime(std::chrono::system_clock::time_point when) override;
   LocaleInfo Locale() override;

@@ -1,10 +1,8 @@
-// The POSIX implementation of the Env calls about the system's services and signals.
+// The POSIX implementation of the Env calls about the system's services.
 #include <dirent.h>
-#include <signal.h>
 #include <stdlib.h>
 
 #include <cctype>
-#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -12,12 +10,6 @@
 
 namespace orv {
 namespace {
-
-volatile sig_atomic_t termination_signalled = 0;
-
-void RecordTermination(int) {
-  termination_signalled = 1;
-}
 
 // The program name the kernel lists for a live process ("/proc/<pid>/stat" holds
 // "<pid> (<name>) <state> ..."); empty when the process has gone or is a zombie that
@@ -56,20 +48,6 @@ bool PosixEnv::IsCronServiceRunning() {
   }
   ::closedir(processes);
   return running;
-}
-
-void PosixEnv::CatchTerminationSignals() {
-  struct sigaction action;
-  std::memset(&action, 0, sizeof(action));
-  action.sa_handler = RecordTermination;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  ::sigaction(SIGTERM, &action, nullptr);
-  ::sigaction(SIGINT, &action, nullptr);
-}
-
-bool PosixEnv::TerminationSignalled() {
-  return termination_signalled != 0;
 }
 
 }  // namespace orv

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include "platform/env.h"
 #include "platform/test_env.h"
@@ -32,16 +31,6 @@ TEST(CronServiceTest, AnswersAsTheProcessListDoes) {
   EXPECT_TRUE(PgrepFindsCron());
   EXPECT_TRUE(env->IsCronServiceRunning());
   env->RunProcess({"kill", pid}, &code);
-}
-
-TEST(TerminationSignalsTest, SigtermAndSigintAreRecordedInsteadOfEndingTheProcess) {
-  Env* env = Env::Default();
-  env->CatchTerminationSignals();
-  EXPECT_FALSE(env->TerminationSignalled());
-  for (int signal : {SIGTERM, SIGINT}) {
-    ASSERT_EQ(::raise(signal), 0);
-    EXPECT_TRUE(env->TerminationSignalled());
-  }
 }
 
 }  // namespace

@@ -101,6 +101,7 @@ bool TestEnv::RenameFile(const std::string& from, const std::string& to, std::st
 }
 
 bool TestEnv::CopyFile(const std::string& from, const std::string& to, std::string* reason) {
+  if (on_copy) on_copy();
   if (!copy_fails_after) {
     if (!EnvWrapper::CopyFile(from, to, reason)) return false;
     if (copy_corrupts_at) {

@@ -6,7 +6,8 @@
 //  - ExitProcess throws ProcessExit;
 //  - deletes, renames, copies, free-space and network answers that can be made to fail,
 //    and copies that are spoilt after they were written;
-//  - folder listings and entry details that fail.
+//  - folder listings and entry details that fail;
+//  - stop signals that arrive when a test says (the process's own are never caught).
 // While it lives it is installed as Env::Current(); the destructor restores the default.
 #pragma once
 
@@ -83,6 +84,11 @@ class TestEnv : public EnvWrapper {
   std::optional<int> process_exit_code;
   std::vector<std::vector<std::string>> processes;  // every RunProcess command line
   std::optional<bool> cron_running;                 // answer of IsCronServiceRunning
+  // The stop signal the run has caught ("SIGTERM"); empty for none.
+  std::string stop_signal;
+  // Called as each copy starts, before any byte is copied (a test advances the clock or
+  // sends a stop signal there, as if the copy took long).
+  std::function<void()> on_copy;
   // Files whose name (without its folder) begins with prefix cannot be opened, or once
   // open fail every seek, read or write that the fault names, as on a failing disk.
   struct FileFault {
@@ -103,6 +109,8 @@ class TestEnv : public EnvWrapper {
   std::string ExecutablePath() override;
   void SleepMs(int milliseconds) override;
   void Beep() override { ++beeps; }
+  void CatchStopSignals() override {}
+  std::string CaughtStopSignal() override { return stop_signal; }
   void WriteConsole(std::string_view text) override { console.append(text); }
   [[noreturn]] void ExitProcess(int code) override { throw ProcessExit(code); }
   std::chrono::system_clock::time_point Clock() override;

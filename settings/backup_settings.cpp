@@ -44,6 +44,9 @@ BackupSettings ReadBackupSettings(const SettingsFile& file, const BackupSettings
   read.test_restore = file.ReadFlag(section, key::kTestRestore, defaults.test_restore);
   read.compression_threads =
       file.ReadNumber(section, key::kCompressionThreads, defaults.compression_threads);
+  read.backup_time_limit =
+      file.ReadNumber(section, key::kBackupTimeLimit, defaults.backup_time_limit);
+  if (read.backup_time_limit <= 0) read.backup_time_limit = defaults.backup_time_limit;
   return read;
 }
 

@@ -31,11 +31,15 @@ inline constexpr char kBackupTime[] = "Backup Time";
 inline constexpr char kBackupNumber[] = "Backup Number";
 inline constexpr char kTestRestore[] = "Backup Test Restore";
 inline constexpr char kCompressionThreads[] = "Backup Compression Threads";
+inline constexpr char kBackupTimeLimit[] = "Backup Time Limit";
 }  // namespace settings_key
 
 // "Backup Naming Mode": only this exact text selects dated archive names.
 inline constexpr char kDatedNamingMode[] = "Dated";
 inline constexpr char kNumberedNamingMode[] = "Numbered";
+
+// The time limit of a run when the file sets none (or none above 0): 12 hours.
+inline constexpr int32_t kDefaultBackupTimeLimit = 12 * 60;
 
 // Every key of the file as one value. Each program reads it with defaults of its own.
 struct BackupSettings {
@@ -60,6 +64,8 @@ struct BackupSettings {
   bool test_restore = false;
   // Threads that compress the archive; 0 means one per online core.
   int32_t compression_threads = 0;
+  // "Backup Time Limit": minutes after its start by which a run must have ended.
+  int32_t backup_time_limit = kDefaultBackupTimeLimit;
 
   // What the console program assumes for a missing key: "INVALID" for the destination
   // and the host (both stop the run), the port 3050, numbered names, a limit of 1,

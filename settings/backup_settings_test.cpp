@@ -69,12 +69,30 @@ TEST(BackupSettingsTest, MissingKeysTakeEachProgramsDefaults) {
   EXPECT_EQ(console.compression_threads, 0);
   EXPECT_FALSE(console.notify_errors_only);
   EXPECT_FALSE(console.test_restore);
+  EXPECT_EQ(console.backup_time_limit, 720);
 
   BackupSettings setup = ReadBackupSettings(missing, BackupSettings::SetupDefaults(5));
   EXPECT_EQ(setup.backup_drive, "");
   EXPECT_EQ(setup.backup_limit, 5);
   EXPECT_EQ(setup.backup_time, "02:00");
   EXPECT_TRUE(setup.notify_errors_only);
+}
+
+// "Backup Time Limit" in minutes; a value that is no number above 0 keeps the 12 hours.
+TEST(BackupSettingsTest, TheTimeLimitIsReadInMinutesAndFallsBackToTwelveHours) {
+  struct Case {
+    const char* written;
+    int32_t minutes;
+  };
+  for (const Case& c :
+       {Case{"90", 90}, Case{"1", 1}, Case{"0", 720}, Case{"-5", 720}, Case{"soon", 720}}) {
+    TempFolder dir;
+    SettingsFile file(dir.Write(kSettingsFileName, std::string("[Console Backup]\r\n") +
+                                                       "Backup Time Limit=" + c.written + "\r\n"));
+    EXPECT_EQ(ReadBackupSettings(file, BackupSettings::ConsoleDefaults()).backup_time_limit,
+              c.minutes)
+        << c.written;
+  }
 }
 
 }  // namespace

@@ -34,18 +34,19 @@ class SetupApplication : public QApplication {
 
 int RunSetupProgram(int argc, char** argv) {
   if (!IsProcessElevated()) RelaunchElevated();
-  // Caught before the client library is loaded, which then passes the signals on
-  // instead of swallowing them.
-  Env::Current()->CatchTerminationSignals();
+  // Caught before the application starts threads and before the client library is
+  // loaded, whose own handlers would otherwise swallow them.
+  Env::Current()->CatchStopSignals();
   SetupApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
   TSetupForm form;
   form.show();
-  // A request to end (from a terminal or the session's shutdown) closes every window,
-  // open boxes among them, as the close box does: nothing is saved.
+  // A request to end (SIGTERM, SIGINT or SIGHUP: from a terminal or the session's
+  // shutdown) closes every window, open boxes among them, as the close box does: nothing
+  // is saved.
   QTimer termination;
   QObject::connect(&termination, &QTimer::timeout, [] {
-    if (!Env::Current()->TerminationSignalled()) return;
+    if (Env::Current()->CaughtStopSignal().empty()) return;
     QApplication::closeAllWindows();
     QCoreApplication::exit(0);
   });

@@ -1,7 +1,7 @@
 // The real setup program, started as root on Qt's offscreen platform against the local
-// Firebird server's sample database, ends on SIGTERM and on SIGINT as on closing its
-// window, also once the client library is loaded and connected. A program that does not
-// end within the bound is killed, so the test never hangs.
+// Firebird server's sample database, ends on SIGTERM, SIGINT and SIGHUP as on closing
+// its window, also once the client library is loaded and connected. A program that does
+// not end within the bound is killed, so the test never hangs.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -87,9 +87,9 @@ TEST_P(SetupSignalTest, TheWindowEndsAsOnClosing) {
   EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SetupSignalTest, ::testing::Values(SIGTERM, SIGINT),
+INSTANTIATE_TEST_SUITE_P(Signals, SetupSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const ::testing::TestParamInfo<int>& info) {
-                           return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT");
+                           return std::string(sigabbrev_np(info.param));
                          });
 
 }  // namespace

@@ -1,4 +1,5 @@
-// FileStream: a platform file seen as a Stream.
+// FileStream: a platform file seen as a Stream. Once the process is asked to stop
+// (Env::StopRequested), a read raises EUserAbort instead, which ends an archive's writing.
 #pragma once
 
 #include <memory>

@@ -7,6 +7,7 @@
 #include "platform/env.h"
 #include "platform/path.h"
 #include "platform/test_env.h"
+#include "platform/test_process.h"
 
 namespace orv {
 namespace {
@@ -31,7 +32,8 @@ std::vector<std::string> CrLfLines(const std::string& text) {
 }  // namespace
 
 ConsoleRun RunConsoleProgram(const std::string& program_folder, const std::string& current_folder,
-                             RunEnvironment environment) {
+                             RunEnvironment environment,
+                             const std::optional<Interruption>& interruption) {
   namespace fs = std::filesystem;
   const std::string binary = JoinPath(program_folder, "ORV_RoveRurare_Console");
   fs::copy_file(ORV_CONSOLE_BINARY, binary, fs::copy_options::overwrite_existing);
@@ -47,15 +49,39 @@ ConsoleRun RunConsoleProgram(const std::string& program_folder, const std::strin
   }
   const std::string command = "cd " + Quoted(current_folder) + " && " + start + " >" +
                               Quoted(JoinPath(current_folder, "stdout.txt")) + " </dev/null";
+  const std::string log_path = JoinPath(current_folder, "ORV_Backup.log");
   Env* env = Env::Default();
   ConsoleRun run;
-  std::string reason;
   run.start = env->Clock();
-  EXPECT_TRUE(env->RunProcess({"/bin/sh", "-c", command}, &run.exit_code, &reason)) << reason;
+  TestProcess process({"/bin/sh", "-c", command});
+  std::optional<int> exit_code;
+  const auto limit_end = std::chrono::steady_clock::now() + kConsoleRunLimit;
+  if (interruption) {
+    // The log is looked at while the run goes on; the signal goes once the mark is there.
+    while (!(exit_code = process.WaitAtMost(std::chrono::milliseconds(20))) &&
+           std::chrono::steady_clock::now() < limit_end) {
+      std::string contents;
+      if (!env->ReadFile(log_path, &contents) ||
+          contents.find(interruption->mark + "\r\n") == std::string::npos) {
+        continue;
+      }
+      if (interruption->action) interruption->action();
+      if (interruption->signal != 0) process.Signal(interruption->signal);
+      run.interrupted = true;
+      run.interrupt_time = env->Clock();
+      exit_code = process.WaitAtMost(interruption->limit);
+      break;
+    }
+  } else {
+    exit_code = process.WaitAtMost(std::chrono::duration_cast<std::chrono::milliseconds>(
+        limit_end - std::chrono::steady_clock::now()));
+  }
   run.end = env->Clock();
+  EXPECT_TRUE(exit_code.has_value()) << "the program was still running and was killed";
+  run.exit_code = exit_code.value_or(-1);
   env->ReadFile(JoinPath(current_folder, "stdout.txt"), &run.output);
   std::string contents;
-  run.log_found = env->ReadFile(JoinPath(current_folder, "ORV_Backup.log"), &contents);
+  run.log_found = env->ReadFile(log_path, &contents);
   run.log_ends_with_crlf = contents.ends_with("\r\n");
   run.log = CrLfLines(contents);
   return run;
