@@ -421,7 +421,8 @@ TEST_F(FirebirdRunTest, ARunPastItsTimeLimitEndsAsFailedAndLeavesNothingHalfMade
                                 "### Abnormal Termination. Time limit of 1 minutes reached."}));
   EXPECT_TRUE(state_.FailureFlag);
   EXPECT_EQ(EntryNames(destination_.path()), std::vector<std::string>{});
-  EXPECT_EQ(EntryNames(cwd_.folder().path()), std::vector<std::string>{"ORV_Backup.log"});
+  EXPECT_EQ(EntryNames(cwd_.folder().path()),
+            (std::vector<std::string>{"ORV_Backup.log", "ORV_Backup.status"}));
   EXPECT_FALSE(Env::Default()->FileExists(BackupPath()));
   EXPECT_EQ(BackupNumberIn(SettingsPath()), 1);
   const std::vector<NoticeRow> rows = NoticesAbove(before);

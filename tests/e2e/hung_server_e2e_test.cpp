@@ -57,7 +57,7 @@ class HungServerE2eTest : public ::testing::Test {
   void ExpectNothingHalfMade() {
     EXPECT_EQ(EntryNames(destination_.path()), std::vector<std::string>{});
     EXPECT_EQ(EntryNames(current_.path()),
-              (std::vector<std::string>{"ORV_Backup.log", "stdout.txt"}));
+              (std::vector<std::string>{"ORV_Backup.log", "ORV_Backup.status", "stdout.txt"}));
   }
 
   DisposableDatabase db_{"full"};

@@ -83,14 +83,16 @@ TEST_P(StopE2eTest, ASignalEndsTheRunAtOnceThroughItsFailedEnding) {
   // file the server had not finished.
   EXPECT_EQ(EntryNames(destination_.path()), std::vector<std::string>{});
   EXPECT_EQ(EntryNames(current_.path()),
-            (std::vector<std::string>{"ORV_Backup.log", "stdout.txt"}));
+            (std::vector<std::string>{"ORV_Backup.log", "ORV_Backup.status", "stdout.txt"}));
   EXPECT_FALSE(Env::Default()->FileExists(BackupFileOf(program_.path())));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, StopE2eTest,
-    ::testing::Values(std::pair<int, const char*>{SIGTERM, "Running Firebird database backup."},
-                      std::pair<int, const char*>{SIGHUP, "Running Firebird database backup."},
+    // The backup-time signals come once the server has made the backup file, so the test
+    // can tell that a stopped run removes what the server had not finished.
+    ::testing::Values(std::pair<int, const char*>{SIGTERM, "Compressing backup file(s)."},
+                      std::pair<int, const char*>{SIGHUP, "gbak:writing domains "},
                       std::pair<int, const char*>{SIGINT,
                                                   "Compressing Document Manager documents."}),
     [](const auto& info) { return std::string(sigabbrev_np(info.param.first)); });
