@@ -72,22 +72,35 @@ bool VerifyCopy(RunState& state, const std::string& copy) {
   }
 }
 
-// Copies the archive into the partial name beside the target, flushed to disk, verifies
-// it there and renames it over the target. On failure the partial file is removed and the
-// target is left as it was.
-CopyOutcome CopyArchive(RunState& state, const std::string& partial, const std::string& target) {
+// Copies the archive into a new partial file in folder, flushed to disk, verifies it
+// there and renames it over the target. On failure the partial file is removed, the
+// target is left as it was, and *reason says why a copy failed.
+CopyOutcome CopyArchive(RunState& state, const std::string& folder, const std::string& target,
+                        std::string* reason) {
   Env* env = Env::Current();
-  if (env->FileExists(partial)) env->DeleteFile(partial);
-  CopyOutcome outcome = CopyOutcome::kCopyFailed;
-  if (env->CopyFile(ArchiveName, partial)) {
-    if (!VerifyCopy(state, partial)) {
-      outcome = CopyOutcome::kVerifyFailed;
-    } else if (env->RenameFile(partial, target)) {
-      return CopyOutcome::kCopied;
-    }
+  std::string partial;
+  std::unique_ptr<File> copy =
+      env->CopyToTempFile(ArchiveName, folder, PartialCopyPrefix, &partial, reason);
+  if (!copy) return CopyOutcome::kCopyFailed;
+  const std::string identity = copy->Identity();
+  copy.reset();
+  if (!VerifyCopy(state, partial)) {
+    env->DeleteFile(partial);
+    return CopyOutcome::kVerifyFailed;
   }
-  if (env->FileExists(partial)) env->DeleteFile(partial);
-  return outcome;
+  if (!env->RenameFile(partial, target, reason)) {
+    env->DeleteFile(partial);
+    return CopyOutcome::kCopyFailed;
+  }
+  // Whoever may write to the folder could have put something else under the partial
+  // name before the rename: only the copy itself under the target's name is a backup.
+  FileInfo placed;
+  if (!env->GetFileInfo(target, &placed) || placed.is_symlink ||
+      placed.kind != FileKind::kRegular || placed.identity != identity) {
+    *reason = "the file renamed into place is not the copy that was written";
+    return CopyOutcome::kCopyFailed;
+  }
+  return CopyOutcome::kCopied;
 }
 
 }  // namespace
@@ -118,13 +131,15 @@ StageResult CopyToDestination(RunState& state) {
   ConsoleLine(copying);
   ConsoleLine();
 
+  std::string reason;
   const CopyOutcome outcome =
-      CopyArchive(state, folder + kPathSeparator + PartialCopyName, state.DestinationPath);
+      CopyArchive(state, WithTrailingSeparator(folder), state.DestinationPath, &reason);
   if (outcome == CopyOutcome::kVerifyFailed) {
     return AbnormalEnding("### Abnormal Termination. Backup archive failed verification.");
   }
   if (outcome == CopyOutcome::kCopyFailed) {
     env->SleepMs(500);
+    state.RunLog.Stamped("### Copy failed: " + EscapeControlCharacters(reason) + ".");
     const std::string failed =
         std::string("### Could not copy ") + ArchiveName + " to " + shown_path + ". ";
     ConsoleLine(failed);
@@ -139,7 +154,8 @@ StageResult CopyToDestination(RunState& state) {
   state.RunLog.Stamped(located);
   if (state.NamingMode == kDatedNamingMode) PruneDatedBackups(state);
 
-  if (env->FileExists(TempArchiveName)) env->DeleteFile(TempArchiveName);
+  FileInfo leftover;
+  if (env->GetFileInfo(TempArchiveName, &leftover)) env->DeleteFile(TempArchiveName);
   return std::nullopt;
 }
 

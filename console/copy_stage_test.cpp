@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -319,7 +320,7 @@ TEST_F(CopyStageTest, AFailedCopyKeepsTheEarlierArchiveAndLeavesNoPartialFile) {
             (std::vector<std::string>{
                 "Starting copy process: ORV3BAK.ZIP to " + destination_.path() + ".",
                 "Incrementing zip file name.", "Incremented backup file name is: ORV3BAK1.ZIP.",
-                "Copying ORV3BAK.ZIP to " + path + ".",
+                "Copying ORV3BAK.ZIP to " + path + ".", "### Copy failed: No space left on device.",
                 "### Could not copy ORV3BAK.ZIP to " + path + ". ",
                 "### Abnormal Termination. Copy to " + path + " failed."}));
 }
@@ -347,14 +348,14 @@ TEST_F(CopyStageTest, ADestinationFileThatCannotBeReplacedFailsTheCopy) {
     EXPECT_EQ(EntryNames(destination.path()), std::vector<std::string>{"ORV3BAK.ZIP"});
     EXPECT_NE(env_.console.find("### Could not copy ORV3BAK.ZIP to " + path + ". \r\n"),
               std::string::npos);
-    EXPECT_EQ(
-        WithCopyNamed(SavedLog(), destination.path()),
-        (std::vector<std::string>{
-            "Starting copy process: ORV3BAK.ZIP to " + destination.path() + ".",
-            "Copying ORV3BAK.ZIP to " + path + ".",
-            "Verifying <copy in " + destination.path() + ">.", "Verified: 1 file(s), 3014 bytes.",
-            "### Could not copy ORV3BAK.ZIP to " + path + ". ",
-            "### Abnormal Termination. Copy to " + path + " failed."}));
+    EXPECT_EQ(WithCopyNamed(SavedLog(), destination.path()),
+              (std::vector<std::string>{
+                  "Starting copy process: ORV3BAK.ZIP to " + destination.path() + ".",
+                  "Copying ORV3BAK.ZIP to " + path + ".",
+                  "Verifying <copy in " + destination.path() + ">.",
+                  "Verified: 1 file(s), 3014 bytes.", "### Copy failed: Permission denied.",
+                  "### Could not copy ORV3BAK.ZIP to " + path + ". ",
+                  "### Abnormal Termination. Copy to " + path + " failed."}));
   }
 }
 
@@ -415,6 +416,92 @@ TEST_F(CopyStageTest, ACopyThatDoesNotPassVerificationNeverReplacesTheEarlierArc
     EXPECT_TRUE(log[5].starts_with(c.failure)) << log[5];
     EXPECT_EQ(log[6], "### Abnormal Termination. Backup archive failed verification.");
   }
+}
+
+// The owner and permission bits of a path, looked at without following a final link.
+struct Stat {
+  bool regular = false;
+  uid_t owner = 0;
+  mode_t mode = 0;
+};
+Stat StatOf(const std::string& path) {
+  struct stat st = {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return {S_ISREG(st.st_mode), st.st_uid, st.st_mode & 07777};
+}
+
+// Links planted by an unprivileged account in a destination it owns: one under the old
+// fixed name of the partial copy that leads nowhere, one under the archive's name that
+// leads to a file outside, one under an old dated archive's name. Root creates nothing
+// outside, the archive is a regular file of root's that nobody else can read, and the
+// files the links lead to stay as they were.
+TEST_F(CopyStageTest, PlantedLinksInTheDestinationMakeRootWriteNothingOutsideIt) {
+  for (const char* mode : {"Numbered", "Dated"}) {
+    SCOPED_TRACE(mode);
+    AttackerFolder destination;
+    OpenTempFolder outside;
+    const std::string passwd_copy = outside.Write("passwd-copy", "root:x:0:0:root:/root\n");
+    state_ = RunState();
+    state_.DestinationFolder = destination.path();
+    state_.NamingMode = mode;
+    state_.BackupLimit = 7;
+    state_.BackupLimitText = "7";
+    state_.UseNumberedNames = true;
+    const std::string target =
+        std::string(mode) == "Dated" ? "ORV3BAK_20240305_1405.ZIP" : "ORV3BAK1.ZIP";
+    const std::string old_archive = "ORV3BAK_20000101_0000.ZIP";
+    ASSERT_EQ(AsNobody("cd " + Quoted(destination.path()) + " && ln -s " +
+                       Quoted(outside / "created-by-root") + " .ORV3BAK-copy.tmp && ln -s " +
+                       Quoted(passwd_copy) + " " + target + " && ln -s " + Quoted(passwd_copy) +
+                       " " + old_archive + " && touch -h -d 2000-01-01 " + old_archive),
+              0);
+
+    ASSERT_TRUE(RunStage()) << env_.console;
+
+    EXPECT_EQ(EntryNames(outside.path()), std::vector<std::string>{"passwd-copy"});
+    EXPECT_EQ(FileContents(passwd_copy), "root:x:0:0:root:/root\n");
+    const Stat archive = StatOf(destination / target);
+    EXPECT_TRUE(archive.regular);
+    EXPECT_EQ(archive.owner, 0u);
+    EXPECT_EQ(archive.mode, 0600u);
+    EXPECT_EQ(FileContents(destination / target), archive_);
+    std::vector<std::string> names = EntryNames(destination.path());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = {".ORV3BAK-copy.tmp", target, old_archive};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected) << "the planted links stay as they are, and no partial copy is left";
+    EXPECT_EQ(AsNobody("cat " + Quoted(destination / target) + " >/dev/null 2>&1"), 1)
+        << "nobody cannot read the archive";
+  }
+}
+
+// Between the copy and the rename the owner of the destination swaps the partial copy
+// for a link to a file outside: the rename would put the link in the archive's place.
+// The run does not take that for a backup, and root writes nothing through the link.
+TEST_F(CopyStageTest, ALinkSwappedInBeforeTheRenameIsNoBackup) {
+  AttackerFolder destination;
+  OpenTempFolder outside;
+  const std::string passwd_copy = outside.Write("passwd-copy", "root:x:0:0\n");
+  state_.DestinationFolder = destination.path();
+  env_.before_rename = [&](const std::string& from, const std::string&) {
+    EXPECT_EQ(AsNobody("mv " + Quoted(from) + " " + Quoted(from + ".kept") + " && ln -s " +
+                       Quoted(passwd_copy) + " " + Quoted(from)),
+              0);
+  };
+
+  EXPECT_FALSE(RunStage());
+
+  const std::string path = destination / "ORV3BAK1.ZIP";
+  EXPECT_TRUE(state_.FailureFlag);
+  EXPECT_EQ(FileContents(passwd_copy), "root:x:0:0\n");
+  EXPECT_EQ(EntryNames(outside.path()), std::vector<std::string>{"passwd-copy"});
+  const std::vector<std::string> log = SavedLog();
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
+            (std::vector<std::string>{
+                "### Copy failed: the file renamed into place is not the copy that was written.",
+                "### Could not copy ORV3BAK.ZIP to " + path + ". ",
+                "### Abnormal Termination. Copy to " + path + " failed."}));
 }
 
 TEST_F(CopyStageTest, AMissingWorkingArchivePassesTheSpaceCheckAndFailsTheCopy) {

@@ -54,11 +54,17 @@ void PruneDatedBackups(RunState& state) {
   state.RunLog.Stamped("Pruning dated backups older than " + std::to_string(state.BackupLimit) +
                        " days.");
   const std::string folder = WithTrailingSeparator(state.DestinationFolder);
+  // Entries are looked at as they are, without following links: only a regular file is
+  // an archive. A link of an archive's name (anyone who can write to a shared
+  // destination can make one) is left alone, and what it leads to is never touched.
   std::vector<FileInfo> entries;
-  env->ListDirectory(folder, &entries);
+  std::vector<EntryFailure> unreadable;
+  if (std::unique_ptr<Folder> opened = env->OpenFolder(folder)) {
+    env->ListFolder(*opened, &entries, &unreadable);
+  }
   int removed = 0;
   for (const FileInfo& entry : entries) {
-    if (!IsDatedArchiveName(entry.name)) continue;
+    if (entry.kind != FileKind::kRegular || !IsDatedArchiveName(entry.name)) continue;
     int64_t age = AgeInWholeDays(env->Clock(), entry.modified);
     if (age <= state.BackupLimit || entry.name == state.DestinationFileName) continue;
     std::string reason;

@@ -2,11 +2,13 @@
 
 #include <functional>
 
+#include "console/backup_file_access.h"
 #include "console/backup_folder.h"
 #include "console/backup_stage.h"
 #include "console/compress_stage.h"
 #include "console/copy_stage.h"
 #include "console/finish_run.h"
+#include "console/leftovers.h"
 #include "console/log_file.h"
 #include "console/run_log.h"
 #include "console/run_stop.h"
@@ -26,11 +28,18 @@
 namespace orv {
 namespace {
 
+// Whether anything stands under the name, looked at without following a link.
+bool EntryExists(const std::string& path) {
+  FileInfo info;
+  return Env::Current()->GetFileInfo(path, &info);
+}
+
 // A working file left by an earlier run must go, or a later stage would take the stale
-// file for today's.
+// file for today's. Whatever stands under the name goes, a link itself (never what it
+// leads to); the new file is then made only where nothing stands.
 StageResult DeletePriorFile(RunState& state, const std::string& path, const std::string& message) {
   Env* env = Env::Current();
-  if (!env->FileExists(path)) return std::nullopt;
+  if (!EntryExists(path)) return std::nullopt;
   std::string reason;
   if (env->DeleteFile(path, &reason)) return std::nullopt;
   state.RunLog.Stamped("### Could not delete " + EscapeControlCharacters(path) + ": " + reason);
@@ -130,7 +139,7 @@ StageResult TakeRunSettings(RunState& state, const BackupSettings& settings) {
 StageResult DeletePriorWorkingFiles(RunState& state) {
   Env* env = Env::Current();
   state.RunLog.Stamped("Attempting to delete prior .FBK file.");
-  if (env->FileExists(state.BackupFolder + BackupFileName)) {
+  if (EntryExists(state.BackupFolder + BackupFileName)) {
     env->SleepMs(100);
     if (auto failure = DeletePriorFile(state, state.BackupFolder + BackupFileName,
                                        "### Abnormal Termination. Can't delete prior .FBK file.")) {
@@ -185,11 +194,16 @@ StageResult RunSteps(RunState& state, bool& copied) {
   using Step = std::function<StageResult()>;
   const Step steps[] = {
       [&] { return CheckSettings(state, settings); },
+      [&] {
+        RemoveLeftovers(state);
+        return StageResult();
+      },
       [&] { return Connect(state); },
       [&] { return TakeRunSettings(state, settings); },
       [&] { return DeletePriorWorkingFiles(state); },
       [&] { return PrepareBackupFolder(state); },
       [&] { return RunDatabaseBackup(state, compression); },
+      [&] { return CloseBackupFileToOthers(state); },
       [&] { return CompressBackup(compression); },
       [&] { return TestRestoreBackup(state); },
       [&] { return CopyToDestination(state); },

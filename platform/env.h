@@ -85,7 +85,7 @@ struct FileInfo {
   // a final link, the link itself (kLink) for those that do not.
   FileKind kind = FileKind::kRegular;
   std::string identity;      // device and inode, in the form File::Identity() gives them
-  int64_t owner = -1;        // numeric id of the user who owns it
+  int64_t owner = -1;        // numeric user id of the owner of what the details describe
   uint32_t permissions = 0;  // its permission bits, as the octal 07777 of POSIX modes
 };
 
@@ -165,6 +165,11 @@ class Env {
   virtual std::string GetEnvVar(const std::string& name) = 0;
   // Whether the process runs with administrator rights (effective user id 0 on POSIX).
   virtual bool IsElevated() = 0;
+  // The numeric id of the user the process acts as (its effective user id).
+  virtual int64_t UserId() = 0;
+  // From now on, files and folders the process creates are open to their owner alone
+  // (a creation mask of 077), whatever a creating call asks for.
+  virtual void MakeNewFilesPrivate() = 0;
   // Starts a program with the caller's environment and current folder (argv[0] is looked
   // up on PATH when it holds no separator), waits for it to end and gives its exit code
   // (128 + the signal number when a signal ended it). False with the reason when the
@@ -235,6 +240,7 @@ class Env {
   // listings are the same from run to run.
   virtual bool ListDirectory(const std::string& folder, std::vector<FileInfo>* entries,
                              std::string* reason = nullptr) = 0;
+  // Opens a file by path. A final symbolic link is never followed: the open fails.
   virtual std::unique_ptr<File> OpenFile(const std::string& path, OpenMode mode,
                                          std::string* reason = nullptr) = 0;
 
@@ -265,10 +271,17 @@ class Env {
   // a regular file is refused with NotRegularFileReason as the reason.
   virtual std::unique_ptr<File> OpenFileAt(Folder& folder, const std::string& relative,
                                            std::string* reason = nullptr) = 0;
-  // Copies a file into to (created or replaced), flushed to disk before it returns. A
+  // Copies a file into a new file made as CreateTempFile makes one, through the same
+  // descriptor, and flushes it to disk. Gives the copy, open, and its path in *path;
+  // nullptr with the reason when the copy fails, and then no new file is left behind. A
   // copy in progress gives up, as failed, once a stop is requested.
-  virtual bool CopyFile(const std::string& from, const std::string& to,
-                        std::string* reason = nullptr) = 0;
+  virtual std::unique_ptr<File> CopyToTempFile(const std::string& from, const std::string& folder,
+                                               const std::string& prefix, std::string* path,
+                                               std::string* reason = nullptr) = 0;
+  // Sets the permission bits of the regular file at path. A final link is not followed
+  // and anything but a regular file is refused with NotRegularFileReason as the reason.
+  virtual bool SetFileMode(const std::string& path, uint32_t mode,
+                           std::string* reason = nullptr) = 0;
   // Bytes available to the calling user on the volume holding path.
   virtual bool FreeBytes(const std::string& path, int64_t* bytes) = 0;
   // True when path lies on a network file system.
@@ -282,10 +295,13 @@ class Env {
   virtual std::string FullPath(const std::string& path) = 0;
   // The system's folder for temporary files, with no trailing separator.
   virtual std::string TempFolder() = 0;
-  // Creates a new empty file with a unique name "<prefix>XXXXXX.tmp" in folder and
-  // returns its full path in *path.
-  virtual bool CreateTempFile(const std::string& folder, const std::string& prefix,
-                              std::string* path, std::string* reason = nullptr) = 0;
+  // Creates a new empty file with an unpredictable name "<prefix>XXXXXX.tmp" in folder,
+  // readable and writable by its owner alone, only where nothing (a link neither) stands
+  // under the name. Gives it open for reading and writing, and its full path in *path;
+  // nullptr with the reason on failure.
+  virtual std::unique_ptr<File> CreateTempFile(const std::string& folder, const std::string& prefix,
+                                               std::string* path,
+                                               std::string* reason = nullptr) = 0;
   // Gives a file or folder to the user with the given numeric id and that user's
   // primary group.
   virtual bool ChangeOwner(const std::string& path, int64_t uid, std::string* reason = nullptr) = 0;

@@ -28,6 +28,8 @@ class EnvWrapper : public Env {
   std::string HostName() override { return target_->HostName(); }
   std::string GetEnvVar(const std::string& name) override { return target_->GetEnvVar(name); }
   bool IsElevated() override { return target_->IsElevated(); }
+  int64_t UserId() override { return target_->UserId(); }
+  void MakeNewFilesPrivate() override { target_->MakeNewFilesPrivate(); }
   bool RunProcess(const std::vector<std::string>& argv, int* exit_code,
                   std::string* reason = nullptr) override {
     return target_->RunProcess(argv, exit_code, reason);
@@ -105,9 +107,13 @@ class EnvWrapper : public Env {
                                    std::string* reason = nullptr) override {
     return target_->OpenFileAt(folder, relative, reason);
   }
-  bool CopyFile(const std::string& from, const std::string& to,
-                std::string* reason = nullptr) override {
-    return target_->CopyFile(from, to, reason);
+  std::unique_ptr<File> CopyToTempFile(const std::string& from, const std::string& folder,
+                                       const std::string& prefix, std::string* path,
+                                       std::string* reason = nullptr) override {
+    return target_->CopyToTempFile(from, folder, prefix, path, reason);
+  }
+  bool SetFileMode(const std::string& path, uint32_t mode, std::string* reason = nullptr) override {
+    return target_->SetFileMode(path, mode, reason);
   }
   bool FreeBytes(const std::string& path, int64_t* bytes) override {
     return target_->FreeBytes(path, bytes);
@@ -121,8 +127,8 @@ class EnvWrapper : public Env {
   }
   std::string FullPath(const std::string& path) override { return target_->FullPath(path); }
   std::string TempFolder() override { return target_->TempFolder(); }
-  bool CreateTempFile(const std::string& folder, const std::string& prefix, std::string* path,
-                      std::string* reason = nullptr) override {
+  std::unique_ptr<File> CreateTempFile(const std::string& folder, const std::string& prefix,
+                                       std::string* path, std::string* reason = nullptr) override {
     return target_->CreateTempFile(folder, prefix, path, reason);
   }
   bool ChangeOwner(const std::string& path, int64_t uid, std::string* reason = nullptr) override {

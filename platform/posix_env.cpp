@@ -144,7 +144,7 @@ void DescribeEntry(const std::string& name, const struct stat& lst, const struct
   info->modified = st.st_mtime;
   info->kind = KindOf(st.st_mode);
   info->identity = IdentityOf(st);
-  info->owner = st.st_uid;
+  info->owner = static_cast<int64_t>(st.st_uid);
   info->permissions = st.st_mode & 07777;
 }
 
@@ -365,6 +365,14 @@ bool PosixEnv::IsElevated() {
   return ::geteuid() == 0;
 }
 
+int64_t PosixEnv::UserId() {
+  return static_cast<int64_t>(::geteuid());
+}
+
+void PosixEnv::MakeNewFilesPrivate() {
+  ::umask(077);
+}
+
 bool PosixEnv::RunProcess(const std::vector<std::string>& argv, int* exit_code,
                           std::string* reason) {
   if (argv.empty()) {
@@ -499,6 +507,9 @@ bool PosixEnv::ReadFile(const std::string& path, std::string* contents, std::str
     return false;
   }
   contents->clear();
+  // The whole file is taken at once, so a large one is not copied while it grows.
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) contents->reserve(static_cast<size_t>(st.st_size));
   char buffer[65536];
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof(buffer));
@@ -733,7 +744,9 @@ std::unique_ptr<File> PosixEnv::OpenFileAt(Folder& folder, const std::string& re
 
 std::unique_ptr<File> PosixEnv::OpenFile(const std::string& path, OpenMode mode,
                                          std::string* reason) {
-  int flags = O_CLOEXEC;
+  // The files opened by name are the run's own, in folders others may write to: a link
+  // put under such a name would aim the open at a file of its maker's choice.
+  int flags = O_CLOEXEC | O_NOFOLLOW;
   switch (mode) {
     case OpenMode::kRead:
       flags |= O_RDONLY;
@@ -748,9 +761,9 @@ std::unique_ptr<File> PosixEnv::OpenFile(const std::string& path, OpenMode mode,
       flags |= O_RDWR | O_CREAT | O_EXCL;
       break;
   }
-  // What is made new is made for its owner alone: the run's archive and log hold the
+  // What is made is made for its owner alone: the run's archives and log hold the
   // database.
-  int fd = ::open(path.c_str(), flags, mode == OpenMode::kCreateNew ? 0600 : 0644);
+  int fd = ::open(path.c_str(), flags, 0600);
   if (fd < 0) {
     SetReason(reason, errno);
     return nullptr;
@@ -764,59 +777,102 @@ std::unique_ptr<File> PosixEnv::OpenFile(const std::string& path, OpenMode mode,
   return std::make_unique<PosixFile>(fd);
 }
 
-bool PosixEnv::CopyFile(const std::string& from, const std::string& to, std::string* reason) {
-  if (IsReadOnlyFile(to)) {
-    SetReason(reason, EACCES);
-    return false;
-  }
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) {
-    SetReason(reason, errno);
-    return false;
-  }
-  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (out < 0) {
-    SetReason(reason, errno);
-    ::close(in);
-    return false;
-  }
+namespace {
+// Creates "<prefix>XXXXXX.tmp" in folder as CreateTempFile promises. Returns the
+// descriptor, or -1 with errno set.
+int MakeTempFile(const std::string& folder, const std::string& prefix, std::string* path) {
+  std::string name = JoinPath(folder, prefix + "XXXXXX.tmp");
+  // mkostemps creates with O_EXCL and mode 0600: a link under the name is never followed.
+  int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
+  if (fd >= 0) *path = name;
+  return fd;
+}
+
+// Copies everything from in to out and flushes out to disk; errno is set on failure.
+bool CopyContents(int in, int out) {
   std::vector<char> buffer(1 << 20);
-  bool ok = true;
-  int error = 0;
   Env* current = Env::Current();
   for (;;) {
     // A copy to a slow network share may take hours: it gives up between pieces once
     // the run must stop.
     if (current->StopRequested()) {
-      ok = false;
-      error = ECANCELED;
-      break;
+      errno = ECANCELED;
+      return false;
     }
     ssize_t n = ::read(in, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ok = false;
-      error = errno;
-      break;
-    }
+    if (n < 0) return false;
     if (n == 0) break;
-    if (!WriteAll(out, buffer.data(), static_cast<size_t>(n))) {
-      ok = false;
-      error = errno;
-      break;
+    if (!WriteAll(out, buffer.data(), static_cast<size_t>(n))) return false;
+  }
+  return ::fsync(out) == 0;
+}
+}  // namespace
+
+std::unique_ptr<File> PosixEnv::CopyToTempFile(const std::string& from, const std::string& folder,
+                                               const std::string& prefix, std::string* path,
+                                               std::string* reason) {
+  // The source is read only when it is a regular file reached without a final link.
+  int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | kNoWaitFlags);
+  struct stat st;
+  if (in < 0 || ::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int error = errno;
+    struct stat lst;
+    if (::lstat(from.c_str(), &lst) == 0 && !S_ISREG(lst.st_mode)) {
+      if (reason) *reason = NotRegularFileReason(KindOf(lst.st_mode));
+    } else {
+      SetReason(reason, error);
     }
+    if (in >= 0) ::close(in);
+    return nullptr;
   }
-  if (ok && ::fsync(out) != 0) {
-    ok = false;
-    error = errno;
+  std::string name;
+  int out = MakeTempFile(folder, prefix, &name);
+  if (out < 0) {
+    SetReason(reason, errno);
+    ::close(in);
+    return nullptr;
   }
-  if (::close(out) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
+  bool ok = CopyContents(in, out);
+  int error = errno;
   ::close(in);
-  if (!ok) SetReason(reason, error);
-  return ok;
+  if (!ok) {
+    ::close(out);
+    ::unlink(name.c_str());
+    SetReason(reason, error);
+    return nullptr;
+  }
+  *path = name;
+  return std::make_unique<PosixFile>(out);
+}
+
+bool PosixEnv::SetFileMode(const std::string& path, uint32_t mode, std::string* reason) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) {
+    SetReason(reason, errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    if (reason) *reason = NotRegularFileReason(KindOf(st.st_mode));
+    return false;
+  }
+  // The look above and the open below may see different entries: the open follows no
+  // link and cannot wait, and what it opened is looked at again.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | kNoWaitFlags);
+  if (fd < 0) {
+    SetReason(reason, errno);
+    return false;
+  }
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(fd, mode) == 0;
+  int error = errno;
+  ::close(fd);
+  if (ok) return true;
+  if (!S_ISREG(st.st_mode)) {
+    if (reason) *reason = NotRegularFileReason(KindOf(st.st_mode));
+  } else {
+    SetReason(reason, error);
+  }
+  return false;
 }
 
 bool PosixEnv::FreeBytes(const std::string& path, int64_t* bytes) {
@@ -900,17 +956,14 @@ std::string PosixEnv::TempFolder() {
   return folder;
 }
 
-bool PosixEnv::CreateTempFile(const std::string& folder, const std::string& prefix,
-                              std::string* path, std::string* reason) {
-  std::string name = JoinPath(folder, prefix + "XXXXXX.tmp");
-  int fd = ::mkstemps(name.data(), 4);
+std::unique_ptr<File> PosixEnv::CreateTempFile(const std::string& folder, const std::string& prefix,
+                                               std::string* path, std::string* reason) {
+  int fd = MakeTempFile(folder, prefix, path);
   if (fd < 0) {
     SetReason(reason, errno);
-    return false;
+    return nullptr;
   }
-  ::close(fd);
-  *path = name;
-  return true;
+  return std::make_unique<PosixFile>(fd);
 }
 
 bool PosixEnv::ChangeOwner(const std::string& path, int64_t uid, std::string* reason) {

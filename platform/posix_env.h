@@ -19,6 +19,8 @@ class PosixEnv : public Env {
   std::string HostName() override;
   std::string GetEnvVar(const std::string& name) override;
   bool IsElevated() override;
+  int64_t UserId() override;
+  void MakeNewFilesPrivate() override;
   bool RunProcess(const std::vector<std::string>& argv, int* exit_code,
                   std::string* reason) override;
   std::string HomeFolderOfUser(int64_t uid) override;
@@ -54,15 +56,18 @@ class PosixEnv : public Env {
                      std::string* reason) override;
   std::unique_ptr<File> OpenFileAt(Folder& folder, const std::string& relative,
                                    std::string* reason) override;
-  bool CopyFile(const std::string& from, const std::string& to, std::string* reason) override;
+  std::unique_ptr<File> CopyToTempFile(const std::string& from, const std::string& folder,
+                                       const std::string& prefix, std::string* path,
+                                       std::string* reason) override;
+  bool SetFileMode(const std::string& path, uint32_t mode, std::string* reason) override;
   bool FreeBytes(const std::string& path, int64_t* bytes) override;
   bool IsNetworkPath(const std::string& path) override;
   bool IsRemovableDrive(const std::string& path) override;
   bool AskForMedium(const std::string& caption, const std::string& text) override;
   std::string FullPath(const std::string& path) override;
   std::string TempFolder() override;
-  bool CreateTempFile(const std::string& folder, const std::string& prefix, std::string* path,
-                      std::string* reason) override;
+  std::unique_ptr<File> CreateTempFile(const std::string& folder, const std::string& prefix,
+                                       std::string* path, std::string* reason) override;
   bool ChangeOwner(const std::string& path, int64_t uid, std::string* reason) override;
   bool ChangeGroup(const std::string& path, const std::string& group, std::string* reason) override;
   bool SetPermissions(const std::string& path, uint32_t permissions, std::string* reason) override;

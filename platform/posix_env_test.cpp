@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "platform/error.h"
 #include "platform/path.h"
 #include "platform/test_env.h"
+#include "platform/test_mount.h"
 
 namespace orv {
 namespace {
@@ -89,6 +91,16 @@ TEST(PosixEnvTest, ANewFileIsTheOwnersAloneAndNeverMadeThroughALink) {
   EXPECT_FALSE(Env::Default()->OpenFile(dir / "planted.log", OpenMode::kCreateNew, &reason));
   EXPECT_EQ(reason, "File exists");
   EXPECT_FALSE(Env::Default()->FileExists(dir / "elsewhere"));
+
+  // No open by name goes through a final link: a file it leads to is neither read,
+  // written nor truncated.
+  const std::string target = dir.Write("target.zip", "root's file");
+  ASSERT_EQ(::symlink(target.c_str(), (dir / "link.zip").c_str()), 0);
+  for (OpenMode mode : {OpenMode::kRead, OpenMode::kReadWrite, OpenMode::kCreate}) {
+    EXPECT_FALSE(Env::Default()->OpenFile(dir / "link.zip", mode, &reason));
+    EXPECT_EQ(reason, "Too many levels of symbolic links");
+  }
+  EXPECT_EQ(FileContents(target), "root's file");
 }
 
 TEST(PosixEnvTest, WriteFileAtomicIntoMissingFolderFails) {
@@ -127,20 +139,115 @@ TEST(PosixEnvTest, ReadOnlyFileCanBeNeitherDeletedNorReplaced) {
   EXPECT_FALSE(env->DeleteFile(target, &reason));
   EXPECT_EQ(reason, "Permission denied");
   EXPECT_FALSE(env->RenameFile(source, target));
-  EXPECT_FALSE(env->CopyFile(source, target));
   std::string contents;
   ASSERT_TRUE(env->ReadFile(target, &contents));
   EXPECT_EQ(contents, "old");
 }
 
-TEST(PosixEnvTest, TempFileHasPrefixAndSuffix) {
+// The permission bits of a path, read without following a final link.
+mode_t ModeOf(const std::string& path) {
+  struct stat st = {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// A temporary file and a copy are new files of their own under names nobody can guess,
+// for their owner alone, whatever creation mask the process has; the copy is read
+// through no link, and a copy that fails leaves nothing behind.
+TEST(PosixEnvTest, TempFilesAndCopiesAreNewPrivateFilesUnderUnpredictableNames) {
   TempFolder dir;
-  std::string path;
-  ASSERT_TRUE(Env::Default()->CreateTempFile(dir.path(), "VMS", &path));
-  EXPECT_EQ(FolderPartOf(path), dir.path() + "/");
-  EXPECT_EQ(FileNameOf(path).substr(0, 3), "VMS");
-  EXPECT_EQ(path.substr(path.size() - 4), ".tmp");
-  EXPECT_TRUE(Env::Default()->FileExists(path));
+  Env* env = Env::Default();
+  const mode_t saved_mask = ::umask(0);
+  std::string first, second;
+  auto made = env->CreateTempFile(dir.path(), "VMS", &first);
+  ASSERT_TRUE(made);
+  ASSERT_TRUE(env->CreateTempFile(dir.path(), "VMS", &second));
+  EXPECT_NE(first, second);
+  for (const std::string& path : {first, second}) {
+    EXPECT_EQ(FolderPartOf(path), dir.path() + "/");
+    EXPECT_TRUE(FileNameOf(path).starts_with("VMS") && path.ends_with(".tmp")) << path;
+    EXPECT_EQ(FileNameOf(path).size(), std::string("VMS123456.tmp").size()) << path;
+    EXPECT_EQ(ModeOf(path), 0600u) << path;
+  }
+  ASSERT_EQ(made->Write("swap", 4), 4u);
+  EXPECT_EQ(FileContents(first), "swap") << "the file is given open";
+
+  const std::string archive = dir.Write("archive.zip", RandomBytes(3 << 20, 7));
+  std::string copy_path;
+  auto copy = env->CopyToTempFile(archive, dir.path(), ".copy-", &copy_path);
+  ::umask(saved_mask);
+  ASSERT_TRUE(copy);
+  EXPECT_TRUE(FileNameOf(copy_path).starts_with(".copy-") && copy_path.ends_with(".tmp"));
+  EXPECT_EQ(ModeOf(copy_path), 0600u);
+  EXPECT_EQ(FileContents(copy_path), FileContents(archive));
+  FileInfo info;
+  ASSERT_TRUE(env->GetFileInfo(copy_path, &info));
+  EXPECT_EQ(copy->Identity(), info.identity) << "the copy is given open";
+
+  const std::string link = dir / "link.zip";
+  std::filesystem::create_symlink(archive, link);
+  std::string reason;
+  EXPECT_FALSE(env->CopyToTempFile(link, dir.path(), ".copy-", &copy_path, &reason));
+  EXPECT_EQ(reason, "not a regular file (symbolic link)");
+
+  TempFolder small;
+  std::unique_ptr<TestMount> volume = TestMount::Tmpfs(small.path(), 1 << 20, &reason);
+  if (!volume) GTEST_SKIP() << "cannot mount a small volume: " << reason;
+  EXPECT_FALSE(env->CopyToTempFile(archive, small.path(), ".copy-", &copy_path, &reason));
+  EXPECT_EQ(reason, "No space left on device");
+  EXPECT_EQ(EntryNames(small.path()), std::vector<std::string>{}) << "the partial copy is removed";
+}
+
+// A file's mode is set only on a regular file reached through no final link.
+TEST(PosixEnvTest, SetFileModeChangesRegularFilesAndRefusesLinks) {
+  TempFolder dir;
+  Env* env = Env::Default();
+  const std::string file = dir.Write("backup.fbk", "data");
+  ::chmod(file.c_str(), 0644);
+  const std::string link = dir / "link.fbk";
+  std::filesystem::create_symlink(file, link);
+  const std::string dangling = dir / "dangling.fbk";
+  std::filesystem::create_symlink(dir / "nowhere", dangling);
+  ::mkfifo((dir / "pipe.fbk").c_str(), 0644);
+  struct Case {
+    std::string path;
+    bool changed;
+    std::string reason;
+  } cases[] = {
+      {link, false, "not a regular file (symbolic link)"},
+      {dangling, false, "not a regular file (symbolic link)"},
+      {dir / "pipe.fbk", false, "not a regular file (named pipe)"},
+      {dir / "missing.fbk", false, "No such file or directory"},
+      {file, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string reason;
+    EXPECT_EQ(env->SetFileMode(c.path, 0640, &reason), c.changed);
+    EXPECT_EQ(reason, c.reason);
+    EXPECT_EQ(ModeOf(file), c.changed ? 0640u : 0644u);
+  }
+  EXPECT_FALSE(env->FileExists(dir / "nowhere")) << "nothing is created through a link";
+}
+
+// Once asked, the process creates every file and folder for its owner alone, whatever
+// the creating call asks for. The creation mask is the process's, so a child takes it.
+TEST(PosixEnvTest, NewFilesArePrivateOnceAsked) {
+  TempFolder dir;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Env* env = Env::Default();
+    env->MakeNewFilesPrivate();
+    bool ok = env->CreateDirectory(dir / "folder") &&
+              env->OpenFile(dir / "created", OpenMode::kCreate) != nullptr;
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ModeOf(dir / "folder"), 0700u);
+  EXPECT_EQ(ModeOf(dir / "created"), 0600u);
 }
 
 TEST(PosixEnvTest, ConvertsBetweenCodePages) {
@@ -200,10 +307,14 @@ TEST(TestEnvTest, InjectedFaults) {
   EXPECT_FALSE(env.DeleteFile(file, &reason));
   EXPECT_TRUE(env.FileExists(file));
   env.copy_fails_after = 4;
-  EXPECT_FALSE(env.CopyFile(file, dir / "g", &reason));
-  std::string partial;
-  ASSERT_TRUE(env.ReadFile(dir / "g", &partial));
-  EXPECT_EQ(partial, "0123");
+  std::string copy;
+  EXPECT_FALSE(env.CopyToTempFile(file, dir.path(), ".copy-", &copy, &reason));
+  EXPECT_EQ(reason, "No space left on device");
+  EXPECT_EQ(EntryNames(dir.path()), std::vector<std::string>{"f"});
+  std::vector<std::string> renamed;
+  env.before_rename = [&](const std::string& from, const std::string& to) { renamed = {from, to}; };
+  EXPECT_TRUE(env.RenameFile(file, dir / "g"));
+  EXPECT_EQ(renamed, (std::vector<std::string>{file, dir / "g"}));
 }
 
 TEST(PosixEnvTest, CLocaleFallsBackToEnglish) {
@@ -247,6 +358,9 @@ TEST(PosixEnvTest, ChangeOwnerGivesAFileToAUserAndItsGroup) {
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, 65534u);
   EXPECT_EQ(st.st_gid, 65534u);
+  FileInfo info;
+  ASSERT_TRUE(Env::Default()->GetFileInfo(file, &info));
+  EXPECT_EQ(info.owner, 65534);
   std::string reason;
   EXPECT_FALSE(Env::Default()->ChangeOwner(file, 987654321, &reason));
   EXPECT_FALSE(Env::Default()->ChangeOwner(dir / "missing", 0, &reason));

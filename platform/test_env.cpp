@@ -97,32 +97,48 @@ bool TestEnv::RenameFile(const std::string& from, const std::string& to, std::st
     if (reason) *reason = std::strerror(EACCES);
     return false;
   }
+  if (before_rename) before_rename(from, to);
   return EnvWrapper::RenameFile(from, to, reason);
 }
 
-bool TestEnv::CopyFile(const std::string& from, const std::string& to, std::string* reason) {
+std::unique_ptr<File> TestEnv::CopyToTempFile(const std::string& from, const std::string& folder,
+                                              const std::string& prefix, std::string* path,
+                                              std::string* reason) {
   if (on_copy) on_copy();
   if (!copy_fails_after) {
-    if (!EnvWrapper::CopyFile(from, to, reason)) return false;
-    if (copy_corrupts_at) {
-      std::unique_ptr<File> copy = EnvWrapper::OpenFile(to, OpenMode::kReadWrite);
+    std::unique_ptr<File> copy = EnvWrapper::CopyToTempFile(from, folder, prefix, path, reason);
+    if (copy && copy_corrupts_at) {
+      std::unique_ptr<File> spoilt = EnvWrapper::OpenFile(*path, OpenMode::kReadWrite);
       char byte = 0;
-      if (!copy || !copy->Seek(*copy_corrupts_at) || copy->Read(&byte, 1) != 1) {
-        ADD_FAILURE() << "cannot spoil the copy " << to;
-        return true;
+      if (!spoilt || !spoilt->Seek(*copy_corrupts_at) || spoilt->Read(&byte, 1) != 1) {
+        ADD_FAILURE() << "cannot spoil the copy " << *path;
+        return copy;
       }
       byte = static_cast<char>(byte ^ 0x5A);
-      EXPECT_TRUE(copy->Seek(*copy_corrupts_at) && copy->Write(&byte, 1) == 1);
+      EXPECT_TRUE(spoilt->Seek(*copy_corrupts_at) && spoilt->Write(&byte, 1) == 1);
     }
-    return true;
+    return copy;
   }
   std::string contents;
-  if (!EnvWrapper::ReadFile(from, &contents, reason)) return false;
-  std::ofstream out(to, std::ios::binary | std::ios::trunc);
-  out.write(contents.data(),
-            static_cast<std::streamsize>(std::min<int64_t>(*copy_fails_after, contents.size())));
+  if (!EnvWrapper::ReadFile(from, &contents, reason)) return nullptr;
+  std::string partial;
+  auto file = EnvWrapper::CreateTempFile(folder, prefix, &partial, reason);
+  if (!file) return nullptr;
+  file->Write(contents.data(),
+              static_cast<size_t>(std::min<int64_t>(*copy_fails_after, contents.size())));
+  file.reset();
+  EnvWrapper::DeleteFile(partial);
   if (reason) *reason = std::strerror(ENOSPC);
-  return false;
+  return nullptr;
+}
+
+std::unique_ptr<File> TestEnv::CreateTempFile(const std::string& folder, const std::string& prefix,
+                                              std::string* path, std::string* reason) {
+  std::unique_ptr<File> file = EnvWrapper::CreateTempFile(folder, prefix, path, reason);
+  if (!file) return nullptr;
+  file = WithFaults(*path, std::move(file), reason);
+  if (!file) EnvWrapper::DeleteFile(*path);
+  return file;
 }
 
 bool TestEnv::FreeBytes(const std::string& path, int64_t* bytes) {
@@ -210,6 +226,11 @@ bool TestEnv::WriteFileAtomic(const std::string& path, std::string_view contents
     return false;
   }
   return EnvWrapper::WriteFileAtomic(path, contents, reason);
+}
+
+bool TestEnv::ReadFile(const std::string& path, std::string* contents, std::string* reason) {
+  ++whole_reads[path];
+  return EnvWrapper::ReadFile(path, contents, reason);
 }
 
 std::string TestEnv::GetEnvVar(const std::string& name) {

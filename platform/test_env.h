@@ -5,7 +5,8 @@
 //  - console output captured (not printed), beeps counted;
 //  - ExitProcess throws ProcessExit;
 //  - deletes, renames, copies, free-space and network answers that can be made to fail,
-//    and copies that are spoilt after they were written;
+//    copies that are spoilt after they were written, and a hook that acts between a copy
+//    and its rename;
 //  - folder listings and entry details that fail;
 //  - stop signals that arrive when a test says (the process's own are never caught).
 // While it lives it is installed as Env::Current(); the destructor restores the default.
@@ -61,11 +62,15 @@ class TestEnv : public EnvWrapper {
   std::optional<int64_t> free_bytes;      // answer of every free-space query
   std::optional<bool> network;            // answer of every network test
   std::optional<bool> removable;          // answer of every removable-drive test
-  // A copy writes this many bytes into its target and then fails ("No space left").
+  // A copy writes this many bytes into its new file and then fails ("No space left on
+  // device"), removing that file as a failed copy does.
   std::optional<int64_t> copy_fails_after;
   // A copy succeeds, and then the byte at this position of its target is changed, as by
   // a disk or a network that spoils what it was given.
   std::optional<int64_t> copy_corrupts_at;
+  // Called with both names before every rename is passed on: what another process does
+  // between a copy and the rename that puts it in place.
+  std::function<void(const std::string& from, const std::string& to)> before_rename;
   std::optional<std::string> executable_path;
   // Paths that cannot be opened ("Permission denied"); for an open below a folder
   // handle, the folder's path joined with the relative path.
@@ -75,6 +80,8 @@ class TestEnv : public EnvWrapper {
   int medium_prompts = 0;
   std::set<std::string> failing_writes;  // files whose atomic rewrite fails
   std::optional<bool> elevated;          // answer of IsElevated
+  // How often each path was read whole (ReadFile).
+  std::map<std::string, int> whole_reads;
   // Lines written to the system log, "<program>: <line>" (not passed on).
   std::vector<std::string> system_log;
   // Environment variables as GetEnvVar answers them (others come from the real one).
@@ -118,8 +125,13 @@ class TestEnv : public EnvWrapper {
   bool DeleteFile(const std::string& path, std::string* reason = nullptr) override;
   bool RenameFile(const std::string& from, const std::string& to,
                   std::string* reason = nullptr) override;
-  bool CopyFile(const std::string& from, const std::string& to,
-                std::string* reason = nullptr) override;
+  std::unique_ptr<File> CopyToTempFile(const std::string& from, const std::string& folder,
+                                       const std::string& prefix, std::string* path,
+                                       std::string* reason = nullptr) override;
+  // A new temporary file is subject to file_faults as an opened one is; one that cannot
+  // be opened is not left behind.
+  std::unique_ptr<File> CreateTempFile(const std::string& folder, const std::string& prefix,
+                                       std::string* path, std::string* reason = nullptr) override;
   bool FreeBytes(const std::string& path, int64_t* bytes) override;
   bool IsNetworkPath(const std::string& path) override;
   bool IsRemovableDrive(const std::string& path) override;
@@ -134,6 +146,8 @@ class TestEnv : public EnvWrapper {
                      std::string* reason = nullptr) override;
   bool WriteFileAtomic(const std::string& path, std::string_view contents,
                        std::string* reason = nullptr) override;
+  bool ReadFile(const std::string& path, std::string* contents,
+                std::string* reason = nullptr) override;
   std::string TempFolder() override {
     return temp_folder ? *temp_folder : EnvWrapper::TempFolder();
   }

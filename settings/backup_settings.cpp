@@ -23,29 +23,32 @@ BackupSettings BackupSettings::SetupDefaults(int32_t shown_limit) {
 
 BackupSettings ReadBackupSettings(const SettingsFile& file, const BackupSettings& defaults) {
   namespace key = settings_key;
-  const char* section = kSettingsSection;
+  const SettingsSection values =
+      file.ReadSection(kSettingsSection,
+                       {key::kHost, key::kAlias, key::kDataPath, key::kClientLibrary, key::kPort,
+                        key::kBackupDrive, key::kNamingMode, key::kBackupLimit, key::kDocMan,
+                        key::kManager, key::kNotifyErrorsOnly, key::kBackupTime, key::kBackupNumber,
+                        key::kTestRestore, key::kCompressionThreads, key::kBackupTimeLimit});
   BackupSettings read;
-  read.backup_drive = file.ReadText(section, key::kBackupDrive, defaults.backup_drive);
-  read.host = file.ReadText(section, key::kHost, defaults.host);
-  read.port = file.ReadText(section, key::kPort, defaults.port);
-  read.client_library = file.ReadText(section, key::kClientLibrary, defaults.client_library);
-  read.data_path = file.ReadText(section, key::kDataPath, defaults.data_path);
-  read.manager = file.ReadText(section, key::kManager, defaults.manager);
-  read.notify_errors_only =
-      file.ReadFlag(section, key::kNotifyErrorsOnly, defaults.notify_errors_only);
-  read.doc_man = file.ReadFlag(section, key::kDocMan, defaults.doc_man);
+  read.backup_drive = values.ReadText(key::kBackupDrive, defaults.backup_drive);
+  read.host = values.ReadText(key::kHost, defaults.host);
+  read.port = values.ReadText(key::kPort, defaults.port);
+  read.client_library = values.ReadText(key::kClientLibrary, defaults.client_library);
+  read.data_path = values.ReadText(key::kDataPath, defaults.data_path);
+  read.manager = values.ReadText(key::kManager, defaults.manager);
+  read.notify_errors_only = values.ReadFlag(key::kNotifyErrorsOnly, defaults.notify_errors_only);
+  read.doc_man = values.ReadFlag(key::kDocMan, defaults.doc_man);
   read.backup_limit_text =
-      file.ReadText(section, key::kBackupLimit, std::to_string(defaults.backup_limit));
+      values.ReadText(key::kBackupLimit, std::to_string(defaults.backup_limit));
   read.backup_limit = ParseSettingsNumber(read.backup_limit_text).value_or(defaults.backup_limit);
-  read.backup_number = file.ReadNumber(section, key::kBackupNumber, defaults.backup_number);
-  read.naming_mode = file.ReadText(section, key::kNamingMode, defaults.naming_mode);
-  read.alias = file.ReadText(section, key::kAlias, defaults.alias);
-  read.backup_time = file.ReadText(section, key::kBackupTime, defaults.backup_time);
-  read.test_restore = file.ReadFlag(section, key::kTestRestore, defaults.test_restore);
+  read.backup_number = values.ReadNumber(key::kBackupNumber, defaults.backup_number);
+  read.naming_mode = values.ReadText(key::kNamingMode, defaults.naming_mode);
+  read.alias = values.ReadText(key::kAlias, defaults.alias);
+  read.backup_time = values.ReadText(key::kBackupTime, defaults.backup_time);
+  read.test_restore = values.ReadFlag(key::kTestRestore, defaults.test_restore);
   read.compression_threads =
-      file.ReadNumber(section, key::kCompressionThreads, defaults.compression_threads);
-  read.backup_time_limit =
-      file.ReadNumber(section, key::kBackupTimeLimit, defaults.backup_time_limit);
+      values.ReadNumber(key::kCompressionThreads, defaults.compression_threads);
+  read.backup_time_limit = values.ReadNumber(key::kBackupTimeLimit, defaults.backup_time_limit);
   if (read.backup_time_limit <= 0) read.backup_time_limit = defaults.backup_time_limit;
   return read;
 }

@@ -76,8 +76,8 @@ struct BackupSettings {
   static BackupSettings SetupDefaults(int32_t shown_limit);
 };
 
-// Reads every key from the file; a missing key keeps its value from defaults. The
-// number and flag keys follow SettingsFile's number rule.
+// Reads every key from the file, which is read once; a missing key keeps its value from
+// defaults. The number and flag keys follow SettingsFile's number rule.
 BackupSettings ReadBackupSettings(const SettingsFile& file, const BackupSettings& defaults);
 
 // Writes the twelve keys the setup program owns, in its fixed order: "Host", "Alias",

@@ -1,5 +1,6 @@
 #include "settings/settings_file.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -27,20 +28,31 @@ bool StartsWithByteOrderMark(const std::string& contents) {
   return contents.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0;
 }
 
-// The file's lines without their line ends; a CR before the LF belongs to the line end.
-std::vector<std::string> SplitLines(const std::string& contents) {
-  std::vector<std::string> lines;
-  size_t start = StartsWithByteOrderMark(contents) ? kByteOrderMark.size() : 0;
-  while (start < contents.size()) {
-    size_t end = contents.find('\n', start);
-    if (end == std::string::npos) end = contents.size();
+// Walks the file's lines in place, without their line ends; a CR before the LF belongs
+// to the line end. The byte order mark is not part of the first line.
+class LineWalk {
+ public:
+  explicit LineWalk(std::string_view contents, size_t from = 0)
+      : contents_(contents),
+        at_(from == 0 && contents.starts_with(kByteOrderMark) ? kByteOrderMark.size() : from) {}
+
+  // The next line, and where it began; false at the end of the text.
+  bool Next(std::string_view* line, size_t* begin = nullptr) {
+    if (at_ >= contents_.size()) return false;
+    size_t end = contents_.find('\n', at_);
+    if (end == std::string_view::npos) end = contents_.size();
     size_t stop = end;
-    if (stop > start && contents[stop - 1] == '\r') --stop;
-    lines.emplace_back(contents, start, stop - start);
-    start = end + 1;
+    if (stop > at_ && contents_[stop - 1] == '\r') --stop;
+    if (begin) *begin = at_;
+    *line = contents_.substr(at_, stop - at_);
+    at_ = end + 1;
+    return true;
   }
-  return lines;
-}
+
+ private:
+  std::string_view contents_;
+  size_t at_;
+};
 
 // The name of a section line "[Name]", blanks around the name removed.
 std::optional<std::string_view> SectionOf(std::string_view line) {
@@ -62,36 +74,20 @@ std::optional<Entry> EntryOf(std::string_view line) {
   return Entry{Trim(line.substr(0, equals)), line.substr(equals + 1)};
 }
 
-// Where a section lies in the list of lines: its header line and the line after its
-// last line. When the section is missing, header is npos.
-struct SectionRange {
-  size_t header = std::string::npos;
-  size_t end = 0;
-};
-
-SectionRange FindSection(const std::vector<std::string>& lines, std::string_view section) {
-  SectionRange range;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    auto name = SectionOf(lines[i]);
-    if (!name) continue;
-    if (range.header != std::string::npos) {
-      range.end = i;
-      return range;
-    }
-    if (SameTextIgnoringCase(*name, section)) range.header = i;
+// A value as read: outer blanks and then one enclosing pair of quotes removed, cut to
+// the longest value.
+std::string ValueOf(std::string_view written) {
+  std::string_view value = Trim(written);
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    value = value.substr(1, value.size() - 2);
   }
-  range.end = lines.size();
-  return range;
+  return std::string(value.substr(0, SettingsFile::kMaxValueLength));
 }
 
-// The line index of the key's entry inside the section, or npos.
-size_t FindEntry(const std::vector<std::string>& lines, const SectionRange& range,
-                 std::string_view key) {
-  for (size_t i = range.header + 1; i < range.end; ++i) {
-    auto entry = EntryOf(lines[i]);
-    if (entry && SameTextIgnoringCase(entry->key, key)) return i;
-  }
-  return std::string::npos;
+void AppendLine(std::string& output, std::string_view line) {
+  output += line;
+  output += "\r\n";
 }
 
 bool HasLineBreak(std::string_view text) {
@@ -133,33 +129,68 @@ std::optional<int32_t> ParseSettingsNumber(std::string text) {
   return static_cast<int32_t>(negative ? -magnitude : magnitude);
 }
 
+const std::string* SettingsSection::Find(std::string_view key) const {
+  for (const auto& [asked, value] : values_) {
+    if (SameTextIgnoringCase(asked, key)) return &value;
+  }
+  return nullptr;
+}
+
+std::string SettingsSection::ReadText(std::string_view key, std::string_view default_value) const {
+  const std::string* value = Find(key);
+  return value ? *value : std::string(default_value);
+}
+
+int32_t SettingsSection::ReadNumber(std::string_view key, int32_t default_value) const {
+  return ParseSettingsNumber(ReadText(key, "")).value_or(default_value);
+}
+
+bool SettingsSection::ReadFlag(std::string_view key, bool default_value) const {
+  return ReadNumber(key, default_value ? 1 : 0) != 0;
+}
+
 SettingsFile::SettingsFile(std::string path) : path_(std::move(path)) {}
+
+SettingsSection SettingsFile::ReadSection(std::string_view section,
+                                          std::initializer_list<std::string_view> keys) const {
+  SettingsSection read;
+  std::string contents;
+  if (!Env::Current()->ReadFile(path_, &contents)) return read;
+  LineWalk walk(contents);
+  std::string_view line;
+  bool inside = false;
+  while (walk.Next(&line)) {
+    if (auto name = SectionOf(line)) {
+      // Only the first occurrence of the section is read.
+      if (inside) break;
+      inside = SameTextIgnoringCase(*name, section);
+      continue;
+    }
+    if (!inside) continue;
+    auto entry = EntryOf(line);
+    if (!entry) continue;
+    for (std::string_view key : keys) {
+      if (SameTextIgnoringCase(entry->key, key) && !read.Find(key)) {
+        read.values_.emplace_back(key, ValueOf(entry->value));
+      }
+    }
+  }
+  return read;
+}
 
 std::string SettingsFile::ReadText(std::string_view section, std::string_view key,
                                    std::string_view default_value) const {
-  std::string contents;
-  if (!Env::Current()->ReadFile(path_, &contents)) return std::string(default_value);
-  std::vector<std::string> lines = SplitLines(contents);
-  SectionRange range = FindSection(lines, section);
-  if (range.header == std::string::npos) return std::string(default_value);
-  size_t at = FindEntry(lines, range, key);
-  if (at == std::string::npos) return std::string(default_value);
-  std::string_view value = Trim(EntryOf(lines[at])->value);
-  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-      value.back() == value.front()) {
-    value = value.substr(1, value.size() - 2);
-  }
-  return std::string(value.substr(0, kMaxValueLength));
+  return ReadSection(section, {key}).ReadText(key, default_value);
 }
 
 int32_t SettingsFile::ReadNumber(std::string_view section, std::string_view key,
                                  int32_t default_value) const {
-  return ParseSettingsNumber(ReadText(section, key, "")).value_or(default_value);
+  return ReadSection(section, {key}).ReadNumber(key, default_value);
 }
 
 bool SettingsFile::ReadFlag(std::string_view section, std::string_view key,
                             bool default_value) const {
-  return ReadNumber(section, key, default_value ? 1 : 0) != 0;
+  return ReadSection(section, {key}).ReadFlag(key, default_value);
 }
 
 void SettingsFile::WriteText(std::string_view section, std::string_view key,
@@ -181,30 +212,74 @@ void SettingsFile::WriteText(std::string_view section, std::string_view key,
   // An existing file that cannot be read must not be replaced by one holding only
   // this entry.
   if (env->FileExists(path_) && !env->ReadFile(path_, &contents)) RaiseUnwritable();
-  std::vector<std::string> lines = SplitLines(contents);
-  std::string entry_line = std::string(key) + "=" + std::string(value);
+  const std::string entry_line = std::string(key) + "=" + std::string(value);
 
-  SectionRange range = FindSection(lines, section);
-  if (range.header == std::string::npos) {
-    // A blank line sets the new section apart from the one before it.
-    if (!lines.empty() && !Trim(lines.back()).empty()) lines.emplace_back();
-    lines.push_back("[" + std::string(section) + "]");
-    lines.push_back(entry_line);
-  } else if (size_t at = FindEntry(lines, range, key); at != std::string::npos) {
-    // The entry keeps its key as spelled in the file.
-    lines[at] = std::string(EntryOf(lines[at])->key) + "=" + std::string(value);
-  } else {
-    // After the section's last non-blank line, so that the blank lines separating it
-    // from the next section stay below the new entry.
-    size_t insert_at = range.end;
-    while (insert_at > range.header + 1 && Trim(lines[insert_at - 1]).empty()) --insert_at;
-    lines.insert(lines.begin() + static_cast<ptrdiff_t>(insert_at), entry_line);
-  }
-
+  // One walk copies the lines into the new text and places the entry: in place of its
+  // first entry in the section's first occurrence, or after that section's last
+  // non-blank line. Blank lines met inside the section are held back (as where they
+  // begin) until a non-blank line or the section's end shows where they belong.
   std::string output(StartsWithByteOrderMark(contents) ? kByteOrderMark : "");
-  for (const std::string& line : lines) {
-    output += line;
-    output += "\r\n";
+  // Room for every line end written as CR LF, so the text is never moved while it grows.
+  output.reserve(output.size() + contents.size() +
+                 static_cast<size_t>(std::count(contents.begin(), contents.end(), '\n')) +
+                 section.size() + entry_line.size() + 16);
+  LineWalk walk(contents);
+  std::string_view line;
+  size_t begin = 0;
+  bool found_section = false;
+  bool inside = false;
+  bool written = false;
+  std::optional<size_t> held_blanks;
+  bool last_blank = true;
+  auto release_blanks = [&](size_t until) {
+    if (!held_blanks) return;
+    LineWalk again(contents, *held_blanks);
+    std::string_view blank;
+    size_t at = 0;
+    while (again.Next(&blank, &at) && at < until) AppendLine(output, blank);
+    held_blanks.reset();
+  };
+  while (walk.Next(&line, &begin)) {
+    last_blank = Trim(line).empty();
+    if (auto name = SectionOf(line)) {
+      if (inside && !written) {
+        AppendLine(output, entry_line);
+        written = true;
+      }
+      release_blanks(begin);
+      inside = !found_section && SameTextIgnoringCase(*name, section);
+      found_section = found_section || inside;
+      AppendLine(output, line);
+      continue;
+    }
+    if (!inside || written) {
+      AppendLine(output, line);
+      continue;
+    }
+    if (last_blank) {
+      if (!held_blanks) held_blanks = begin;
+      continue;
+    }
+    release_blanks(begin);
+    auto entry = EntryOf(line);
+    if (entry && SameTextIgnoringCase(entry->key, key)) {
+      // The entry keeps its key as spelled in the file.
+      AppendLine(output, std::string(entry->key) + "=" + std::string(value));
+      written = true;
+    } else {
+      AppendLine(output, line);
+    }
+  }
+  if (inside && !written) {
+    AppendLine(output, entry_line);
+    written = true;
+  }
+  release_blanks(contents.size());
+  if (!found_section) {
+    // A blank line sets the new section apart from the one before it.
+    if (!last_blank) AppendLine(output, "");
+    AppendLine(output, "[" + std::string(section) + "]");
+    AppendLine(output, entry_line);
   }
   if (!env->WriteFileAtomic(path_, output)) RaiseUnwritable();
 }

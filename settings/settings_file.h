@@ -11,12 +11,18 @@
 // or the new file, never a damaged one. Reads accept LF or CR LF line ends; writes end
 // every line with CR LF and keep all other lines as they were. A UTF-8 byte order mark
 // at the start of the file is passed over when reading and kept when writing.
+//
+// A read or a write takes the file once and walks its lines in place: the memory it
+// needs beyond the file's text does not grow with the number of lines.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/error.h"
 
@@ -30,6 +36,25 @@ ORV_DECLARE_ERROR(EIniFileException, Error);
 // the signed 32-bit range. Nothing for any other text.
 std::optional<int32_t> ParseSettingsNumber(std::string text);
 
+// Values of one section as the file held them when it was read: for each key asked
+// for, the value of its first entry, when there is one.
+class SettingsSection {
+ public:
+  // The value of the entry; default_value when the file, the section or the key was
+  // missing. An entry with an empty value reads as an empty text.
+  std::string ReadText(std::string_view key, std::string_view default_value) const;
+  // The value by the number rule; default_value for anything else.
+  int32_t ReadNumber(std::string_view key, int32_t default_value) const;
+  // True for any nonzero number; default_value when no number can be read.
+  bool ReadFlag(std::string_view key, bool default_value) const;
+
+ private:
+  friend class SettingsFile;
+  const std::string* Find(std::string_view key) const;
+
+  std::vector<std::pair<std::string, std::string>> values_;  // key as asked, value
+};
+
 class SettingsFile {
  public:
   // The longest value a read returns; longer values are cut to this length.
@@ -38,6 +63,12 @@ class SettingsFile {
   explicit SettingsFile(std::string path);
   const std::string& Path() const { return path_; }
 
+  // Reads the file once and keeps the values of the given keys in the first occurrence
+  // of section; what else the file holds is not kept.
+  SettingsSection ReadSection(std::string_view section,
+                              std::initializer_list<std::string_view> keys) const;
+
+  // One key read on its own, as ReadSection(section, {key}) reads it.
   // The value of the entry; default_value when the file, the section or the key is
   // missing. An entry with an empty value reads as an empty text.
   std::string ReadText(std::string_view section, std::string_view key,

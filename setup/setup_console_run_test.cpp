@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+#include <filesystem>
 
 #include "fbaccess/fb_test_server.h"
 #include "platform/env.h"
@@ -36,7 +37,7 @@ class SetupConsoleRunTest : public QObject {
     home.Write(".config/Quintara, Inc./Valdane Version 3.conf",
                "[Data Connection]\nAlias=ORVAPP\nHost=127.0.0.1\nPort=3050\n");
     std::string console = program / "ORV_RoveRurare_Console";
-    QVERIFY(Env::Default()->CopyFile(ORV_CONSOLE_PROGRAM, console));
+    QVERIFY(std::filesystem::copy_file(ORV_CONSOLE_PROGRAM, console));
     QCOMPARE(RunCommand("chmod 755 " + ShellQuote(console)).exit_code, 0);
 
     {

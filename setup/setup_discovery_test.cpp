@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QtTest>
+#include <filesystem>
 
 #include "fbaccess/fb_connection.h"
 #include "fbaccess/fb_test_server.h"
@@ -91,7 +92,7 @@ class SetupDiscoveryTest : public QObject {
   void aClientLibraryBesideTheProgramIsUsed() {
     WriteConf("[Data Connection]\nAlias=ORVAPP\nHost=127.0.0.1\nPort=3050\n");
     std::string beside = *program_folder_ / "libfbclient.so.2";
-    QVERIFY(Env::Default()->CopyFile("/usr/lib/x86_64-linux-gnu/libfbclient.so.2", beside));
+    QVERIFY(std::filesystem::copy_file("/usr/lib/x86_64-linux-gnu/libfbclient.so.2", beside));
     auto form = MakeForm();
     form->FormShow();
     QCOMPARE(form->Discovered.client_library, beside);

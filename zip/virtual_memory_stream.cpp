@@ -253,13 +253,12 @@ void TVirtualMemoryStream::OpenSwapFile() {
                            ? swap_folder_
                            : env->TempFolder();
   std::string name;
-  if (!env->CreateTempFile(folder, "VMS", &name)) {
-    throw EVMSErrorOpenSwap("VMS: Cannot open swap file " + JoinPath(folder, "VMS*.tmp"));
-  }
-  swap_ = env->OpenFile(name, OpenMode::kCreate);
+  // The swap file is used through the descriptor it was created with: its name, in a
+  // folder others may write to, is never opened again.
+  swap_ = env->CreateTempFile(folder, kSwapFilePrefix, &name);
   if (!swap_) {
-    env->DeleteFile(name);
-    throw EVMSErrorOpenSwap("VMS: Cannot open swap file " + name);
+    throw EVMSErrorOpenSwap("VMS: Cannot open swap file " +
+                            JoinPath(folder, std::string(kSwapFilePrefix) + "*.tmp"));
   }
   swap_name_ = name;
   swap_covered_ = 0;

@@ -24,6 +24,8 @@ namespace orv {
 class TVirtualMemoryStream : public Stream {
  public:
   static constexpr int64_t kPageSize = 4096;
+  // The swap file's name: this prefix, six unpredictable characters, ".tmp".
+  static constexpr char kSwapFilePrefix[] = "VMS";
   // The default page limit, which is also its upper bound.
   static constexpr size_t kMaxPages = 2048;
 

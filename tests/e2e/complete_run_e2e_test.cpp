@@ -190,9 +190,10 @@ TEST_F(CompleteRunE2eTest, ADestinationArchiveThatCannotBeReplacedFailsTheRun) {
       std::to_string(FileContents(BackupFileOf(program_.path())).size());
   EXPECT_TRUE(Contains(run.log, "Verified: 1 file(s), " + backup_size + " bytes."));
   std::erase_if(run.log, [](const std::string& line) { return line.starts_with("Verif"); });
-  ASSERT_GE(run.log.size(), 4u);
-  EXPECT_EQ(std::vector<std::string>(run.log.end() - 4, run.log.end()),
+  ASSERT_GE(run.log.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(run.log.end() - 5, run.log.end()),
             (std::vector<std::string>{"Copying ORV3BAK.ZIP to " + path + ".",
+                                      "### Copy failed: Permission denied.",
                                       "### Could not copy ORV3BAK.ZIP to " + path + ". ",
                                       "Completion message sent to ADMIN via Buckslip.",
                                       "### Abnormal Termination. Copy to " + path + " failed."}));

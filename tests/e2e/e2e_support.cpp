@@ -31,12 +31,18 @@ std::vector<std::string> CrLfLines(const std::string& text) {
 
 }  // namespace
 
+std::string InstallConsoleProgram(const std::string& program_folder) {
+  const std::string binary = JoinPath(program_folder, "ORV_RoveRurare_Console");
+  std::filesystem::copy_file(ORV_CONSOLE_BINARY, binary,
+                             std::filesystem::copy_options::overwrite_existing);
+  return binary;
+}
+
 ConsoleRun RunConsoleProgram(const std::string& program_folder, const std::string& current_folder,
                              RunEnvironment environment,
                              const std::optional<Interruption>& interruption) {
   namespace fs = std::filesystem;
-  const std::string binary = JoinPath(program_folder, "ORV_RoveRurare_Console");
-  fs::copy_file(ORV_CONSOLE_BINARY, binary, fs::copy_options::overwrite_existing);
+  const std::string binary = InstallConsoleProgram(program_folder);
   // env takes an argument with "=" for a variable, so under an empty environment the
   // program is started through a link whose path has none; the program still finds its
   // folder, as the running executable is the file the link points to.

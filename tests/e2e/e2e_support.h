@@ -29,6 +29,9 @@ struct ConsoleRun {
   std::chrono::system_clock::time_point interrupt_time;
 };
 
+// Copies the built console program into program_folder; gives the copy's path.
+std::string InstallConsoleProgram(const std::string& program_folder);
+
 // Something done to a run while it works: as soon as its log (written as the run goes)
 // holds a line that ends with mark, action is taken (when given) and signal is sent
 // (when not 0); the run then has limit to end.

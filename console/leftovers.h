@@ -1,0 +1,24 @@
+// Leftovers of a run that was killed on its way (SIGKILL, a power cut): the staging
+// buffer's swap files, which can be as large as the database, and a partial copy in
+// the destination folder. The next run removes them.
+#pragma once
+
+#include <string>
+
+#include "console/run_state.h"
+
+namespace orv {
+
+// True for a name that CreateTempFile gives with the prefix: prefix, six letters or
+// digits, ".tmp".
+bool IsTempFileName(const std::string& name, const std::string& prefix);
+
+// Removes from the system's temporary folder the swap files ("VMS??????.tmp") and from
+// DestinationFolder the partial copies (PartialCopyPrefix + "??????.tmp") that runs of
+// this program left. Only regular files owned by the user the run acts as are removed;
+// entries are looked at without following links, so a link of such a name, and a file
+// of another account, stay as they are. Each removal, and each that fails, gets a log
+// line. Never stops the run.
+void RemoveLeftovers(RunState& state);
+
+}  // namespace orv
