@@ -20,9 +20,9 @@ TEST(CronServiceTest, AnswersAsTheProcessListDoes) {
   // A stand-in daemon: a program named "crond" that waits.
   TempFolder dir;
   std::string daemon = dir / "crond";
-  ASSERT_TRUE(env->CopyFile("/bin/sleep", daemon));
   int code = -1;
-  ASSERT_TRUE(env->RunProcess({"chmod", "755", daemon}, &code));
+  ASSERT_TRUE(env->RunProcess({"cp", "/bin/sleep", daemon}, &code));
+  ASSERT_EQ(code, 0);
   std::string pid_file = dir / "pid";
   ASSERT_TRUE(env->RunProcess(
       {"sh", "-c", "'" + daemon + "' 60 >/dev/null 2>&1 & echo $! > '" + pid_file + "'"}, &code));
