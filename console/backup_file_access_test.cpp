@@ -44,7 +44,7 @@ TEST(BackupFileAccessTest, AFinishedBackupFileIsClosedToOthersAndAnythingElseFai
     ::chmod(secret.c_str(), 0644);
     ASSERT_EQ(AsNobody("cd " + Quoted(program.path()) + " && " + c.plant), 0);
     RunState state;
-    state.ProgramFolder = program.path() + "/";
+    state.BackupFolder = program.path() + "/";
 
     const bool went_on = RunStageToEnd(state, [&] { return CloseBackupFileToOthers(state); });
 

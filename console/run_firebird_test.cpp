@@ -412,13 +412,13 @@ TEST_F(FirebirdRunTest, ARunPastItsTimeLimitEndsAsFailedAndLeavesNothingHalfMade
   std::vector<std::string> log;
   for (const std::string& line : Log()) log.push_back(Unstamped(line));
   const std::string target = destination_ / "ORV3BAK2.ZIP";
-  ASSERT_GE(log.size(), 4u);
-  EXPECT_EQ(
-      std::vector<std::string>(log.end() - 4, log.end()),
-      (std::vector<std::string>{"Copying ORV3BAK.ZIP to " + target + ".",
-                                "### Could not copy ORV3BAK.ZIP to " + target + ". ",
-                                "Completion message sent to ADMIN via Buckslip.",
-                                "### Abnormal Termination. Time limit of 1 minutes reached."}));
+  ASSERT_GE(log.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(log.end() - 5, log.end()),
+            (std::vector<std::string>{
+                "Copying ORV3BAK.ZIP to " + target + ".", "### Copy failed: Operation canceled.",
+                "### Could not copy ORV3BAK.ZIP to " + target + ". ",
+                "Completion message sent to ADMIN via Buckslip.",
+                "### Abnormal Termination. Time limit of 1 minutes reached."}));
   EXPECT_TRUE(state_.FailureFlag);
   EXPECT_EQ(EntryNames(destination_.path()), std::vector<std::string>{});
   EXPECT_EQ(EntryNames(cwd_.folder().path()),

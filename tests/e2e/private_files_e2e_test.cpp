@@ -61,8 +61,7 @@ class TemporaryFolderVariable {
 
 TEST(PrivateFilesE2eTest, AKilledRunsLeftoversGoAndPlantedLinksAimNoWriteOfRoots) {
   DisposableDatabase db("full");
-  ServerFolder program;
-  std::filesystem::permissions(program.path(), std::filesystem::perms(0755));
+  ProgramFolder program;
   AttackerFolder current;
   AttackerFolder destination;
   TempFolder temp;  // the temporary folder, everyone's as /tmp is
@@ -137,7 +136,7 @@ TEST(PrivateFilesE2eTest, AKilledRunsLeftoversGoAndPlantedLinksAimNoWriteOfRoots
       {current / "ORV_Backup.log", 0, 0600},
       {current / "ORV3BAK.ZIP", 0, 0600},
       {destination / "ORV3BAK1.ZIP", 0, 0600},
-      {program / "ORVBackup.fbk", UserIdOf("firebird"), 0640},
+      {BackupFileOf(program.path()), UserIdOf("firebird"), 0640},
   };
   for (const Made& file : made) {
     SCOPED_TRACE(file.path);
