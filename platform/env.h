@@ -187,6 +187,13 @@ class Env {
   // Writes one line to the system log under the given program name, as an error or as
   // information.
   virtual void WriteSystemLog(const std::string& program, const std::string& line, bool error) = 0;
+  // Sets an environment variable of this process; programs it starts inherit it.
+  virtual bool SetEnvVar(const std::string& name, const std::string& value) = 0;
+
+  // --- Services ----------------------------------------------------------------
+  // Whether a cron daemon, the service that starts the entries of the system's cron
+  // folder, runs on this machine.
+  virtual bool IsCronServiceRunning() = 0;
 
   // --- Stopping ----------------------------------------------------------------
   // Takes SIGTERM, SIGINT and SIGHUP from every handler, the process's own and any that a

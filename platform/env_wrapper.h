@@ -43,6 +43,10 @@ class EnvWrapper : public Env {
   void WriteSystemLog(const std::string& program, const std::string& line, bool error) override {
     target_->WriteSystemLog(program, line, error);
   }
+  bool SetEnvVar(const std::string& name, const std::string& value) override {
+    return target_->SetEnvVar(name, value);
+  }
+  bool IsCronServiceRunning() override { return target_->IsCronServiceRunning(); }
   std::chrono::system_clock::time_point Clock() override { return target_->Clock(); }
   LocalTime ToLocalTime(std::chrono::system_clock::time_point when) override {
     return target_->ToLocalTime(when);

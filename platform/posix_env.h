@@ -27,6 +27,8 @@ class PosixEnv : public Env {
   std::string UserName(int64_t uid) override;
   std::unique_ptr<FolderLock> LockFolder(const std::string& folder, std::string* reason) override;
   void WriteSystemLog(const std::string& program, const std::string& line, bool error) override;
+  bool SetEnvVar(const std::string& name, const std::string& value) override;
+  bool IsCronServiceRunning() override;
   std::chrono::system_clock::time_point Clock() override;
   LocalTime ToLocalTime(std::chrono::system_clock::time_point when) override;
   LocaleInfo Locale() override;

@@ -90,6 +90,7 @@ class TestEnv : public EnvWrapper {
   // plays a program that cannot be started.
   std::optional<int> process_exit_code;
   std::vector<std::vector<std::string>> processes;  // every RunProcess command line
+  std::optional<bool> cron_running;                 // answer of IsCronServiceRunning
   // The stop signal the run has caught ("SIGTERM"); empty for none.
   std::string stop_signal;
   // Called as each copy starts, before any byte is copied (a test advances the clock or
@@ -155,6 +156,14 @@ class TestEnv : public EnvWrapper {
     system_log.push_back(program + ": " + line);
   }
   std::string GetEnvVar(const std::string& name) override;
+  // Sets the variable in env_vars only: the test process's own environment stays as it is.
+  bool SetEnvVar(const std::string& name, const std::string& value) override {
+    env_vars[name] = value;
+    return true;
+  }
+  bool IsCronServiceRunning() override {
+    return cron_running ? *cron_running : EnvWrapper::IsCronServiceRunning();
+  }
   bool RunProcess(const std::vector<std::string>& argv, int* exit_code,
                   std::string* reason = nullptr) override;
 

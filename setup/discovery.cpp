@@ -71,6 +71,11 @@ DataConnectionEntries ReadDataConnection(const std::string& path) {
   return entries;
 }
 
+std::string NoHostFileLine(const std::string& data_connection_file) {
+  return std::string("Looked for Host in the group [") + kDataConnectionGroup + "] of " +
+         data_connection_file;
+}
+
 std::string ClientLibraryPath(const std::string& exe_folder) {
   std::string beside = exe_folder + kFirebirdClientLibrary;
   return Env::Current()->FileExists(beside) ? beside : std::string(kFirebirdClientLibrary);
@@ -88,7 +93,9 @@ void DiscoverConnection(TFBConnection& connection, const std::string& data_conne
   found->port = entries.port;
   found->host = entries.host;
   if (found->host.empty()) {
-    *error_text = kNoHostText;
+    // The fixed text speaks of the registry; the second line says which file stands in
+    // for it here, so an administrator knows what to write.
+    *error_text = std::string(kNoHostText) + "\r" + NoHostFileLine(data_connection_file);
     return;
   }
   found->client_library = ClientLibraryPath(*exe_folder);

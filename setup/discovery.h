@@ -48,14 +48,18 @@ struct DataConnectionEntries {
 // folders, and handed to the user it belongs to, so the application can still write it.
 DataConnectionEntries ReadDataConnection(const std::string& path);
 
+// The line that follows kNoHostText: which file was read, and for what.
+std::string NoHostFileLine(const std::string& data_connection_file);
+
 // The client library beside the program when one lies there, else the system's.
 std::string ClientLibraryPath(const std::string& exe_folder);
 
 // Finds the database: reads the per-user entries, connects connection (login prompt
 // off) with the application's account and asks the server for the database file's
 // path. Sets *exe_folder and fills *found. Failure is reported only through
-// *error_text (cleared first; empty on success): no host, or any error while
-// connecting or querying, with the error's own message.
+// *error_text (cleared first; empty on success): no host (kNoHostText, then a line
+// naming the file read), or any error while connecting or querying, with the error's
+// own message.
 void DiscoverConnection(TFBConnection& connection, const std::string& data_connection_file,
                         std::string* exe_folder, DiscoveredConnection* found,
                         std::string* error_text);

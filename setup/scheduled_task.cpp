@@ -30,8 +30,10 @@ std::string CronQuotedPath(const std::string& path) {
 std::string CronFileText(int hour, int minute, const std::string& program_path) {
   char times[32];
   std::snprintf(times, sizeof(times), "%02d %02d", minute, hour);
+  // The run writes everything into its log; what it prints (the countdown among it)
+  // would otherwise reach cron, which mails it to root every night.
   return std::string("# ") + kTaskName + ": written by the backup setup program on every save.\n" +
-         times + " * * * root " + CronQuotedPath(program_path) + "\n";
+         times + " * * * root " + CronQuotedPath(program_path) + " >/dev/null 2>&1\n";
 }
 
 bool CreateScheduledTask(const std::string& exe_folder, const std::string& time,
@@ -48,6 +50,11 @@ bool CreateScheduledTask(const std::string& exe_folder, const std::string& time,
   if (program.find_first_of("\r\n") != std::string::npos) {
     *message =
         "The program folder " + exe_folder + " cannot be scheduled: its name holds a line break.";
+    return false;
+  }
+  // Without a running cron daemon the file would never be read.
+  if (!env->IsCronServiceRunning()) {
+    *message = kNoCronServiceText;
     return false;
   }
   size_t colon = time.find(':');

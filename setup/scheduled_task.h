@@ -10,6 +10,8 @@ namespace orv {
 inline constexpr char kTaskName[] = "ORV3 Scheduled Database Backup";
 inline constexpr char kConsoleProgramName[] = "ORV_RoveRurare_Console";
 inline constexpr char kDefaultCronFolder[] = "/etc/cron.d";
+inline constexpr char kNoCronServiceText[] =
+    "no cron service is running: install and start the package cron";
 
 // The cron file's name: the task name with its blanks as "-" (cron skips names with
 // other characters than letters, digits, "-" and "_").
@@ -21,13 +23,13 @@ std::string CronFileName();
 std::string CronQuotedPath(const std::string& path);
 
 // The whole cron file: a comment naming the task and the line
-// "MM HH * * * root <quoted path>".
+// "MM HH * * * root <quoted path> >/dev/null 2>&1" (the run's output goes nowhere).
 std::string CronFileText(int hour, int minute, const std::string& program_path);
 
 // Registers the console program, which must lie in exe_folder (ending in a separator),
 // to run daily at time ("HH:MM", already validated) by writing the cron file into
-// cron_folder. True when the file is in place; otherwise false with the reason in
-// *message (cleared first).
+// cron_folder. A machine where no cron daemon runs gets no file. True when the file is
+// in place; otherwise false with the reason in *message (cleared first).
 bool CreateScheduledTask(const std::string& exe_folder, const std::string& time,
                          const std::string& cron_folder, std::string* message);
 

@@ -33,6 +33,7 @@ class SetupConsoleRunTest : public QObject {
     env.env_vars["HOME"] = home.path();
     env.env_vars["PKEXEC_UID"] = "";
     env.env_vars["SUDO_UID"] = "";
+    env.cron_running = true;  // the entry is written, not run by a daemon
     home.Write(".config/Quintara, Inc./Valdane Version 3.conf",
                "[Data Connection]\nAlias=ORVAPP\nHost=127.0.0.1\nPort=3050\n");
     std::string console = program / "ORV_RoveRurare_Console";

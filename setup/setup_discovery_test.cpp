@@ -114,9 +114,12 @@ class SetupDiscoveryTest : public QObject {
     QCOMPARE(boxes_.size(), size_t{1});
     QCOMPARE(boxes_[0].caption, std::string("ERROR"));
     QCOMPARE(boxes_[0].icon, QMessageBox::Critical);
+    // The fixed message, then a second line that names the file that was read.
     QCOMPARE(boxes_[0].text,
-             std::string("*** ORV has not been setup properly on this computer or there is "
-                         "missing Host information in the Windows registry."));
+             "*** ORV has not been setup properly on this computer or there is "
+             "missing Host information in the Windows registry.\rLooked for Host in the group "
+             "[Data Connection] of " +
+                 ConfFile());
     QVERIFY(form->Terminated);
     QCOMPARE(form->lblConn->text(), QStringLiteral("Connection info loading..."));
     QCOMPARE(form->cboManager->count(), 0);

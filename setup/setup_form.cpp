@@ -149,8 +149,9 @@ void TSetupForm::BuildControls() {
   edtLimit->setGeometry(167, 63, 34, 19);
   edtLimit->setText(QStringLiteral("1"));
   lblLimitHint = MakeLabel(GroupBox1, 206, 64, "(copies)");
-  SetTextColour(lblLimitHint,
-                QApplication::palette().color(QPalette::Disabled, QPalette::WindowText));
+  // A mid-dark grey that reads at about 6:1 against the window's background (the
+  // system's grey text, meant for disabled controls, reads at about 1.6:1).
+  SetTextColour(lblLimitHint, QColor(96, 96, 96));
   Label1 = MakeLabel(GroupBox1, 36, 83,
                      "30 Max.   Use 1 to always replace prior backup (not recommended).");
   SetTextColour(Label1, QColor(116, 131, 190));

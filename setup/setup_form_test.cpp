@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
+#include <algorithm>
+#include <cmath>
 
 #include "platform/env.h"
 #include "platform/test_env.h"
@@ -87,6 +89,7 @@ class SetupFormTest : public QObject {
     program_folder_ = std::make_unique<TempFolder>();
     cron_folder_ = std::make_unique<TempFolder>();
     env_->executable_path = *program_folder_ / "ORV_RezoravOvudedUzide";
+    env_->cron_running = true;
     boxes_.clear();
     SetMessageBoxHook([this](const MessageBoxCall& call) { boxes_.push_back(call); });
   }
@@ -151,6 +154,33 @@ class SetupFormTest : public QObject {
     QCOMPARE(form->cboManager->insertPolicy(), QComboBox::NoInsert);
     form->cboManager->addItem(QStringLiteral("ADMIN"));
     QCOMPARE(form->cboManager->view()->sizeHintForRow(0), 13);
+  }
+
+  void hintReadsAtLeastAtFourAndAHalfToOneAgainstTheBackground() {
+    // Contrast as the accessibility guidelines define it: (L1 + 0.05) / (L2 + 0.05) of
+    // the relative luminances of the lighter and the darker colour.
+    auto luminance = [](const QColor& colour) {
+      auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+      };
+      return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+             0.0722 * linear(colour.blueF());
+    };
+    auto form = MakeForm();
+    QColor background = form->palette().color(QPalette::Window);
+    QCOMPARE(form->GroupBox1->autoFillBackground(), false);  // the window's colour shows through
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+      QColor hint = form->lblLimitHint->palette().color(group, QPalette::WindowText);
+      // A translucent colour is seen mixed with the background.
+      double alpha = hint.alphaF();
+      QColor seen = QColor::fromRgbF(hint.redF() * alpha + background.redF() * (1 - alpha),
+                                     hint.greenF() * alpha + background.greenF() * (1 - alpha),
+                                     hint.blueF() * alpha + background.blueF() * (1 - alpha));
+      double lighter = std::max(luminance(seen), luminance(background));
+      double darker = std::min(luminance(seen), luminance(background));
+      double contrast = (lighter + 0.05) / (darker + 0.05);
+      QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
+    }
   }
 
   void captionsFitTheirFixedControls() {
@@ -344,6 +374,10 @@ class SetupFormTest : public QObject {
     answer(cron_folder_->path());
     QTest::mouseClick(form->btnBrowse, Qt::LeftButton);
     QCOMPARE(form->edtDrive->text(), QString::fromStdString(cron_folder_->path()));
+    // The dialog's history went into the tests' own home, not the account's.
+    std::string home = qEnvironmentVariable("HOME").toStdString();
+    QVERIFY(home != Env::Default()->HomeFolderOfUser(::getuid()));
+    QVERIFY(Env::Default()->FileExists(home + "/.config/QtProject.conf"));
   }
 
   void timeFieldRefusesEverythingButDigitsColonAndBackspace() {
@@ -590,8 +624,9 @@ class SetupFormTest : public QObject {
              QStringLiteral("Done. Scheduled backup will run daily at 23:59."));
     std::string console = ProgramFolder() + "ORV_RoveRurare_Console";
     std::string first = ReadAll(CronFile());
-    QVERIFY2(first.find("\n59 23 * * * root \"" + console + "\"\n") != std::string::npos,
-             first.c_str());
+    QVERIFY2(
+        first.find("\n59 23 * * * root \"" + console + "\" >/dev/null 2>&1\n") != std::string::npos,
+        first.c_str());
     struct stat st;
     QCOMPARE(::stat(CronFile().c_str(), &st), 0);
     QCOMPARE(st.st_mode & 07777, 0644u);
@@ -601,12 +636,28 @@ class SetupFormTest : public QObject {
     QCOMPARE(form->lblStatus->text(),
              QStringLiteral("Done. Scheduled backup will run daily at 00:15."));
     std::string second = ReadAll(CronFile());
-    QVERIFY2(second.find("\n15 00 * * * root \"" + console + "\"\n") != std::string::npos,
+    QVERIFY2(second.find("\n15 00 * * * root \"" + console + "\" >/dev/null 2>&1\n") !=
+                 std::string::npos,
              second.c_str());
     QVERIFY(second.find("59 23") == std::string::npos);
     std::vector<FileInfo> entries;
     QVERIFY(Env::Default()->ListDirectory(cron_folder_->path(), &entries));
     QCOMPARE(entries.size(), size_t{1});  // no second task, no temporary left behind
+  }
+
+  void noRunningCronDaemonIsReportedAfterSaving() {
+    PlaceConsoleProgram();
+    env_->cron_running = false;
+    auto form = MakeForm();
+    FillValid(form.get());
+    QTest::mouseClick(form->btnSave, Qt::LeftButton);
+    QCOMPARE(form->lblStatus->text(),
+             QStringLiteral("Settings saved, but scheduling failed: no cron service is running: "
+                            "install and start the package cron"));
+    QCOMPARE(Colour(form->lblStatus), QColor(255, 0, 0));
+    QCOMPARE(SettingsFile(SettingsPath()).ReadText("Console Backup", "Backup Time", ""),
+             std::string("02:00"));
+    QVERIFY(!Env::Default()->FileExists(CronFile()));
   }
 
   void unwritableCronFolderIsReportedAfterSaving() {
@@ -707,6 +758,21 @@ class SetupFormTest : public QObject {
                                          *program_folder_ / "ORV_RezoravOvudedUzide"};
     QCOMPARE(env_->processes[0], expected);
     QVERIFY(boxes_.empty());
+  }
+
+  void anInstalledPolkitActionIsUsedForTheProgramItNames() {
+    std::string program = *program_folder_ / "ORV_RezoravOvudedUzide";
+    std::string policy =
+        program_folder_->Write("action.policy",
+                               "<policyconfig><action id=\"org.orv3.backup.setup\">\n"
+                               "<annotate key=\"org.freedesktop.policykit.exec.path\">" +
+                                   program + "</annotate>\n</action></policyconfig>\n");
+    QVERIFY(PolkitActionNamesProgram(policy, program));
+    QVERIFY(!PolkitActionNamesProgram(policy, program + "2"));
+    QVERIFY(!PolkitActionNamesProgram(*program_folder_ / "missing.policy", program));
+    // pkexec finds the action by the program's path alone; the action keeps the display.
+    env_->env_vars["DISPLAY"] = ":7";
+    QCOMPARE(ElevatedCommandLine(program, true), (std::vector<std::string>{"pkexec", program}));
   }
 
   void refusedOrImpossibleElevationShowsOneWarning_data() {

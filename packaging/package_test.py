@@ -1,0 +1,277 @@
+#!/usr/bin/env python3
+"""The Debian package on this machine, from build to removal.
+
+Builds the package with CPack from the built programs, installs it with dpkg, checks the
+owner and mode of every installed file, the menu entry, the polkit action and that the
+installed setup program elevates through that action, gives the backup folder to the
+server's group again as the server's package (its trigger) and dpkg-reconfigure do, runs
+the installed console program once against the sample database, and removes the package:
+the programs, the menu entry, the polkit action and the cron file go, the settings file
+and the archives stay; purge takes the settings file too.
+
+Run as root by CTest (label "package"), with the local Firebird server up
+(tools/firebird-up.sh). The package's folder must not exist beforehand: an installation
+that is not this test's own is never touched.
+"""
+import argparse
+import fcntl
+import glob
+import grp
+import os
+import pwd
+import re
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ElementTree
+
+PACKAGE = "orv3-backup"
+FOLDER = "/opt/orv3"
+SETUP = FOLDER + "/ORV_RezoravOvudedUzide"
+CONSOLE = FOLDER + "/ORV_RoveRurare_Console"
+SETTINGS = FOLDER + "/ORV_ConsoleBackup.ini"
+BACKUP_FOLDER = FOLDER + "/backup"
+BACKUP_FILE = BACKUP_FOLDER + "/ORVBackup.fbk"
+DESKTOP = "/usr/share/applications/orv3-backup-setup.desktop"
+POLICY = "/usr/share/polkit-1/actions/org.orv3.backup.setup.policy"
+CRON_FILE = "/etc/cron.d/ORV3-Scheduled-Database-Backup"
+LOCK = "/run/lock/orv3-package-test.lock"
+
+# Owner, group and mode of every path the package installs. Folders it shares with the
+# system are root's, 0755.
+OWN = {
+    FOLDER: ("root", "root", 0o755),
+    SETUP: ("root", "root", 0o755),
+    CONSOLE: ("root", "root", 0o700),
+    BACKUP_FOLDER: ("root", "firebird", 0o770),
+    DESKTOP: ("root", "root", 0o644),
+    POLICY: ("root", "root", 0o644),
+}
+SHARED_FOLDERS = {"/.", "/opt", "/usr", "/usr/share", "/usr/share/applications",
+                  "/usr/share/polkit-1", "/usr/share/polkit-1/actions"}
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def run(args, **kwargs):
+    """Runs a command; its output (standard output and error together) as text."""
+    result = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            text=True, **kwargs)
+    if result.returncode != 0:
+        raise Failure(f"{' '.join(args)} ended with {result.returncode}:\n{result.stdout}")
+    return result.stdout
+
+
+def dpkg(*args):
+    """Runs dpkg, waiting while another dpkg or apt holds the package database."""
+    for _ in range(120):
+        result = subprocess.run(["dpkg", *args], stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True)
+        if result.returncode == 0:
+            return result.stdout
+        if "lock" not in result.stdout:
+            raise Failure(f"dpkg {' '.join(args)} ended with {result.returncode}:\n"
+                          f"{result.stdout}")
+        time.sleep(1)
+    raise Failure("the package database stayed locked for two minutes")
+
+
+def installed():
+    result = subprocess.run(["dpkg-query", "-W", "-f=${Status}", PACKAGE],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    return "installed" in result.stdout.split() or "config-files" in result.stdout.split()
+
+
+def owner_and_mode(path):
+    st = os.lstat(path)
+    return (pwd.getpwuid(st.st_uid).pw_name, grp.getgrgid(st.st_gid).gr_name,
+            stat.S_IMODE(st.st_mode))
+
+
+def build(build_dir, work):
+    """The package, made by CPack from the built programs in its own output folder."""
+    out = os.path.join(work, "package")
+    run(["cpack", "-G", "DEB", "--config", os.path.join(build_dir, "CPackConfig.cmake"),
+         "-B", out])
+    debs = glob.glob(os.path.join(out, "*.deb"))
+    check(len(debs) == 1, f"CPack made {debs}")
+    name = os.path.basename(debs[0])
+    check(re.fullmatch(r"orv3-backup_[0-9][^_]*_amd64\.deb", name), f"package named {name}")
+    depends = run(["dpkg-deb", "-f", debs[0], "Depends"])
+    names = {re.split(r"[ (]", item.strip())[0] for item in depends.split(",")}
+    for needed in ("libfbclient2", "libqt6widgets6", "cron"):
+        check(needed in names, f"Depends lacks {needed}: {depends}")
+    return debs[0]
+
+
+def check_installed_files():
+    listed = [line for line in dpkg("-L", PACKAGE).splitlines() if line]
+    check(set(OWN) <= set(listed), f"not installed: {sorted(set(OWN) - set(listed))}")
+    for path in listed:
+        if path in OWN:
+            expected = OWN[path]
+        else:
+            check(path in SHARED_FOLDERS and os.path.isdir(path), f"unexpected file {path}")
+            expected = ("root", "root", 0o755)
+        actual = owner_and_mode(path)
+        check(actual == expected, f"{path}: {actual[0]}:{actual[1]} {actual[2]:04o}, "
+                                  f"expected {expected[0]}:{expected[1]} {expected[2]:04o}")
+
+
+def check_menu_entry_and_polkit_action():
+    with open(DESKTOP, encoding="utf-8") as f:
+        entry = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+    check(entry.get("Exec") == SETUP, f"menu entry starts {entry.get('Exec')}")
+    check(entry.get("Name") == "ORV3 Scheduled Backup Setup", f"menu entry {entry}")
+    check(entry.get("Type") == "Application", f"menu entry {entry}")
+
+    action = ElementTree.parse(POLICY).getroot().find("action")
+    check(action.findtext("description") == "ORV3 Scheduled Backup Setup",
+          f"prompt names {action.findtext('description')}")
+    notes = {a.get("key"): a.text for a in action.findall("annotate")}
+    check(notes.get("org.freedesktop.policykit.exec.path") == SETUP, f"action {notes}")
+    check(notes.get("org.freedesktop.policykit.exec.allow_gui") == "true", f"action {notes}")
+    check(action.find("defaults").findtext("allow_active") == "auth_admin",
+          "the action must ask for an administrator")
+
+
+def check_elevation_through_the_action(work):
+    """The installed program, started by an ordinary user, hands itself to pkexec by its
+    path alone, which is how pkexec finds the action. A stand-in pkexec records it."""
+    bin_dir = os.path.join(work, "bin")
+    os.makedirs(bin_dir)
+    record = os.path.join(work, "pkexec-args")
+    with open(os.path.join(bin_dir, "pkexec"), "w") as f:
+        f.write(f"#!/bin/sh\nprintf '%s\\n' \"$@\" > '{record}'\nexit 0\n")
+    os.chmod(os.path.join(bin_dir, "pkexec"), 0o755)
+    os.chmod(work, 0o777)
+    os.chmod(bin_dir, 0o755)
+    run(["timeout", "20", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+         "env", "-i", f"PATH={bin_dir}:/usr/bin:/bin", f"HOME={work}",
+         "QT_QPA_PLATFORM=offscreen", "DISPLAY=:5", SETUP])
+    with open(record) as f:
+        check(f.read() == SETUP + "\n", "the setup program did not elevate through its action")
+
+
+def check_group_given_later():
+    """As installed before the server's package made its group: the folder is root's
+    alone. The server's package activates the trigger (here activated as dpkg does for
+    its program), and dpkg-reconfigure runs the same script."""
+    for give_back in (
+            lambda: (run(["dpkg-trigger", "--no-await", "/usr/sbin/fbguard"]),
+                     dpkg("--triggers-only", PACKAGE)),
+            lambda: run(["dpkg-reconfigure", "-fnoninteractive", PACKAGE])):
+        os.chown(BACKUP_FOLDER, 0, 0)
+        os.chmod(BACKUP_FOLDER, 0o700)
+        give_back()
+        check(owner_and_mode(BACKUP_FOLDER) == ("root", "firebird", 0o770),
+              f"backup folder after the group came: {owner_and_mode(BACKUP_FOLDER)}")
+
+
+def run_console(work):
+    """One run of the installed console program, from a working folder of its own as
+    cron starts it, against the sample database."""
+    destination = os.path.join(work, "archives")
+    current = os.path.join(work, "current")
+    os.makedirs(destination)
+    os.makedirs(current)
+    settings = "".join(line + "\r\n" for line in (
+        "[Console Backup]", "Host=127.0.0.1", "Alias=ORVAPP",
+        "Data Path=/var/lib/firebird/3.0/data/orvapp.fdb",
+        "ClientLibrary=libfbclient.so.2", "Port=3050", f"Backup Drive={destination}",
+        "Backup Naming Mode=Numbered", "Backup Limit=2", "Backup DocMan=0",
+        "Backup Manager=ADMIN", "Backup Notify Errors Only=1", "Backup Time=02:00"))
+    descriptor = os.open(SETTINGS, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
+    with os.fdopen(descriptor, "w", newline="") as f:
+        f.write(settings)
+    subprocess.run([CONSOLE], cwd=current, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+    with open(os.path.join(current, "ORV_Backup.log"), encoding="utf-8",
+              errors="replace") as f:
+        log = f.read()
+    check("Normal Program Termination." in log and "###" not in log, f"the run's log:\n{log}")
+    archives = glob.glob(os.path.join(destination, "*.ZIP"))
+    check(len(archives) == 1, f"archives made: {archives}")
+    listing = run(["unzip", "-t", archives[0]])
+    check("ORVBackup.fbk" in listing, listing)
+    return archives[0]
+
+
+def check_removal(listed, archive):
+    # What the setup window writes when it schedules the run.
+    with open(CRON_FILE, "w") as f:
+        f.write("# ORV3 Scheduled Database Backup: written by the backup setup program on "
+                "every save.\n")
+    dpkg("-r", PACKAGE)
+    left = [path for path in listed if os.path.lexists(path) and path not in SHARED_FOLDERS]
+    check(left == [FOLDER], f"left behind after removal: {left}")
+    check(sorted(os.listdir(FOLDER)) == ["ORV_ConsoleBackup.ini"],
+          f"{FOLDER} holds {os.listdir(FOLDER)}")
+    check(not os.path.lexists(CRON_FILE), "the cron file stayed")
+    check(os.path.exists(archive), "the archive went")
+    dpkg("-P", PACKAGE)
+    check(not os.path.lexists(FOLDER), f"{FOLDER} stayed after purge")
+    check(not installed(), "the package is still known to dpkg")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", required=True)
+    args = parser.parse_args()
+    if os.geteuid() != 0:
+        print("package test: run as root (it installs the package)", file=sys.stderr)
+        return 1
+
+    with open(LOCK, "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if installed() or os.path.lexists(FOLDER) or os.path.lexists(CRON_FILE):
+            print(f"package test: {PACKAGE}, {FOLDER} or {CRON_FILE} is already on this "
+                  "machine; it is not this test's to replace. Remove it first "
+                  f"(dpkg --purge {PACKAGE}).", file=sys.stderr)
+            return 1
+        work = tempfile.mkdtemp(prefix="orv3-package-test-")
+        os.chmod(work, 0o755)
+        try:
+            deb = build(args.build_dir, work)
+            dpkg("-i", deb)
+            listed = [line for line in dpkg("-L", PACKAGE).splitlines() if line]
+            check_installed_files()
+            check_menu_entry_and_polkit_action()
+            check_elevation_through_the_action(os.path.join(work, "elevation"))
+            check_group_given_later()
+            archive = run_console(work)
+            # Installed again over itself (as an upgrade does) the scripts set every
+            # owner and mode anew, the settings file's among them.
+            os.chmod(SETTINGS, 0o664)
+            os.chmod(CONSOLE, 0o755)
+            dpkg("-i", deb)
+            check_installed_files()
+            check(owner_and_mode(SETTINGS) == ("root", "root", 0o600),
+                  f"settings file: {owner_and_mode(SETTINGS)}")
+            check_removal(listed, archive)
+        except Failure as failure:
+            print(f"package test: {failure}", file=sys.stderr)
+            return 1
+        finally:
+            if installed():
+                subprocess.run(["dpkg", "-P", PACKAGE], stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+            if os.path.lexists(CRON_FILE):
+                os.remove(CRON_FILE)
+            shutil.rmtree(work, ignore_errors=True)
+    print("package test: passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

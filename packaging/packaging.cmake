@@ -1,0 +1,74 @@
+# The Debian package orv3-backup: both programs in the program folder, a menu entry for
+# the setup window, a polkit action that names it in the elevation prompt, and the
+# maintainer scripts that give every installed file its owner and mode. Built by
+# tools/package.sh (cpack -G DEB) into build/orv3-backup_<version>_amd64.deb.
+set(ORV_PACKAGE_NAME orv3-backup)
+set(ORV_PACKAGE_VERSION 1.0.0)
+set(ORV_PROGRAM_FOLDER ${CMAKE_INSTALL_PREFIX})
+set(ORV_SETUP_PROGRAM_NAME ORV_RezoravOvudedUzide)
+set(ORV_CONSOLE_PROGRAM_NAME ORV_RoveRurare_Console)
+# Written by the setup window; settings/backup_settings.h and setup/scheduled_task.h hold
+# the same names.
+set(ORV_SETTINGS_FILE_NAME ORV_ConsoleBackup.ini)
+set(ORV_CRON_FILE /etc/cron.d/ORV3-Scheduled-Database-Backup)
+# The folder the Firebird server writes the nightly backup file into, and its file.
+set(ORV_BACKUP_FOLDER_NAME backup)
+set(ORV_BACKUP_FILE_NAME ORVBackup.fbk)
+# setup/elevation.h names the same action and file.
+set(ORV_POLKIT_ACTION org.orv3.backup.setup)
+
+set(generated ${CMAKE_BINARY_DIR}/packaging)
+foreach(script postinst prerm postrm)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/${script}.in ${generated}/${script} @ONLY)
+endforeach()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/triggers ${generated}/triggers COPYONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/orv3-backup-setup.desktop.in
+               ${generated}/orv3-backup-setup.desktop @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/polkit.policy.in
+               ${generated}/${ORV_POLKIT_ACTION}.policy @ONLY)
+
+# What only the package installs, beside the programs that "cmake --install" installs
+# too: the backup folder (empty; the maintainer scripts give it to the server's group),
+# the menu entry and the polkit action. "cmake --install" leaves the system's folders
+# alone.
+install(DIRECTORY DESTINATION ${ORV_BACKUP_FOLDER_NAME} COMPONENT package EXCLUDE_FROM_ALL)
+install(FILES ${generated}/orv3-backup-setup.desktop DESTINATION /usr/share/applications
+        COMPONENT package EXCLUDE_FROM_ALL)
+install(FILES ${generated}/${ORV_POLKIT_ACTION}.policy DESTINATION /usr/share/polkit-1/actions
+        COMPONENT package EXCLUDE_FROM_ALL)
+
+set(CPACK_GENERATOR DEB)
+# One package from the default install and the package's own part.
+set(CPACK_INSTALL_CMAKE_PROJECTS
+    "${CMAKE_BINARY_DIR};${PROJECT_NAME};ALL;/;${CMAKE_BINARY_DIR};${PROJECT_NAME};package;/")
+set(CPACK_PACKAGE_NAME ${ORV_PACKAGE_NAME})
+set(CPACK_PACKAGE_VERSION ${ORV_PACKAGE_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX ${ORV_PROGRAM_FOLDER})
+set(CPACK_PACKAGE_CONTACT "ORV3 backup administrators <root@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Nightly backup of the ORV3 Firebird database")
+set(CPACK_PACKAGE_DESCRIPTION
+    "The unattended console program backs the business application's Firebird database up
+through the server, packs it with the document folder into a zip archive, copies it to
+the chosen destination and keeps a number of copies or days. The setup window chooses
+the destination and the time and schedules the daily run through cron.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION admin)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The Qt libraries come from the programs' own links; the client library is loaded at
+# run time, so it is named here, as is the daemon that starts the nightly run.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfbclient2, cron")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "firebird3.0-server")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${generated}/postinst ${generated}/prerm
+                                      ${generated}/postrm ${generated}/triggers)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
+
+# Installs the package into this machine, checks every installed file and a run of the
+# installed console program, and removes it again (as root; see package_test.py).
+add_test(NAME package
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/package_test.py
+                 --build-dir ${CMAKE_BINARY_DIR})
+set_tests_properties(package PROPERTIES LABELS "package;firebird")

@@ -1,0 +1,53 @@
+// The POSIX implementation of the Env calls about the system's services.
+#include <dirent.h>
+#include <stdlib.h>
+
+#include <cctype>
+#include <fstream>
+#include <string>
+
+#include "platform/posix_env.h"
+
+namespace orv {
+namespace {
+
+// The program name the kernel lists for a live process ("/proc/<pid>/stat" holds
+// "<pid> (<name>) <state> ..."); empty when the process has gone or is a zombie that
+// nobody has reaped.
+std::string LiveProcessName(const char* pid) {
+  std::ifstream stat(std::string("/proc/") + pid + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  size_t open = line.find('(');
+  size_t close = line.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open ||
+      close + 2 >= line.size() || line[close + 2] == 'Z') {
+    return std::string();
+  }
+  return line.substr(open + 1, close - open - 1);
+}
+
+}  // namespace
+
+bool PosixEnv::SetEnvVar(const std::string& name, const std::string& value) {
+  return ::setenv(name.c_str(), value.c_str(), 1) == 0;
+}
+
+bool PosixEnv::IsCronServiceRunning() {
+  // Debian's cron daemon is "cron", the other common ones "crond".
+  DIR* processes = ::opendir("/proc");
+  if (!processes) return false;
+  bool running = false;
+  while (struct dirent* entry = ::readdir(processes)) {
+    if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
+    std::string name = LiveProcessName(entry->d_name);
+    if (name == "cron" || name == "crond") {
+      running = true;
+      break;
+    }
+  }
+  ::closedir(processes);
+  return running;
+}
+
+}  // namespace orv
