@@ -16,6 +16,7 @@
 #include "platform/env.h"
 #include "platform/format_stamp.h"
 #include "platform/test_env.h"
+#include "platform/test_mount.h"
 #include "tests/e2e/e2e_support.h"
 #include "zip/archive_readers.h"
 
@@ -323,6 +324,34 @@ TEST_F(CompleteRunE2eTest, ASecondRunWhileOneIsGoingOnEndsAtOnceAndLeavesTheFirs
       << ::testing::PrintToString(first.log);
   EXPECT_EQ(EntryNames(destination_.path()), std::vector<std::string>{"ORV3BAK1.ZIP"});
   EXPECT_EQ(BackupNumberInFile(), 1);
+}
+
+// The current folder fills up while the archive is written: the partial archive is
+// removed so the log still fits, the log keeps the system's reason, nothing reaches the
+// destination, and the console points to the log that was written.
+TEST_F(CompleteRunE2eTest, AFullCurrentFolderRemovesThePartialArchiveAndStillWritesTheLog) {
+  std::string reason;
+  auto volume = TestMount::Tmpfs(current_.path(), 256 * 1024, &reason);
+  if (!volume) GTEST_SKIP() << "cannot mount a small volume: " << reason;
+  WriteSettings({{"Backup DocMan", "1"}});
+  WriteDocument("scans/page.bin", RandomBytes(1024 * 1024, 5));
+
+  const ConsoleRun run = RunConsoleProgram(program_.path(), current_.path());
+
+  EXPECT_EQ(run.exit_code, 0);
+  ASSERT_TRUE(run.log_found);
+  std::vector<std::string> log;
+  for (const std::string& line : run.log) log.push_back(Unstamped(line));
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+    return line.starts_with("### Could not write ORV3BAK.ZIP: ") &&
+           line.ends_with("No space left on device");
+  })) << ::testing::PrintToString(log);
+  EXPECT_EQ(log.back(), "### Abnormal Termination. Error while compressing.");
+  EXPECT_NE(run.output.find("### Read ORV_Backup.log."), std::string::npos) << run.output;
+  const std::vector<std::string> left = EntryNames(current_.path());
+  EXPECT_EQ(std::count(left.begin(), left.end(), "ORV3BAK.ZIP"), 0)
+      << ::testing::PrintToString(left);
+  EXPECT_EQ(EntryNames(destination_.path()), std::vector<std::string>{});
 }
 
 }  // namespace
