@@ -18,25 +18,20 @@
 // DLL: " + name). After an EFBError the client is detached.
 #pragma once
 
-#include <ibase.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "fbaccess/client_library.h"
 #include "fbaccess/connection_string.h"
 #include "fbaccess/parameter_blocks.h"
+#include "fbaccess/service_session.h"
 
 namespace orv {
 
 class TFBBackupService {
  public:
+  // Detaches when destroyed while attached (errors swallowed).
   TFBBackupService() = default;
-  // Detaches when still attached (errors swallowed).
-  ~TFBBackupService();
-  TFBBackupService(const TFBBackupService&) = delete;
-  TFBBackupService& operator=(const TFBBackupService&) = delete;
 
   // --- Settings --------------------------------------------------------------
   // Server, protocol, user name and password cannot change while attached.
@@ -53,7 +48,7 @@ class TFBBackupService {
   // non-ASCII letters are part of the path).
   void SetBackupFile(const std::vector<std::string>& files) { backup_files_ = files; }
   void SetVerbose(bool verbose) { verbose_ = verbose; }
-  bool Active() const { return handle_ != 0; }
+  bool Active() const { return session_.Active(); }
   // The service manager name the client attaches to ("host/port:service_mgr").
   std::string ServiceManager() const { return ServiceManagerName(server_, protocol_); }
 
@@ -65,17 +60,13 @@ class TFBBackupService {
   // The next output line, byte for byte; "" when the server had none ready or the
   // output has ended. Once ended, no more queries are sent until the next request.
   std::string ReadServiceLine();
-  bool EndOfOutput() const { return end_of_output_; }
+  bool EndOfOutput() const { return session_.EndOfOutput(); }
   void DetachServiceManager();
 
   // The request StartServiceAction sends for the current settings.
-  std::string BuildServiceRequest();
+  std::string BuildServiceRequest() const;
 
  private:
-  void CheckDetached() const;
-  std::string Query(char item);
-  [[noreturn]] void FailAndDetach();
-
   std::string server_;
   TFBProtocol protocol_ = TFBProtocol::TCP;
   std::string username_;
@@ -85,14 +76,9 @@ class TFBBackupService {
   std::vector<std::string> backup_files_;
   bool verbose_ = false;
 
-  TFBClientLibrary* library_ = nullptr;
-  isc_svc_handle handle_ = 0;
-  ISC_STATUS_ARRAY status_{};
   std::string spb_;
   bool rebuild_spb_ = true;
-  int action_ = 0;
-  bool end_of_output_ = false;
-  std::vector<char> answer_;
+  TFBServiceSession session_;
 };
 
 }  // namespace orv

@@ -14,12 +14,9 @@
 // detached.
 #pragma once
 
-#include <ibase.h>
-
 #include <string>
-#include <vector>
 
-#include "fbaccess/client_library.h"
+#include "fbaccess/service_session.h"
 
 namespace orv {
 
@@ -32,11 +29,8 @@ std::string BuildRestoreRequest(const std::string& backup_file, const std::strin
 
 class TFBRestoreService {
  public:
+  // Detaches when destroyed while attached (errors swallowed).
   TFBRestoreService() = default;
-  // Detaches when still attached (errors swallowed).
-  ~TFBRestoreService();
-  TFBRestoreService(const TFBRestoreService&) = delete;
-  TFBRestoreService& operator=(const TFBRestoreService&) = delete;
 
   // "host/port" of the server, over TCP.
   void SetServer(const std::string& server) { server_ = server; }
@@ -47,20 +41,17 @@ class TFBRestoreService {
   void SetBackupFile(const std::string& file) { backup_file_ = file; }
   void SetDatabase(const std::string& database) { database_ = database; }
   void SetVerbose(bool verbose) { verbose_ = verbose; }
-  bool Active() const { return handle_ != 0; }
+  bool Active() const { return session_.Active(); }
 
   void AttachServiceManager();
   void StartServiceAction();
   bool ServiceStillRunning();
   // The next output line; "" when none was ready or the output has ended (EndOfOutput).
   std::string ReadServiceLine();
-  bool EndOfOutput() const { return end_of_output_; }
+  bool EndOfOutput() const { return session_.EndOfOutput(); }
   void DetachServiceManager();
 
  private:
-  std::string Query(char item);
-  [[noreturn]] void FailAndDetach();
-
   std::string server_;
   std::string username_;
   std::string password_;
@@ -69,12 +60,7 @@ class TFBRestoreService {
   std::string database_;
   bool verbose_ = false;
 
-  TFBClientLibrary* library_ = nullptr;
-  isc_svc_handle handle_ = 0;
-  ISC_STATUS_ARRAY status_{};
-  bool started_ = false;
-  bool end_of_output_ = false;
-  std::vector<char> answer_;
+  TFBServiceSession session_;
 };
 
 }  // namespace orv
