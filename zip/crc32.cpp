@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "zip/crc32_folding.h"
+
 namespace orv {
 namespace {
 
@@ -59,7 +61,7 @@ uint32_t Crc32Combine(uint32_t crc_a, uint32_t crc_b, uint64_t length_b) {
   return MultiplyModP(PowerOfXForBytes(length_b), crc_a) ^ crc_b;
 }
 
-uint32_t Crc32Update(uint32_t crc, const void* data, size_t size) {
+uint32_t Crc32UpdateByTables(uint32_t crc, const void* data, size_t size) {
   const uint8_t* p = static_cast<const uint8_t*>(data);
   uint32_t c = ~crc;
   while (size >= 16) {
@@ -78,6 +80,11 @@ uint32_t Crc32Update(uint32_t crc, const void* data, size_t size) {
   }
   while (size-- > 0) c = kTables[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
   return ~c;
+}
+
+uint32_t Crc32Update(uint32_t crc, const void* data, size_t size) {
+  if (size >= kFoldMinimum && HasCarrylessMultiply()) return Crc32UpdateByFolding(crc, data, size);
+  return Crc32UpdateByTables(crc, data, size);
 }
 
 uint32_t Crc32(const void* data, size_t size) {

@@ -5,6 +5,8 @@
 #include <random>
 #include <string>
 
+#include "zip/crc32_folding.h"
+
 namespace orv {
 namespace {
 
@@ -74,6 +76,22 @@ TEST(Crc32Test, CombinedPiecesGiveTheWholeValue) {
     uint32_t b = Crc32(data.data() + split, data.size() - split);
     EXPECT_EQ(Crc32Combine(a, b, data.size() - split), whole) << "split " << split;
   }
+}
+
+TEST(Crc32Test, FoldingGivesTheTablesValueAtEveryLengthAlignmentAndStart) {
+  if (!HasCarrylessMultiply()) GTEST_SKIP() << "no carry-less multiplication here";
+  std::mt19937 random(13);
+  std::string data(1 << 16, '\0');
+  for (char& ch : data) ch = char(random());
+  for (size_t start = 0; start < 16; ++start) {
+    for (size_t length = kFoldMinimum; start + length <= 1200; ++length) {
+      const uint32_t before = random();
+      ASSERT_EQ(Crc32UpdateByFolding(before, data.data() + start, length),
+                Crc32UpdateByTables(before, data.data() + start, length))
+          << "start " << start << " length " << length << " before " << before;
+    }
+  }
+  EXPECT_EQ(Crc32UpdateByFolding(0, data.data(), data.size()), BitwiseCrc(data));
 }
 
 }  // namespace
