@@ -71,10 +71,17 @@ uint32_t Store(Stream& source, Stream& target, uint64_t* copied) {
   return crc;
 }
 
-// Compresses an Add entry from its source: sets its method, flags, attributes, time,
-// CRC-32 and sizes, and returns its file data (nullptr for none).
-std::unique_ptr<TVirtualMemoryStream> CompressEntry(TZipItem& item, const TZipSettings& settings,
-                                                    const std::string& archive_identity) {
+// Compresses an Add entry from its source into out, from out's position on: sets its
+// method, flags, attributes, time, CRC-32 and sizes. Afterwards out ends with the
+// entry's data (nothing for an entry without data) and its position is there.
+void CompressEntry(TZipItem& item, const TZipSettings& settings,
+                   const std::string& archive_identity, TVirtualMemoryStream& out) {
+  const int64_t data_start = out.Position();
+  // Every form starts again from where the data begins.
+  auto restart = [&] {
+    out.SetSize(data_start);
+    SeekTo(out, data_start);
+  };
   Env* env = Env::Current();
   FileInfo info;
   std::unique_ptr<FileStream> source;
@@ -108,7 +115,7 @@ std::unique_ptr<TVirtualMemoryStream> CompressEntry(TZipItem& item, const TZipSe
   // A file still being written is read as it grows; its size is known only at its end.
   TGrowingFile* growing = settings.GrowingFile.get();
   if (growing && (!source || growing->Path() != item.SourcePath)) growing = nullptr;
-  if (!source || (!growing && source->Size() == 0)) return nullptr;
+  if (!source || (!growing && source->Size() == 0)) return;
   std::unique_ptr<Stream> waiting;
   Stream* input = source.get();
   if (growing) {
@@ -118,19 +125,18 @@ std::unique_ptr<TVirtualMemoryStream> CompressEntry(TZipItem& item, const TZipSe
 
   // The sizes are those of the bytes actually read, so that a file that grows or
   // shrinks while it is read still gives an entry whose size and CRC-32 agree.
-  std::unique_ptr<TVirtualMemoryStream> data;
   auto store = [&](uint16_t extra_flags) {
-    data = NewBuffer(settings);
+    restart();
     uint64_t copied = 0;
-    central.crc32 = Store(*input, *data, &copied);
+    central.crc32 = Store(*input, out, &copied);
     central.uncompressed_size = copied;
     central.method = kMethodStored;
     central.flags |= extra_flags;
   };
   auto deflate = [&] {
-    data = NewBuffer(settings);
+    restart();
     central.crc32 =
-        DeflateInPieces(*input, *data, settings.DeflationOption, settings.CompressionThreads);
+        DeflateInPieces(*input, out, settings.DeflationOption, settings.CompressionThreads);
     central.uncompressed_size = static_cast<uint64_t>(input->Position());
     central.method = kMethodDeflated;
     central.flags |= DeflationFlagBits(settings.DeflationOption);
@@ -146,12 +152,11 @@ std::unique_ptr<TVirtualMemoryStream> CompressEntry(TZipItem& item, const TZipSe
       case smBestMethod:
         deflate();
         if (StoreInsteadOfDeflated(central.uncompressed_size,
-                                   static_cast<uint64_t>(data->Size()))) {
+                                   static_cast<uint64_t>(out.Size() - data_start))) {
           SeekTo(*input, 0);
           // The stored form keeps the deflation option's flag bits.
           uint16_t option_bits = central.flags & ~kFlagUtf8Name;
           central.flags &= kFlagUtf8Name;
-          data.reset();
           store(option_bits);
         }
         break;
@@ -162,7 +167,6 @@ std::unique_ptr<TVirtualMemoryStream> CompressEntry(TZipItem& item, const TZipSe
   if (growing && !growing->FileMatches(int64_t(central.uncompressed_size), central.crc32)) {
     // The file was changed behind the reader; its producer has ended, so the file as
     // it is now is compressed again.
-    data.reset();
     input = source.get();
     SeekTo(*input, 0);
     central.flags = first_flags;
@@ -183,11 +187,26 @@ std::unique_ptr<TVirtualMemoryStream> CompressEntry(TZipItem& item, const TZipSe
     central.flags = first_flags;
     central.crc32 = 0;
     central.method = kMethodStored;
-    return nullptr;
+    restart();
+    return;
   }
-  central.compressed_size = static_cast<uint64_t>(data->Size());
-  SeekTo(*data, 0);
-  return data;
+  central.compressed_size = static_cast<uint64_t>(out.Size() - data_start);
+  SeekTo(out, out.Size());
+}
+
+// Moves count bytes within buffer from one position to another, in pieces taken from
+// the end first when they move up, so that none is overwritten before it is read.
+void MoveBytes(TVirtualMemoryStream& buffer, int64_t from, int64_t to, int64_t count) {
+  std::vector<char> piece(kCopyChunk);
+  for (int64_t done = 0; done < count;) {
+    const int64_t n = std::min<int64_t>(count - done, int64_t(piece.size()));
+    const int64_t offset = to > from ? count - done - n : done;
+    SeekTo(buffer, from + offset);
+    if (buffer.Read(piece.data(), size_t(n)) != size_t(n)) ThrowReadError();
+    SeekTo(buffer, to + offset);
+    WriteAll(buffer, piece.data(), size_t(n));
+    done += n;
+  }
 }
 
 // Where the archive's bytes go: the staging buffer, or the files on removable media.
@@ -203,11 +222,25 @@ class ArchiveTarget {
   // The offset on the current medium and the medium's number, counted from 0.
   virtual uint64_t Position() = 0;
   virtual uint32_t Disk() = 0;
+  // Compresses a new entry, writes its local header and data and gives its central
+  // information. When its source cannot be read or compressed: gives nothing, sets
+  // *failure to why and leaves the target as it was. Errors of the target itself leave.
+  virtual std::optional<TZipDirectoryFileHeader> WriteNewEntry(TZipItem& item,
+                                                               const TZipSettings& settings,
+                                                               const std::string& identity,
+                                                               std::string* failure) = 0;
 };
+
+// Compresses an entry into a buffer of its own, which goes after its local header.
+std::optional<TZipDirectoryFileHeader> WriteEntryFromItsOwnBuffer(ArchiveTarget& target,
+                                                                  TZipItem& item,
+                                                                  const TZipSettings& settings,
+                                                                  const std::string& identity,
+                                                                  std::string* failure);
 
 class BufferTarget : public ArchiveTarget {
  public:
-  explicit BufferTarget(Stream& buffer) : buffer_(buffer), copy_(kCopyChunk) {}
+  explicit BufferTarget(TVirtualMemoryStream& buffer) : buffer_(buffer), copy_(kCopyChunk) {}
   void WriteRecord(const std::function<std::string()>& make) override {
     std::string bytes = make();
     WriteAll(buffer_, bytes.data(), bytes.size());
@@ -215,9 +248,12 @@ class BufferTarget : public ArchiveTarget {
   void WriteData(Stream& from, uint64_t count) override { CopyBytes(from, buffer_, count, copy_); }
   uint64_t Position() override { return static_cast<uint64_t>(buffer_.Position()); }
   uint32_t Disk() override { return 0; }
+  std::optional<TZipDirectoryFileHeader> WriteNewEntry(TZipItem& item, const TZipSettings& settings,
+                                                       const std::string& identity,
+                                                       std::string* failure) override;
 
  private:
-  Stream& buffer_;
+  TVirtualMemoryStream& buffer_;
   std::vector<char> copy_;
 };
 
@@ -264,6 +300,11 @@ class RemovableTarget : public ArchiveTarget {
 
   uint64_t Position() override { return static_cast<uint64_t>(archive_.File()->Position()); }
   uint32_t Disk() override { return disk_; }
+  std::optional<TZipDirectoryFileHeader> WriteNewEntry(TZipItem& item, const TZipSettings& settings,
+                                                       const std::string& identity,
+                                                       std::string* failure) override {
+    return WriteEntryFromItsOwnBuffer(*this, item, settings, identity, failure);
+  }
 
  private:
   void NextMedium() {
@@ -300,6 +341,68 @@ std::function<std::string()> LocalHeaderMaker(ArchiveTarget& target,
     }
     return TZipLocalFileHeader::Serialize(header, old_local_extra);
   };
+}
+
+std::optional<TZipDirectoryFileHeader> WriteEntryFromItsOwnBuffer(ArchiveTarget& target,
+                                                                  TZipItem& item,
+                                                                  const TZipSettings& settings,
+                                                                  const std::string& identity,
+                                                                  std::string* failure) {
+  std::unique_ptr<TVirtualMemoryStream> data;
+  try {
+    data = NewBuffer(settings);
+    CompressEntry(item, settings, identity, *data);
+  } catch (const EUserAbort&) {
+    throw;
+  } catch (const std::exception& error) {
+    // What the entry wrote went only into its own buffer.
+    *failure = error.what();
+    return std::nullopt;
+  }
+  TZipDirectoryFileHeader header = item.central;
+  TExtraField no_local_extra;
+  target.WriteRecord(LocalHeaderMaker(target, header, no_local_extra, true));
+  SeekTo(*data, 0);
+  target.WriteData(*data, static_cast<uint64_t>(data->Size()));
+  return header;
+}
+
+// The entry is compressed straight into the image after room for its local header, so
+// that its data is not copied once more. The room is that of a header without the
+// Zip64 sizes; an entry that needs them (4 GiB and more) has its data moved up to fit.
+std::optional<TZipDirectoryFileHeader> BufferTarget::WriteNewEntry(TZipItem& item,
+                                                                   const TZipSettings& settings,
+                                                                   const std::string& identity,
+                                                                   std::string* failure) {
+  const int64_t start = buffer_.Position();
+  TExtraField no_local_extra;
+  TZipDirectoryFileHeader before = item.central;
+  before.compressed_size = before.uncompressed_size = 0;
+  const int64_t room = int64_t(LocalHeaderMaker(*this, before, no_local_extra, true)().size());
+  try {
+    SeekTo(buffer_, start + room);
+    CompressEntry(item, settings, identity, buffer_);
+  } catch (const EUserAbort&) {
+    throw;
+  } catch (const std::exception& error) {
+    // Whatever failed, the image still holds everything before the entry.
+    buffer_.SetSize(start);
+    SeekTo(buffer_, start);
+    *failure = error.what();
+    return std::nullopt;
+  }
+  TZipDirectoryFileHeader header = item.central;
+  SeekTo(buffer_, start);
+  const std::string local = LocalHeaderMaker(*this, header, no_local_extra, true)();
+  const int64_t length = int64_t(header.compressed_size);
+  if (int64_t(local.size()) != room) {
+    MoveBytes(buffer_, start + room, start + int64_t(local.size()), length);
+    buffer_.SetSize(start + int64_t(local.size()) + length);
+  }
+  SeekTo(buffer_, start);
+  WriteAll(buffer_, local.data(), local.size());
+  SeekTo(buffer_, start + int64_t(local.size()) + length);
+  return header;
 }
 
 // Copies a carried-over entry (local header rebuilt with its old local extra field,
@@ -341,22 +444,13 @@ std::vector<std::optional<TZipDirectoryFileHeader>> BuildImage(
       written[i] = std::move(header);
       continue;
     }
-    std::unique_ptr<TVirtualMemoryStream> data;
-    try {
-      data = CompressEntry(item, archive.settings, archive.Identity());
-    } catch (const EUserAbort&) {
-      throw;
-    } catch (const std::exception& error) {
-      // The entry is left out; what it wrote went only into its own buffer.
+    std::string failure;
+    written[i] = target.WriteNewEntry(item, archive.settings, archive.Identity(), &failure);
+    if (!written[i]) {
+      // The entry is left out; nothing of it stays in the target.
       item.EntryAction = TEntryAction::Drop;
-      if (on_item_failure) on_item_failure(item, error.what());
-      continue;
+      if (on_item_failure) on_item_failure(item, failure);
     }
-    TZipDirectoryFileHeader header = item.central;
-    TExtraField no_local_extra;
-    target.WriteRecord(LocalHeaderMaker(target, header, no_local_extra, true));
-    if (data) target.WriteData(*data, static_cast<uint64_t>(data->Size()));
-    written[i] = std::move(header);
   }
 
   TZipDirectoryFileFooter footer;

@@ -1,7 +1,8 @@
 // Writing an archive: every new entry compressed from its source, carried-over entries
 // copied byte for byte, the central directory and end records after them. The image
-// is built in a staging buffer and then copied into the archive file in place; on a
-// removable drive a new archive is written straight into its file.
+// is built in a staging buffer, each new entry compressed straight into it, and then
+// copied into the archive file in place; on a removable drive a new archive is written
+// straight into its file, each entry through a buffer of its own.
 #pragma once
 
 #include <cstdint>

@@ -112,15 +112,10 @@ void TVirtualMemoryStream::SetSize(int64_t size) {
     size_ = size;
     return;
   }
-  // The bytes of the last page beyond the new size become zeros, so that a later
-  // growth reads as zeros there rather than as what was cut off.
-  if ((size & kPageMask) != 0) {
-    Page* boundary = PageAt(size & ~kPageMask);
-    std::memset(boundary->data + (size & kPageMask), 0, kPageBytes - (size & kPageMask));
-    boundary->dirty = true;
-  }
-  // Pages wholly beyond the new size leave memory; the first page of the list always
-  // stays, emptied.
+  // Pages wholly beyond the new size leave memory first, and the swap file is cut
+  // before the page at the new end is fetched: that needs no room in the swap file,
+  // so a stream whose swap volume filled up can still be cut back. The first page of
+  // the list always stays, emptied.
   while (pages_.size() > 1 && pages_.back().offset >= size) {
     Page* page = pages_.back().page;
     Unlink(page);
@@ -141,6 +136,13 @@ void TVirtualMemoryStream::SetSize(int64_t size) {
     }
     swap_covered_ = covered;
     run_length_ = 0;
+  }
+  // The bytes of the last page beyond the new size become zeros, so that a later
+  // growth reads as zeros there rather than as what was cut off.
+  if ((size & kPageMask) != 0) {
+    Page* boundary = PageAt(size & ~kPageMask);
+    std::memset(boundary->data + (size & kPageMask), 0, kPageBytes - (size & kPageMask));
+    boundary->dirty = true;
   }
   size_ = size;
   position_ = std::min(position_, size);

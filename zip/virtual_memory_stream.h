@@ -6,8 +6,10 @@
 // and deleted when the buffer is destroyed, also after an error. Swap reads and writes
 // take up to 16 neighbouring pages at once through one 64 KiB buffer beside the pages.
 //
-// Failures of the swap file raise the EVMS* errors of zip/zip_errors.h; after one the
-// contents are unreliable and the owner only destroys the buffer.
+// Failures of the swap file raise the EVMS* errors of zip/zip_errors.h. A failed write
+// or read leaves the bytes before the position it began at as they were: a stream cut
+// back there (SetSize) goes on from them. Beyond that position the contents are
+// unreliable.
 #pragma once
 
 #include <cstdint>

@@ -387,6 +387,29 @@ TEST(VirtualMemoryStreamTest, SwapFileFailuresRaiseTheirErrorsAndTheFileIsDelete
   }
 }
 
+TEST(VirtualMemoryStreamTest, AFailedWriteKeepsTheBytesBeforeItAndTheStreamGoesOnFromThem) {
+  // Before the failure: bytes in memory alone, or partly in the swap file already. The
+  // swap file lies on a volume of 16 MiB, which the failing write fills; cutting the
+  // stream back frees it again.
+  for (int64_t before : {3 * kMiB, 10 * kMiB + 100}) {
+    SCOPED_TRACE(before);
+    TempFolder swap;
+    std::string reason;
+    auto volume = TestMount::Tmpfs(swap.path(), 16 * kMiB, &reason);
+    if (!volume) GTEST_SKIP() << "cannot mount a small volume: " << reason;
+    TVirtualMemoryStream stream;
+    stream.SetSwapFolder(swap.path());
+    const std::string kept = Pattern(before, 2);
+    WriteInChunks(stream, kept, 1 * kMiB);
+    EXPECT_THROW(WriteInChunks(stream, Pattern(24 * kMiB, 3), 1 * kMiB), EVMSWriteFail);
+    stream.SetSize(before);
+    const std::string after = Pattern(14 * kMiB - before, 4);
+    WriteInChunks(stream, after, 1 * kMiB);
+    stream.Seek(0);
+    EXPECT_TRUE(ReadInChunks(stream, 1 * kMiB) == kept + after);
+  }
+}
+
 TEST(VirtualMemoryStreamTest, SwapFileOnAFullVolumeFailsToWriteAndIsDeleted) {
   TempFolder swap;
   std::string reason;
