@@ -40,8 +40,9 @@ class TDeflateMatcher {
 
   // Inserts p and searches its chain for a match longer than pending (the match waiting
   // from the previous position, 0 when none) within the available - p bytes left. The
-  // walk visits at most budget earlier positions (a quarter of them when the length to
-  // beat already reaches satisfy or kGoodLength) and stops at a match of satisfy bytes or more.
+  // walk visits at most budget earlier positions (half of them when a match is pending,
+  // and a quarter of that when the length to beat already reaches satisfy or
+  // kGoodLength) and stops at a match of satisfy bytes or more.
   // Candidates are compared only when their first two bytes and the two bytes that end
   // the length to beat agree. Returns the match length, or 0 when no match of 3 or more
   // beats pending, and sets *distance.
@@ -59,6 +60,9 @@ class TDeflateMatcher {
     uint32_t best = pending != 0 ? pending : deflate::kMinMatch - 1;
     if (best >= longest) return 0;
     const uint32_t enough = std::min(satisfy, longest);
+    // A search for a longer match than the one waiting from the previous position
+    // seldom succeeds: it gets half the walk.
+    if (pending != 0) budget /= 2;
     if (best >= std::min(enough, kGoodLength)) budget /= 4;
     if (budget == 0) return 0;
 
@@ -110,7 +114,7 @@ class TDeflateMatcher {
  private:
   // A length to beat of this much already makes a walk a quarter as long: a longer match
   // is then seldom found, and not worth a full walk at every position.
-  static constexpr uint32_t kGoodLength = 8;
+  static constexpr uint32_t kGoodLength = 6;
   // Counts start high enough that an empty head (0) always lies beyond the window.
   static constexpr uint32_t kFirstOffset = 2 * deflate::kWindowSize;
   static constexpr uint32_t kRebaseAt = 0xC0000000u;
