@@ -14,10 +14,6 @@ uint32_t Crc32(const void* data, size_t size);
 // Crc32Update(Crc32Update(0, a), b) equals the CRC-32 of a followed by b.
 uint32_t Crc32Update(uint32_t crc, const void* data, size_t size);
 
-// The same value from the tables alone: the path for short ranges and for processors
-// without carry-less multiplication.
-uint32_t Crc32UpdateByTables(uint32_t crc, const void* data, size_t size);
-
 // The CRC-32 of a followed by b from the CRC-32 of each and the length of b, without
 // the bytes: lets pieces summed apart be joined.
 uint32_t Crc32Combine(uint32_t crc_a, uint32_t crc_b, uint64_t length_b);

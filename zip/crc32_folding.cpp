@@ -3,7 +3,7 @@
 #include <cassert>
 #include <cstring>
 
-#include "zip/crc32.h"
+#include "zip/crc32_tables.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "zip/crc32_folding.h"
+#include "zip/crc32_tables.h"
 
 namespace orv {
 namespace {
