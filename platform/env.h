@@ -119,6 +119,10 @@ class File {
   virtual std::string Identity() = 0;
   // The system's reason for the last read or write that moved fewer bytes than asked.
   virtual std::string LastError() = 0;
+  // Gives the open file a further name, path, reached through this descriptor and not
+  // through any name the file has: only where nothing (a link neither) stands under
+  // path. False with the reason otherwise, and when path lies on another volume.
+  virtual bool LinkAs(const std::string& path, std::string* reason = nullptr) = 0;
 };
 
 // An exclusive lock, held until the object is destroyed (or the process ends).

@@ -110,6 +110,18 @@ class PosixFile : public File {
     return ::fstat(fd_, &st) == 0 ? IdentityOf(st) : std::string();
   }
   std::string LastError() override { return last_error_; }
+  bool LinkAs(const std::string& path, std::string* reason) override {
+    if (::linkat(fd_, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+    // Naming a descriptor directly takes a privilege; through its entry in /proc the
+    // same file gets the name without it.
+    if (errno == ENOENT || errno == EPERM) {
+      const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    }
+    if (reason) *reason = std::strerror(errno);
+    return false;
+  }
 
  private:
   int fd_;

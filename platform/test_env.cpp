@@ -35,6 +35,9 @@ class FaultyFile : public File {
   std::string LastError() override {
     return fault_.reads || fault_.writes ? "Input/output error" : file_->LastError();
   }
+  bool LinkAs(const std::string& path, std::string* reason) override {
+    return file_->LinkAs(path, reason);
+  }
 
  private:
   std::unique_ptr<File> file_;

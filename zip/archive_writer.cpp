@@ -479,6 +479,29 @@ std::vector<std::optional<TZipDirectoryFileHeader>> BuildImage(
   return written;
 }
 
+// A new archive, whose file is still empty, becomes its image's swap file where the two
+// share a volume: the image is then not copied once more. The archive keeps the
+// permissions its file was made with.
+bool PublishNewArchive(TZipArchive& archive, TVirtualMemoryStream& image) {
+  if (archive.File()->Size() != 0) return false;
+  Env* env = Env::Current();
+  FileInfo made;
+  if (!env->GetFileInfo(archive.FileName(), &made) || made.is_symlink) return false;
+  if (made.permissions != 0600 && !env->SetFileMode(image.SwapFileName(), made.permissions))
+    return false;
+  return image.PublishAs(archive.FileName());
+}
+
+// Reopens the archive file by its name, empties it and copies the image into it.
+void CopyImageIntoArchive(TZipArchive& archive, TVirtualMemoryStream& image) {
+  archive.ReopenForWriting();
+  FileStream& file = *archive.File();
+  if (!file.file().Truncate(0) || file.Seek(0) != 0) ThrowWriteError(file);
+  SeekTo(image, 0);
+  std::vector<char> buffer(kCopyChunk);
+  CopyBytes(image, file, static_cast<uint64_t>(image.Size()), buffer);
+}
+
 }  // namespace
 
 bool StoreInsteadOfDeflated(uint64_t source_size, uint64_t deflated_size) {
@@ -515,12 +538,11 @@ void WriteArchive(TZipArchive& archive, const ItemFailureHandler& on_item_failur
     auto image = NewBuffer(archive.settings);
     BufferTarget target(*image);
     written = BuildImage(archive, target, on_item_failure);
-    archive.ReopenForWriting();
-    FileStream& file = *archive.File();
-    if (!file.file().Truncate(0) || file.Seek(0) != 0) ThrowWriteError(file);
-    SeekTo(*image, 0);
-    std::vector<char> buffer(kCopyChunk);
-    CopyBytes(*image, file, static_cast<uint64_t>(image->Size()), buffer);
+    if (PublishNewArchive(archive, *image)) {
+      archive.ReopenForWriting();
+    } else {
+      CopyImageIntoArchive(archive, *image);
+    }
   }
 
   const auto& items = archive.Items();

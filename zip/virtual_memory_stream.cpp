@@ -148,6 +148,34 @@ void TVirtualMemoryStream::SetSize(int64_t size) {
   position_ = std::min(position_, size);
 }
 
+bool TVirtualMemoryStream::PublishAs(const std::string& path) {
+  if (!swap_) return false;
+  try {
+    for (const Slot& slot : pages_) {
+      if (slot.page->dirty) WriteRunToSwap(slot.page);
+    }
+  } catch (const EZipArchiveError&) {
+    // The pages stay in memory, dirty: the stream is as it was and can be copied.
+    return false;
+  }
+  // The new name comes first beside path, a hidden form of the swap file's own
+  // unpredictable name (which may lie in the same folder), and then replaces path in
+  // one step.
+  Env* env = Env::Current();
+  const std::string beside =
+      JoinPath(FolderPartOf(env->FullPath(path)), "." + FileNameOf(swap_name_));
+  if (!swap_->LinkAs(beside)) return false;
+  // The swap file's last page may reach beyond the stream's end.
+  if (swap_->Truncate(size_) && env->RenameFile(beside, path)) return true;
+  env->DeleteFile(beside);
+  // Whole pages again, as reading them back for a copy expects.
+  if (!swap_->Truncate(swap_covered_)) {
+    throw EVMSSeekFail("VMS: Failed to seek in swap file " + swap_name_);
+  }
+  run_length_ = 0;
+  return false;
+}
+
 std::vector<int64_t> TVirtualMemoryStream::PagesInMemory() const {
   std::vector<int64_t> offsets;
   offsets.reserve(pages_.size());

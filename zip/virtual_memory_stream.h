@@ -61,6 +61,15 @@ class TVirtualMemoryStream : public Stream {
   // there) and pulls the position back to the size; growing only changes the size.
   void SetSize(int64_t size);
 
+  // Makes the stream's contents the file at path, in place of what stands there, by
+  // writing the pages still in memory into the swap file (which holds every page at
+  // its own offset) and giving that file the name: no byte is copied again. The new
+  // file is readable and writable by its owner alone. False, with nothing changed at
+  // path, when there is no swap file, when a page cannot be written to it, when path
+  // lies on another volume or when the system refuses; the stream can then be copied as
+  // usual. After true the stream is only destroyed.
+  bool PublishAs(const std::string& path);
+
   // The swap file's full path; empty while there is none.
   const std::string& SwapFileName() const { return swap_name_; }
   // The stream offsets of the pages in memory, in ascending order.

@@ -410,6 +410,34 @@ TEST(VirtualMemoryStreamTest, AFailedWriteKeepsTheBytesBeforeItAndTheStreamGoesO
   }
 }
 
+TEST(VirtualMemoryStreamTest, PublishingGivesTheSwapFileTheNameWithExactlyTheStreamsBytes) {
+  // Small: no swap file, nothing to give a name. Large: pages in the swap file, pages
+  // changed again in memory, and a last page the stream ends within.
+  for (int64_t size : {1 * kMiB, 10 * kMiB + 123}) {
+    SCOPED_TRACE(size);
+    TempFolder folder;
+    const std::string target = JoinPath(folder.path(), "ORV3BAK.ZIP");
+    ASSERT_TRUE(Env::Default()->WriteFileAtomic(target, "earlier"));
+    TVirtualMemoryStream stream;
+    stream.SetSwapFolder(folder.path());
+    std::string expected = Pattern(size, 5);
+    WriteInChunks(stream, expected, 1 * kMiB);
+    stream.Seek(100);
+    ASSERT_EQ(stream.Write("changed", 7), 7u);
+    expected.replace(100, 7, "changed");
+    const bool swapped = !stream.SwapFileName().empty();
+    EXPECT_EQ(stream.PublishAs(target), swapped);
+    std::string contents;
+    ASSERT_TRUE(Env::Default()->ReadFile(target, &contents));
+    EXPECT_TRUE(contents == (swapped ? expected : "earlier"));
+    FileInfo info;
+    ASSERT_TRUE(Env::Default()->GetFileInfo(target, &info));
+    if (swapped) {
+      EXPECT_EQ(info.permissions, 0600u);
+    }
+  }
+}
+
 TEST(VirtualMemoryStreamTest, SwapFileOnAFullVolumeFailsToWriteAndIsDeleted) {
   TempFolder swap;
   std::string reason;

@@ -210,6 +210,8 @@ void TZipArchive::ReopenForWriting() {
   if (!opened)
     throw EFOpenError("Cannot open file \"" + env->FullPath(file_name_) + "\". " + reason);
   file_ = std::make_unique<FileStream>(std::move(opened));
+  // A write may have put a new file under the name.
+  identity_ = file_->file().Identity();
 }
 
 void TZipArchive::CreateFileForWriting() {

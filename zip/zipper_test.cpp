@@ -568,6 +568,39 @@ TEST_F(ZipperTest, LargeEntriesPassThroughSwapFilesThatAreDeletedAfterwards) {
   EXPECT_TRUE(std::filesystem::is_empty(swap));
 }
 
+// A new archive whose image spilled into a swap file on its own volume takes that file
+// as it is; from another volume the image is copied into the archive's file.
+TEST_F(ZipperTest, ANewArchiveTakesItsImagesSwapFileWhereTheyShareAVolume) {
+  std::string random = dir.Write("prog/random.bin", RandomBytes(12 << 20, 7));
+  for (bool same_volume : {true, false}) {
+    SCOPED_TRACE(same_volume);
+    std::filesystem::remove(archive);
+    TempFolder swap;
+    std::unique_ptr<TestMount> volume;
+    if (!same_volume) {
+      std::string reason;
+      volume = TestMount::Tmpfs(swap.path(), 64 << 20, &reason);
+      if (!volume) GTEST_SKIP() << "cannot mount a volume: " << reason;
+    }
+    TZipper zipper;
+    Open(zipper);
+    zipper.SetTempDirectory(swap.path());
+    FileInfo made;
+    ASSERT_TRUE(env.GetFileInfo(archive, &made));
+    zipper.AddMatchingFiles("random.bin", kAllAttributes);
+    zipper.WriteArchive();
+    FileInfo written;
+    ASSERT_TRUE(env.GetFileInfo(archive, &written));
+    EXPECT_EQ(written.identity != made.identity, same_volume);
+    EXPECT_EQ(written.permissions, 0600u);
+    EXPECT_EQ(CheckWithReaders(archive, {{"random.bin", random}}), "");
+    EXPECT_TRUE(std::filesystem::is_empty(swap.path()));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work),
+                            std::filesystem::directory_iterator()),
+              1);
+  }
+}
+
 TEST_F(ZipperTest, ArchiveBytesDoNotDependOnTheNumberOfCompressionThreads) {
   std::string backup =
       dir.Write("prog/ORVBackup.fbk", Text(3 << 20) + RandomBytes(1 << 20, 9) + Text(1 << 20));
