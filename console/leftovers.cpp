@@ -57,7 +57,9 @@ bool IsTempFileName(const std::string& name, const std::string& prefix) {
 }
 
 void RemoveLeftovers(RunState& state) {
-  RemoveFrom(state, Env::Current()->TempFolder(), TVirtualMemoryStream::kSwapFilePrefix);
+  Env* env = Env::Current();
+  RemoveFrom(state, env->TempFolder(), TVirtualMemoryStream::kSwapFilePrefix);
+  RemoveFrom(state, env->CurrentDirectory(), TVirtualMemoryStream::kPublishedPrefix);
   RemoveFrom(state, state.DestinationFolder, PartialCopyPrefix);
 }
 

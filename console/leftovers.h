@@ -13,12 +13,13 @@ namespace orv {
 // digits, ".tmp".
 bool IsTempFileName(const std::string& name, const std::string& prefix);
 
-// Removes from the system's temporary folder the swap files ("VMS??????.tmp") and from
-// DestinationFolder the partial copies (PartialCopyPrefix + "??????.tmp") that runs of
-// this program left. Only regular files owned by the user the run acts as are removed;
-// entries are looked at without following links, so a link of such a name, and a file
-// of another account, stay as they are. Each removal, and each that fails, gets a log
-// line. Never stops the run.
+// Removes from the system's temporary folder the swap files ("VMS??????.tmp"), from the
+// current directory a swap file caught on its way to becoming the working archive
+// (".VMS??????.tmp") and from DestinationFolder the partial copies (PartialCopyPrefix +
+// "??????.tmp") that runs of this program left. Only regular files owned by the user the run acts
+// as are removed; entries are looked at without following links, so a link of such a name, and a
+// file of another account, stay as they are. Each removal, and each that fails, gets a log line.
+// Never stops the run.
 void RemoveLeftovers(RunState& state);
 
 }  // namespace orv

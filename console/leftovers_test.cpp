@@ -23,10 +23,10 @@ TEST(LeftoversTest, TempFileNamesAreThePrefixSixLettersOrDigitsAndTmp) {
   for (const Case& c : cases) EXPECT_EQ(IsTempFileName(c.name, "VMS"), c.matches) << c.name;
 }
 
-// What a killed run leaves (a swap file in the temporary folder, a partial copy in the
-// destination) goes with the next run. Files of the same names that another account
-// made, links of those names (planted by that account, leading outside) and entries of
-// other names stay as they are.
+// What a killed run leaves (a swap file in the temporary folder or on its way to become
+// the working archive, a partial copy in the destination) goes with the next run. Files of the same
+// names that another account made, links of those names (planted by that account, leading outside)
+// and entries of other names stay as they are.
 TEST(LeftoversTest, TheRunsOwnLeftoversGoAndNothingElse) {
   TestEnv env;
   env.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
@@ -46,6 +46,8 @@ TEST(LeftoversTest, TheRunsOwnLeftoversGoAndNothingElse) {
   root_file(temp / "VMSa1B2c3.tmp");
   root_file(temp / "VMSroot.tmp");
   std::filesystem::create_directory(temp / "VMSdir123.tmp");
+  root_file(cwd / ".VMSq7R8s9.tmp");
+  root_file(cwd / "VMSq7R8s9.tmp");
   root_file(destination / ".ORV3BAK-copy-Xy12Z9.tmp");
   root_file(destination / "ORV3BAK1.ZIP");
   ASSERT_EQ(AsNobody("cd " + Quoted(temp.path()) + " && echo mine > VMSn0b0dy.tmp && ln -s " +
@@ -62,11 +64,13 @@ TEST(LeftoversTest, TheRunsOwnLeftoversGoAndNothingElse) {
   EXPECT_EQ(EntryNames(destination.path()),
             (std::vector<std::string>{".ORV3BAK-copy-l1nk00.tmp", ".ORV3BAK-copy-n0b0dy.tmp",
                                       ".ORV3BAK-copy.tmp", "ORV3BAK1.ZIP"}));
+  EXPECT_EQ(EntryNames(cwd.folder().path()), std::vector<std::string>{"VMSq7R8s9.tmp"});
   EXPECT_EQ(FileContents(secret), "keep me");
   EXPECT_EQ(EntryNames(outside.path()), std::vector<std::string>{"secret"});
   EXPECT_EQ(UnstampedLines(state.RunLog.Lines()),
             (std::vector<std::string>{
                 "Removed a leftover of an earlier run: " + (temp / "VMSa1B2c3.tmp") + ".",
+                "Removed a leftover of an earlier run: " + (cwd / ".VMSq7R8s9.tmp") + ".",
                 "Removed a leftover of an earlier run: " +
                     (destination / ".ORV3BAK-copy-Xy12Z9.tmp") + "."}));
 }

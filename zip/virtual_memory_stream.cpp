@@ -162,8 +162,9 @@ bool TVirtualMemoryStream::PublishAs(const std::string& path) {
   // unpredictable name (which may lie in the same folder), and then replaces path in
   // one step.
   Env* env = Env::Current();
-  const std::string beside =
-      JoinPath(FolderPartOf(env->FullPath(path)), "." + FileNameOf(swap_name_));
+  const std::string own = FileNameOf(swap_name_);
+  const std::string beside = JoinPath(FolderPartOf(env->FullPath(path)),
+                                      kPublishedPrefix + own.substr(sizeof kSwapFilePrefix - 1));
   if (!swap_->LinkAs(beside)) return false;
   // The swap file's last page may reach beyond the stream's end.
   if (swap_->Truncate(size_) && env->RenameFile(beside, path)) return true;

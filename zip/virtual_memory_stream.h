@@ -28,6 +28,9 @@ class TVirtualMemoryStream : public Stream {
   static constexpr int64_t kPageSize = 4096;
   // The swap file's name: this prefix, six unpredictable characters, ".tmp".
   static constexpr char kSwapFilePrefix[] = "VMS";
+  // The name a swap file takes for a moment beside the path it is published as: this
+  // prefix, the six characters of its own name, ".tmp".
+  static constexpr char kPublishedPrefix[] = ".VMS";
   // The default page limit, which is also its upper bound.
   static constexpr size_t kMaxPages = 2048;
 
