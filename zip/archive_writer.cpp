@@ -481,7 +481,7 @@ std::vector<std::optional<TZipDirectoryFileHeader>> BuildImage(
 
 // A new archive, whose file is still empty, becomes its image's swap file where the two
 // share a volume: the image is then not copied once more. The archive keeps the
-// permissions its file was made with.
+// permissions its file was made with and is open again afterwards.
 bool PublishNewArchive(TZipArchive& archive, TVirtualMemoryStream& image) {
   if (archive.File()->Size() != 0) return false;
   Env* env = Env::Current();
@@ -489,7 +489,16 @@ bool PublishNewArchive(TZipArchive& archive, TVirtualMemoryStream& image) {
   if (!env->GetFileInfo(archive.FileName(), &made) || made.is_symlink) return false;
   if (made.permissions != 0600 && !env->SetFileMode(image.SwapFileName(), made.permissions))
     return false;
-  return image.PublishAs(archive.FileName());
+  const std::string identity = image.SwapFileIdentity();
+  if (!image.PublishAs(archive.FileName())) return false;
+  archive.ReopenForWriting();
+  // In a folder others can write to, a file of theirs could have taken the new name's
+  // place on the way: it is no archive of ours.
+  if (archive.Identity() != identity) {
+    throw EWriteError("Stream write error: " + env->FullPath(archive.FileName()) +
+                      " was replaced while it was written");
+  }
+  return true;
 }
 
 // Reopens the archive file by its name, empties it and copies the image into it.
@@ -538,11 +547,7 @@ void WriteArchive(TZipArchive& archive, const ItemFailureHandler& on_item_failur
     auto image = NewBuffer(archive.settings);
     BufferTarget target(*image);
     written = BuildImage(archive, target, on_item_failure);
-    if (PublishNewArchive(archive, *image)) {
-      archive.ReopenForWriting();
-    } else {
-      CopyImageIntoArchive(archive, *image);
-    }
+    if (!PublishNewArchive(archive, *image)) CopyImageIntoArchive(archive, *image);
   }
 
   const auto& items = archive.Items();

@@ -73,6 +73,9 @@ class TVirtualMemoryStream : public Stream {
   // usual. After true the stream is only destroyed.
   bool PublishAs(const std::string& path);
 
+  // The device and inode of the swap file; empty while there is none.
+  std::string SwapFileIdentity() { return swap_ ? swap_->Identity() : std::string(); }
+
   // The swap file's full path; empty while there is none.
   const std::string& SwapFileName() const { return swap_name_; }
   // The stream offsets of the pages in memory, in ascending order.

@@ -601,6 +601,29 @@ TEST_F(ZipperTest, ANewArchiveTakesItsImagesSwapFileWhereTheyShareAVolume) {
   }
 }
 
+// Another account's file put under the new name before it replaces the archive's: the
+// write fails rather than take that file for the archive.
+TEST_F(ZipperTest, AFileSwappedInForTheSwapFileOnItsWayIsNoArchive) {
+  dir.Write("prog/random.bin", RandomBytes(12 << 20, 8));
+  TempFolder swap;
+  TZipper zipper;
+  Open(zipper);
+  zipper.SetTempDirectory(swap.path());
+  zipper.AddMatchingFiles("random.bin", kAllAttributes);
+  env.before_rename = [](const std::string& from, const std::string&) {
+    std::filesystem::remove(from);
+    std::ofstream(from) << "not an archive";
+  };
+  try {
+    zipper.WriteArchive();
+    ADD_FAILURE() << "a swapped-in file was taken for the archive";
+  } catch (const EWriteError& error) {
+    EXPECT_EQ(error.Message(),
+              "Stream write error: " + archive + " was replaced while it was written");
+  }
+  EXPECT_TRUE(zipper.Archive()->Changed());
+}
+
 TEST_F(ZipperTest, ArchiveBytesDoNotDependOnTheNumberOfCompressionThreads) {
   std::string backup =
       dir.Write("prog/ORVBackup.fbk", Text(3 << 20) + RandomBytes(1 << 20, 9) + Text(1 << 20));
