@@ -28,20 +28,6 @@ struct Outcome {
   std::vector<std::string> system_log;
 };
 
-// The "key=value" lines of a status file.
-std::map<std::string, std::string> StatusValues(const std::string& path) {
-  std::map<std::string, std::string> values;
-  std::string text = FileContents(path);
-  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
-       start = end + 1) {
-    const std::string line = text.substr(start, end - start);
-    const size_t equals = line.find('=');
-    EXPECT_NE(equals, std::string::npos) << line;
-    values[line.substr(0, equals)] = line.substr(equals + 1);
-  }
-  return values;
-}
-
 // How many user tables the server's own SQL tool shows for a database: the names that
 // "SHOW TABLES" prints, separated by blanks and line ends.
 size_t TablesShownByIsql(const std::string& database) {

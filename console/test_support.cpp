@@ -78,6 +78,19 @@ OpenTempFolder::OpenTempFolder() {
   std::filesystem::permissions(path(), std::filesystem::perms(0755));
 }
 
+std::map<std::string, std::string> StatusValues(const std::string& path) {
+  std::map<std::string, std::string> values;
+  std::string text = FileContents(path);
+  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    const std::string line = text.substr(start, end - start);
+    const size_t equals = line.find('=');
+    EXPECT_NE(equals, std::string::npos) << line;
+    values[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  return values;
+}
+
 std::vector<std::string> ReadCrLfLines(const std::string& path) {
   std::string contents;
   std::vector<std::string> lines;

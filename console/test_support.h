@@ -81,6 +81,9 @@ class OpenTempFolder : public TempFolder {
 // failure otherwise).
 std::vector<std::string> ReadCrLfLines(const std::string& path);
 
+// The "key=value" lines of a status file; a line without "=" fails the test.
+std::map<std::string, std::string> StatusValues(const std::string& path);
+
 // The text of a log line after its stamp; a line without a stamp stays as it is.
 std::string Unstamped(const std::string& line);
 // The text of each line after its stamp; a line without a stamp fails the test.

@@ -225,18 +225,13 @@ class ArchiveTarget {
   // Compresses a new entry, writes its local header and data and gives its central
   // information. When its source cannot be read or compressed: gives nothing, sets
   // *failure to why and leaves the target as it was. Errors of the target itself leave.
+  // Unless a target does better, the entry is compressed into a buffer of its own,
+  // which then goes after its local header.
   virtual std::optional<TZipDirectoryFileHeader> WriteNewEntry(TZipItem& item,
                                                                const TZipSettings& settings,
                                                                const std::string& identity,
-                                                               std::string* failure) = 0;
+                                                               std::string* failure);
 };
-
-// Compresses an entry into a buffer of its own, which goes after its local header.
-std::optional<TZipDirectoryFileHeader> WriteEntryFromItsOwnBuffer(ArchiveTarget& target,
-                                                                  TZipItem& item,
-                                                                  const TZipSettings& settings,
-                                                                  const std::string& identity,
-                                                                  std::string* failure);
 
 class BufferTarget : public ArchiveTarget {
  public:
@@ -300,11 +295,6 @@ class RemovableTarget : public ArchiveTarget {
 
   uint64_t Position() override { return static_cast<uint64_t>(archive_.File()->Position()); }
   uint32_t Disk() override { return disk_; }
-  std::optional<TZipDirectoryFileHeader> WriteNewEntry(TZipItem& item, const TZipSettings& settings,
-                                                       const std::string& identity,
-                                                       std::string* failure) override {
-    return WriteEntryFromItsOwnBuffer(*this, item, settings, identity, failure);
-  }
 
  private:
   void NextMedium() {
@@ -343,11 +333,10 @@ std::function<std::string()> LocalHeaderMaker(ArchiveTarget& target,
   };
 }
 
-std::optional<TZipDirectoryFileHeader> WriteEntryFromItsOwnBuffer(ArchiveTarget& target,
-                                                                  TZipItem& item,
-                                                                  const TZipSettings& settings,
-                                                                  const std::string& identity,
-                                                                  std::string* failure) {
+std::optional<TZipDirectoryFileHeader> ArchiveTarget::WriteNewEntry(TZipItem& item,
+                                                                    const TZipSettings& settings,
+                                                                    const std::string& identity,
+                                                                    std::string* failure) {
   std::unique_ptr<TVirtualMemoryStream> data;
   try {
     data = NewBuffer(settings);
@@ -361,9 +350,9 @@ std::optional<TZipDirectoryFileHeader> WriteEntryFromItsOwnBuffer(ArchiveTarget&
   }
   TZipDirectoryFileHeader header = item.central;
   TExtraField no_local_extra;
-  target.WriteRecord(LocalHeaderMaker(target, header, no_local_extra, true));
+  WriteRecord(LocalHeaderMaker(*this, header, no_local_extra, true));
   SeekTo(*data, 0);
-  target.WriteData(*data, static_cast<uint64_t>(data->Size()));
+  WriteData(*data, static_cast<uint64_t>(data->Size()));
   return header;
 }
 

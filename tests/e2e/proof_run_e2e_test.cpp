@@ -70,17 +70,6 @@ int RunWithSystemLog(const std::string& program_folder, const std::string& curre
   return code;
 }
 
-std::map<std::string, std::string> StatusValues(const std::string& path) {
-  std::map<std::string, std::string> values;
-  std::string text = FileContents(path);
-  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
-       start = end + 1) {
-    const std::string line = text.substr(start, end - start);
-    values[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
-  }
-  return values;
-}
-
 class ProofRunE2eTest : public ::testing::Test {
  protected:
   void WriteSettings(const ConsoleSettings& changes) {
