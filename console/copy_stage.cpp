@@ -58,8 +58,8 @@ enum class CopyOutcome { kCopied, kCopyFailed, kVerifyFailed };
 
 // Reads the copy back from the destination before it may replace anything: a copy that
 // the disk, the network or our own writer spoilt must never stand in for a good archive.
-bool VerifyCopy(RunState& state, const std::string& copy) {
-  state.RunLog.Stamped("Verifying " + EscapeControlCharacters(copy) + ".");
+bool VerifyCopy(RunState& state, const std::string& path, File& copy) {
+  state.RunLog.Stamped("Verifying " + EscapeControlCharacters(path) + ".");
   try {
     const VerifiedArchive verified =
         VerifyArchive(copy, BackupFileName, GetFileSize64(state.BackupFolder + BackupFileName));
@@ -72,9 +72,18 @@ bool VerifyCopy(RunState& state, const std::string& copy) {
   }
 }
 
+// Whether the entry at path is the regular file with the given identity, looked at
+// without following a link.
+bool IsTheFile(const std::string& path, const std::string& identity) {
+  FileInfo info;
+  return Env::Current()->GetFileInfo(path, &info) && !info.is_symlink &&
+         info.kind == FileKind::kRegular && info.identity == identity;
+}
+
 // Copies the archive into a new partial file in folder, flushed to disk, verifies it
-// there and renames it over the target. On failure the partial file is removed, the
-// target is left as it was, and *reason says why a copy failed.
+// through the copy's own descriptor and renames it over the target. On failure the
+// partial file is removed, the target is left as it was, and *reason says why a copy
+// failed.
 CopyOutcome CopyArchive(RunState& state, const std::string& folder, const std::string& target,
                         std::string* reason) {
   Env* env = Env::Current();
@@ -83,10 +92,16 @@ CopyOutcome CopyArchive(RunState& state, const std::string& folder, const std::s
       env->CopyToTempFile(ArchiveName, folder, PartialCopyPrefix, &partial, reason);
   if (!copy) return CopyOutcome::kCopyFailed;
   const std::string identity = copy->Identity();
-  copy.reset();
-  if (!VerifyCopy(state, partial)) {
+  if (!VerifyCopy(state, partial, *copy)) {
     env->DeleteFile(partial);
     return CopyOutcome::kVerifyFailed;
+  }
+  // The copy stays open (and so marked in use) until it has its name. Whoever may write
+  // to the folder could have put another file under the partial name since: only the verified copy
+  // may replace the previous archive. What stands there instead is not this run's to remove.
+  if (!IsTheFile(partial, identity)) {
+    *reason = "the partial copy was replaced after it was verified";
+    return CopyOutcome::kCopyFailed;
   }
   if (!env->RenameFile(partial, target, reason)) {
     env->DeleteFile(partial);
@@ -94,9 +109,7 @@ CopyOutcome CopyArchive(RunState& state, const std::string& folder, const std::s
   }
   // Whoever may write to the folder could have put something else under the partial
   // name before the rename: only the copy itself under the target's name is a backup.
-  FileInfo placed;
-  if (!env->GetFileInfo(target, &placed) || placed.is_symlink ||
-      placed.kind != FileKind::kRegular || placed.identity != identity) {
+  if (!IsTheFile(target, identity)) {
     *reason = "the file renamed into place is not the copy that was written";
     return CopyOutcome::kCopyFailed;
   }

@@ -43,7 +43,7 @@ std::string SucceededCompletionMessage(const RunState& state) {
     ConsoleText(">");
   }
   env->SleepMs(2000);
-  state.ProgramFolderLock.reset();
+  state.RunLock.reset();
   env->ExitProcess(0);
   // ExitProcess does not return; should an environment break that promise, stop here.
   std::abort();

@@ -1,9 +1,12 @@
 #include "console/leftovers.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "console/copy_stage.h"
+#include "console/log_file.h"
+#include "console/test_restore_stage.h"
 #include "platform/env.h"
 #include "platform/path.h"
 #include "platform/text.h"
@@ -16,25 +19,30 @@ bool IsLetterOrDigit(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-void RemoveFrom(RunState& state, const std::string& folder, const std::string& prefix) {
+// Removes the leftovers named with prefix in folder: regular files (never a link, nor
+// what it leads to) that nobody has open, of the given owner when one is given.
+void RemoveFrom(RunState& state, const std::string& folder, const std::string& prefix,
+                std::optional<int64_t> owner) {
   Env* env = Env::Current();
   std::unique_ptr<Folder> opened = env->OpenFolder(folder);
   if (!opened) return;
   std::vector<FileInfo> entries;
   std::vector<EntryFailure> unreadable;
   env->ListFolder(*opened, &entries, &unreadable);
-  const int64_t user = env->UserId();
   for (const FileInfo& entry : entries) {
-    if (entry.kind != FileKind::kRegular || entry.owner != user ||
+    if (entry.kind != FileKind::kRegular || (owner && entry.owner != *owner) ||
         !IsTempFileName(entry.name, prefix)) {
       continue;
     }
     const std::string path = JoinPath(folder, entry.name);
     std::string reason;
-    if (env->DeleteFile(path, &reason)) {
+    bool in_use = false;
+    // A run of another program folder may share the temporary folder: its swap file is
+    // still open, and stays.
+    if (env->DeleteUnusedFile(path, &in_use, &reason)) {
       state.RunLog.Stamped(
           "Removed a leftover of an earlier run: " + EscapeControlCharacters(path) + ".");
-    } else {
+    } else if (!in_use) {
       state.RunLog.Stamped("WARNING: Could not remove a leftover of an earlier run: " +
                            EscapeControlCharacters(path) + " -- " + TrimSystemReason(reason));
     }
@@ -58,9 +66,14 @@ bool IsTempFileName(const std::string& name, const std::string& prefix) {
 
 void RemoveLeftovers(RunState& state) {
   Env* env = Env::Current();
-  RemoveFrom(state, env->TempFolder(), TVirtualMemoryStream::kSwapFilePrefix);
-  RemoveFrom(state, env->CurrentDirectory(), TVirtualMemoryStream::kPublishedPrefix);
-  RemoveFrom(state, state.DestinationFolder, PartialCopyPrefix);
+  const int64_t user = env->UserId();
+  RemoveFrom(state, env->TempFolder(), TVirtualMemoryStream::kSwapFilePrefix, user);
+  RemoveFrom(state, env->CurrentDirectory(), TVirtualMemoryStream::kPublishedPrefix, user);
+  RemoveFrom(state, env->CurrentDirectory(), kLogTempPrefix, user);
+  RemoveFrom(state, state.DestinationFolder, PartialCopyPrefix, user);
+  // The server made the temporary databases of the test restore, in a folder that is
+  // the run's own.
+  RemoveFrom(state, state.BackupFolder, TestRestoreDatabasePrefix, std::nullopt);
 }
 
 }  // namespace orv

@@ -6,20 +6,23 @@
 namespace orv {
 namespace {
 
-// A new, empty log file; an old one (or whatever stands under its name) is removed
-// first, and the new one is created only where nothing exists.
-std::unique_ptr<File> CreateLogFile(std::string* reason) {
+// Puts the new log file at temp in place of the previous log once it holds its first
+// line; otherwise, or when the rename fails, removes it and leaves the previous log.
+bool PutInPlace(const std::string& temp, bool written, std::string* reason) {
   Env* env = Env::Current();
-  env->DeleteFile(LogFileName);
-  return env->OpenFile(LogFileName, OpenMode::kCreateNew, reason);
+  if (written && env->RenameFile(temp, LogFileName, reason)) return true;
+  env->DeleteFile(temp);
+  return false;
 }
 
 }  // namespace
 
 bool StartLogFile(LogLines& log, std::string* reason) {
-  std::unique_ptr<File> file = CreateLogFile(reason);
+  std::string temp;
+  std::unique_ptr<File> file = Env::Current()->CreateTempFile(".", kLogTempPrefix, &temp, reason);
   if (!file) return false;
-  log.WriteThrough(std::move(file));
+  log.WriteThrough(std::move(file),
+                   [temp](bool written) { return PutInPlace(temp, written, nullptr); });
   return log.WrittenThrough();
 }
 
@@ -27,15 +30,15 @@ bool SaveLogFile(LogLines& log, std::string* reason) {
   const bool complete = log.WrittenThrough();
   log.CloseFile();
   if (complete) return true;
-  std::unique_ptr<File> file = CreateLogFile(reason);
+  std::string temp;
+  std::unique_ptr<File> file = Env::Current()->CreateTempFile(".", kLogTempPrefix, &temp, reason);
   if (!file) return false;
   std::string contents;
   for (const std::string& line : log.Lines()) contents += line + "\r\n";
-  if (file->Write(contents.data(), contents.size()) != contents.size()) {
-    *reason = file->LastError();
-    return false;
-  }
-  return true;
+  const bool written = file->Write(contents.data(), contents.size()) == contents.size();
+  if (!written) *reason = file->LastError();
+  file.reset();
+  return PutInPlace(temp, written, reason);
 }
 
 }  // namespace orv

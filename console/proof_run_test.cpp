@@ -71,10 +71,9 @@ class ProofRunTest : public ::testing::Test {
   // Nothing of the test restore is left beside the backup file.
   void ExpectNoTemporaryDatabase() {
     const std::string backups = JoinPath(program_.path(), kBackupFolderName);
-    EXPECT_FALSE(Env::Default()->FileExists(JoinPath(backups, TestRestoreDatabaseName)));
     EXPECT_EQ(EntryNames(backups), std::vector<std::string>{"ORVBackup.fbk"});
     EXPECT_EQ(EntryNames(program_.path()),
-              (std::vector<std::string>{"backup", "ORV_ConsoleBackup.ini"}));
+              (std::vector<std::string>{"backup", "ORV_Backup.lock", "ORV_ConsoleBackup.ini"}));
   }
 
   TestEnv env_;
@@ -259,8 +258,8 @@ TEST_F(ProofRunTest, ATestRestoreThatFailsLeavesTheDestinationUntouched) {
     EXPECT_EQ(state.TestRestoreResult, TestRestoreOutcome::kNotRun);
     EXPECT_EQ(EntryNames(destination_.path()), std::vector<std::string>{"ORV3BAK1.ZIP"});
     EXPECT_EQ(FileContents(kept), "the last good archive");
-    EXPECT_FALSE(Env::Default()->FileExists(
-        JoinPath(JoinPath(program_.path(), kBackupFolderName), TestRestoreDatabaseName)));
+    EXPECT_EQ(EntryNames(JoinPath(program_.path(), kBackupFolderName)),
+              std::vector<std::string>{"ORVBackup.fbk"});
     EXPECT_EQ(StatusValues(cwd_ / StatusFileName)["test_restore"], "no");
     EXPECT_EQ(env_.system_log,
               std::vector<std::string>{"ORV_RoveRurare_Console: Backup failed: ### Abnormal "

@@ -26,9 +26,10 @@ int64_t AgeInWholeDays(std::chrono::system_clock::time_point now, int64_t modifi
   LocalTime file_time = env->ToLocalTime(std::chrono::system_clock::from_time_t(modified));
   file_time.second -= file_time.second % 2;
   file_time.millisecond = 0;
-  int64_t distance = WallClockMs(env->ToLocalTime(now)) - WallClockMs(file_time);
-  if (distance < 0) distance = -distance;
-  return distance / (24LL * 60 * 60 * 1000);
+  // A file stamped later than now (a clock set back, a file from another machine) is
+  // new, not old: it is 0 days old.
+  const int64_t distance = WallClockMs(env->ToLocalTime(now)) - WallClockMs(file_time);
+  return distance < 0 ? 0 : distance / (24LL * 60 * 60 * 1000);
 }
 
 bool IsDatedArchiveName(const std::string& name) {

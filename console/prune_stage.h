@@ -23,9 +23,9 @@ inline constexpr int32_t kLongestRetentionDays = 9999;
 // links; a link is never deleted nor followed. Never stops the run.
 void PruneDatedBackups(RunState& state);
 
-// The age of a file in whole days: the distance, without sign, between now and the
-// file's last-write time, both as local dates and times (the file's at the two-second
-// precision of the zip date format), truncated toward zero.
+// The age of a file in whole days: the time from the file's last-write time to now,
+// both as local dates and times (the file's at the two-second precision of the zip date
+// format), truncated toward zero; 0 for a file written later than now.
 int64_t AgeInWholeDays(std::chrono::system_clock::time_point now, int64_t modified);
 
 // True when name matches the mask ArchiveBaseName + "_*" + ArchiveExtension, letter

@@ -50,8 +50,9 @@ TEST_F(PruneTest, DeletesDatedArchivesOlderThanTheLimitAndNothingElse) {
   Archive("ORV3BAK_20240307_1505.ZIP", Days(7) + hours(23));  // 7 days old: stays
   Archive("ORV3BAK_20240307_1405.ZIP", Days(8));              // 8 days old: goes
   Archive("orv3bak_manual copy.zip", Days(30));               // any name of the mask goes
-  Archive("ORV3BAK_20240324_1405.ZIP", Days(-9));             // dated in the future: 9 days
-  Archive("ORV3BAK_20240315_1405.ZIP", Days(30));             // this run's own archive
+  // Written a year "later" (a clock that ran behind since): the newest, not the oldest.
+  Archive("ORV3BAK_20250315_1405.ZIP", Days(-365));
+  Archive("ORV3BAK_20240315_1405.ZIP", Days(30));  // this run's own archive
   Archive("ORV3BAK1.ZIP", Days(30));
   Archive("ORV3BAK.ZIP", Days(30));
   Archive("ORV3BAK_20240101_0000.ZIP.bak", Days(30));
@@ -63,16 +64,15 @@ TEST_F(PruneTest, DeletesDatedArchivesOlderThanTheLimitAndNothingElse) {
             (std::vector<std::string>{
                 "Pruning dated backups older than 7 days.",
                 "  Deleted old backup: ORV3BAK_20240307_1405.ZIP (8 days old).",
-                "  Deleted old backup: ORV3BAK_20240324_1405.ZIP (9 days old).",
                 "  Deleted old backup: orv3bak_manual copy.zip (30 days old).",
-                "Pruning complete. 3 file(s) removed.",
+                "Pruning complete. 2 file(s) removed.",
             }));
   EXPECT_TRUE(Exists("ORV3BAK_20240307_1505.ZIP"));
   EXPECT_FALSE(Exists("ORV3BAK_20240307_1405.ZIP"));
   EXPECT_FALSE(Exists("orv3bak_manual copy.zip"));
-  EXPECT_FALSE(Exists("ORV3BAK_20240324_1405.ZIP"));
-  for (const char* kept : {"ORV3BAK_20240315_1405.ZIP", "ORV3BAK1.ZIP", "ORV3BAK.ZIP",
-                           "ORV3BAK_20240101_0000.ZIP.bak", "XORV3BAK_20240101_0000.ZIP"}) {
+  for (const char* kept :
+       {"ORV3BAK_20250315_1405.ZIP", "ORV3BAK_20240315_1405.ZIP", "ORV3BAK1.ZIP", "ORV3BAK.ZIP",
+        "ORV3BAK_20240101_0000.ZIP.bak", "XORV3BAK_20240101_0000.ZIP"}) {
     EXPECT_TRUE(Exists(kept)) << kept;
   }
 }
@@ -153,7 +153,9 @@ TEST(AgeInWholeDaysTest, CountsWholeDaysOfTheDistanceAtTwoSecondPrecision) {
       // Last written at an odd second, 14:05:11: the file date keeps 14:05:10, exactly
       // eight days before now.
       {Days(8) - seconds(1), 8},
-      {-(Days(2) + hours(12)), 2},
+      // Newer than now: no age at all.
+      {-(Days(2) + hours(12)), 0},
+      {-Days(365), 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(AgeInWholeDays(now, modified(c.age)), c.days)

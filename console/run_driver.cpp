@@ -173,6 +173,11 @@ StageResult RunSteps(RunState& state, bool& copied) {
   if (auto unsafe = RefuseUnsafePlace(FirstUnsafePlace({env->ExecutablePath(), settings_path}))) {
     return unsafe;
   }
+  if (!state.RunLock) {
+    return AbnormalEnding("### Abnormal Termination. Could not lock " +
+                          EscapeControlCharacters(state.ProgramFolder + kRunLockFileName) + ": " +
+                          TrimSystemReason(state.RunLockFailure) + ".");
+  }
   state.RunLog.Stamped(std::string("Reading setup values from ") + kSettingsFileName + ".");
 
   if (!env->FileExists(settings_path)) {
@@ -186,7 +191,17 @@ StageResult RunSteps(RunState& state, bool& copied) {
   if (auto unsafe = RefuseUnsafePlace(UnsafeClientLibraryPlace(settings.client_library))) {
     return unsafe;
   }
-  StartTimeLimit(state, state.StartTime, settings.backup_time_limit);
+  int32_t time_limit = settings.backup_time_limit;
+  if (time_limit > kLongestBackupTimeLimit) {
+    time_limit = kLongestBackupTimeLimit;
+    const std::string warning = std::string("WARNING: \"") + settings_key::kBackupTimeLimit +
+                                "\" of " + std::to_string(settings.backup_time_limit) +
+                                " minutes is more than ten years: " + std::to_string(time_limit) +
+                                " minutes used.";
+    state.RunLog.Stamped(warning);
+    state.NoticeWarnings.push_back(warning);
+  }
+  StartTimeLimit(state, state.StartTime, time_limit);
 
   // Starts during the backup and ends in the compression stage; its thread is waited
   // for before this function returns, whatever way it returns.
@@ -276,9 +291,12 @@ void RunUnattendedBackup(RunState& state) {
   state.ProgramFolder = FolderPartOf(env->ExecutablePath());
   state.BackupFolder = state.ProgramFolder + kBackupFolderName + kPathSeparator;
   // One run at a time: a second one would share the counter, the working files and the
-  // log of the first, so it leaves all of them alone.
-  state.ProgramFolderLock = env->LockFolder(state.ProgramFolder);
-  if (!state.ProgramFolderLock) {
+  // log of the first, so it leaves all of them alone. A lock that cannot be taken for
+  // another reason ends the run once its log is started.
+  bool busy = false;
+  state.RunLock =
+      env->LockFile(state.ProgramFolder + kRunLockFileName, &busy, &state.RunLockFailure);
+  if (!state.RunLock && busy) {
     const std::string busy = "### Another backup run is in progress.";
     ConsoleLine(busy);
     env->WriteSystemLog(kConsoleProgramName, busy, true);

@@ -280,7 +280,8 @@ TEST_F(RunDriverTest, SettingsAreReadAsWrittenWithTheirDefaults) {
 TEST_F(RunDriverTest, ASecondRunWhileOneIsGoingOnEndsAtOnce) {
   WriteSettings(Complete());
   cwd_.folder().Write("ORV_Backup.log", "the first run's log\r\n");
-  std::unique_ptr<FolderLock> first = Env::Default()->LockFolder(program_.path());
+  bool busy = false;
+  std::unique_ptr<FileLock> first = Env::Default()->LockFile(program_ / "ORV_Backup.lock", &busy);
   ASSERT_TRUE(first);
 
   EXPECT_EQ(Run(), 0);

@@ -1,5 +1,7 @@
 #include "console/run_log.h"
 
+#include <utility>
+
 #include "platform/env.h"
 #include "platform/format_stamp.h"
 
@@ -14,17 +16,29 @@ bool WriteLine(File& file, const std::string& line) {
 
 }  // namespace
 
-void LogLines::WriteThrough(std::unique_ptr<File> file) {
+void LogLines::WriteThrough(std::unique_ptr<File> file,
+                            std::function<bool(bool written)> put_in_place) {
   file_ = std::move(file);
+  put_in_place_ = std::move(put_in_place);
   write_failed_ = false;
-  for (const std::string& line : lines_) {
-    if (!WriteLine(*file_, line)) write_failed_ = true;
+  for (const std::string& line : lines_) WriteToFile(line);
+}
+
+void LogLines::WriteToFile(const std::string& line) {
+  if (!file_ || write_failed_) return;
+  const bool written = WriteLine(*file_, line);
+  if (put_in_place_) {
+    // Until its first line is written the file has no name of its own: a full disk
+    // leaves the previous log as it was instead of an empty one.
+    const bool in_place = std::exchange(put_in_place_, nullptr)(written);
+    if (!in_place) write_failed_ = true;
   }
+  if (!written) write_failed_ = true;
 }
 
 void LogLines::Append(std::string line) {
   if (released_) return;
-  if (file_ && !write_failed_ && !WriteLine(*file_, line)) write_failed_ = true;
+  WriteToFile(line);
   lines_.push_back(std::move(line));
 }
 

@@ -6,6 +6,7 @@
 // flush at once, so a transcript is complete even when the process ends abruptly.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,8 +25,11 @@ namespace orv {
 // to the file failed.
 class LogLines {
  public:
-  // Writes the lines so far into file and every later line as it comes.
-  void WriteThrough(std::unique_ptr<File> file);
+  // Writes the lines so far into file and every later line as it comes. Once the first
+  // line was written, or failed to be, put_in_place is called with whether it was: it
+  // gives the file its name (or removes it) and says whether the file is in place. A
+  // file that is not counts as a failed write.
+  void WriteThrough(std::unique_ptr<File> file, std::function<bool(bool written)> put_in_place);
   // True when a file is attached and every line reached it.
   bool WrittenThrough() const { return file_ != nullptr && !write_failed_; }
   // Closes the attached file, if any.
@@ -48,7 +52,11 @@ class LogLines {
 
   std::vector<std::string> lines_;
   bool released_ = false;
+  // Writes a line into the attached file; the first one puts the file in place.
+  void WriteToFile(const std::string& line);
+
   std::unique_ptr<File> file_;
+  std::function<bool(bool written)> put_in_place_;
   bool write_failed_ = false;
 };
 

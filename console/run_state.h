@@ -26,6 +26,9 @@ inline constexpr char ArchiveName[] = "ORV3BAK.ZIP";       // working archive
 inline constexpr char ArchiveBaseName[] = "ORV3BAK";       // destination names start so
 inline constexpr char ArchiveExtension[] = ".ZIP";         // ... and end so
 inline constexpr char LogFileName[] = "ORV_Backup.log";
+// The file in ProgramFolder that a run holds locked: root's alone, so that no other
+// account can take the lock and keep the nightly runs from starting.
+inline constexpr char kRunLockFileName[] = "ORV_Backup.lock";
 // The folder in ProgramFolder where the Firebird server writes the backup file, and the
 // group of the server's account, which may write there.
 inline constexpr char kBackupFolderName[] = "backup";
@@ -53,8 +56,11 @@ struct RunState {
 
   // Folder of the running executable, ending with a separator.
   std::string ProgramFolder;
-  // Held for the whole run, so that a second run started meanwhile ends at once.
-  std::unique_ptr<FolderLock> ProgramFolderLock;
+  // The lock on kRunLockFileName in ProgramFolder, held for the whole run, so that a
+  // second run started meanwhile ends at once; and why it could not be taken, when it
+  // was not for another run holding it.
+  std::unique_ptr<FileLock> RunLock;
+  std::string RunLockFailure;
   // ProgramFolder + kBackupFolderName, ending with a separator: the server's account may
   // write there, so that the program folder stays root's alone.
   std::string BackupFolder;

@@ -95,19 +95,40 @@ class TemporaryDatabase {
 
   void Remove() noexcept {
     Env* env = Env::Current();
-    if (!env->FileExists(path_)) return;
+    FileInfo found;
+    if (path_.empty() || !env->GetFileInfo(path_, &found)) return;
+    // The server's account may put a link (or a second name of the live database) here:
+    // the server would drop whatever it leads to.
+    if (found.is_symlink) {
+      env->DeleteFile(path_);
+      return;
+    }
+    FileInfo live;
+    if (env->GetFileInfo(state_.HostQualifiedPath, &live) && live.identity == found.identity) {
+      return;
+    }
     try {
       Connect()->DropDatabase();
     } catch (const std::exception&) {
       // Not a database the server can open: the file goes below.
     }
-    if (env->FileExists(path_)) env->DeleteFile(path_);
+    if (env->GetFileInfo(path_, &found) && !found.is_symlink) env->DeleteFile(path_);
   }
 
  private:
   const RunState& state_;
   std::string path_;
 };
+
+// A name for the temporary database in folder that nothing stands under and that nobody
+// could know beforehand; empty when none can be made. The file that reserved the name
+// goes again at once: the server refuses to restore over an existing file.
+std::string NewDatabaseName(const std::string& folder) {
+  Env* env = Env::Current();
+  std::string path;
+  if (!env->CreateTempFile(folder, TestRestoreDatabasePrefix, &path)) return std::string();
+  return env->DeleteFile(path) ? path : std::string();
+}
 
 // The server restores backup into database; a failure is raised.
 void RestoreThroughServer(const RunState& state, const std::string& backup,
@@ -170,11 +191,10 @@ StageResult TestRestoreBackup(RunState& state) {
   }
 
   state.RunLog.Stamped(std::string("Test restore of ") + BackupFileName + " started.");
-  TemporaryDatabase restored(state, folder + TestRestoreDatabaseName);
+  TemporaryDatabase restored(state, NewDatabaseName(folder));
   size_t tables = 0;
   try {
-    // A leftover of a run that was stopped on the way would make the restore refuse.
-    restored.Remove();
+    if (restored.Path().empty()) throw Error("no name for the temporary database in " + folder);
     RestoreThroughServer(state, env->FullPath(backup), restored.Path());
     std::vector<std::string> restored_tables;
     {

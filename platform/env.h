@@ -126,9 +126,9 @@ class File {
 };
 
 // An exclusive lock, held until the object is destroyed (or the process ends).
-class FolderLock {
+class FileLock {
  public:
-  virtual ~FolderLock() = default;
+  virtual ~FileLock() = default;
 };
 
 enum class OpenMode {
@@ -184,10 +184,14 @@ class Env {
   virtual std::string HomeFolderOfUser(int64_t uid) = 0;
   // The account name of the user with the given numeric id; empty when there is none.
   virtual std::string UserName(int64_t uid) = 0;
-  // Takes an exclusive lock on a folder without waiting; nullptr with the reason when
-  // another process (or another lock of this one) holds it.
-  virtual std::unique_ptr<FolderLock> LockFolder(const std::string& folder,
-                                                 std::string* reason = nullptr) = 0;
+  // Takes an exclusive lock on the file at path without waiting, creating the file
+  // (readable by its owner alone) where nothing stands. Only a regular file of the
+  // calling user's, reached without a final link, is locked, and it is made unreadable to
+  // everyone else, so that no other account can open it and hold the lock. nullptr with
+  // the reason otherwise; *busy tells whether another process (or another lock of this
+  // one) holds the lock.
+  virtual std::unique_ptr<FileLock> LockFile(const std::string& path, bool* busy,
+                                             std::string* reason = nullptr) = 0;
   // Writes one line to the system log under the given program name, as an error or as
   // information.
   virtual void WriteSystemLog(const std::string& program, const std::string& line, bool error) = 0;
@@ -229,14 +233,22 @@ class Env {
   virtual bool RenameFile(const std::string& from, const std::string& to,
                           std::string* reason = nullptr) = 0;
   virtual bool CreateDirectory(const std::string& path, std::string* reason = nullptr) = 0;
-  // Reads a whole file.
+  // Reads a whole regular file; the open never waits, and anything else is refused with
+  // NotRegularFileReason as the reason.
   virtual bool ReadFile(const std::string& path, std::string* contents,
                         std::string* reason = nullptr) = 0;
-  // Replaces the file's content atomically: a temporary file beside it is written,
-  // flushed to disk and renamed over the target. When path is a symbolic link (or a
-  // chain of them) the file it ends at is replaced and the link stays as it is.
+  // Replaces the file's content atomically: a new temporary file, created beside the name
+  // where nothing stood, is written, flushed to disk and renamed over the name itself.
+  // Whatever stood under the name (a link among them) is replaced, never written
+  // through. The new file keeps the permissions of a regular file it replaces; otherwise
+  // it gets the usual ones (0644 less the creation mask).
   virtual bool WriteFileAtomic(const std::string& path, std::string_view contents,
                                std::string* reason = nullptr) = 0;
+  // As WriteFileAtomic, but when path is a symbolic link (or a chain of them) the file it
+  // ends at is replaced and the link stays as it is: for a file that an administrator
+  // chose to keep elsewhere, in folders only root may write.
+  virtual bool WriteFileAtomicThroughLinks(const std::string& path, std::string_view contents,
+                                           std::string* reason = nullptr) = 0;
   // Attributes, size and time of a path (following a final symbolic link; is_symlink
   // tells whether the path itself is one). name is the last component of path.
   virtual bool GetFileInfo(const std::string& path, FileInfo* info) = 0;
@@ -244,7 +256,9 @@ class Env {
   // listings are the same from run to run.
   virtual bool ListDirectory(const std::string& folder, std::vector<FileInfo>* entries,
                              std::string* reason = nullptr) = 0;
-  // Opens a file by path. A final symbolic link is never followed: the open fails.
+  // Opens a file by path. A final symbolic link is never followed: the open fails. The
+  // open never waits, and only a regular file is opened: anything else (a named pipe put
+  // under the name) is refused with NotRegularFileReason as the reason.
   virtual std::unique_ptr<File> OpenFile(const std::string& path, OpenMode mode,
                                          std::string* reason = nullptr) = 0;
 
@@ -302,10 +316,27 @@ class Env {
   // Creates a new empty file with an unpredictable name "<prefix>XXXXXX.tmp" in folder,
   // readable and writable by its owner alone, only where nothing (a link neither) stands
   // under the name. Gives it open for reading and writing, and its full path in *path;
-  // nullptr with the reason on failure.
+  // nullptr with the reason on failure. The file is marked in use for as long as it is
+  // open (by this process or one it forgets to close it in), which DeleteUnusedFile
+  // respects; CopyToTempFile's copy is marked so too.
   virtual std::unique_ptr<File> CreateTempFile(const std::string& folder, const std::string& prefix,
                                                std::string* path,
                                                std::string* reason = nullptr) = 0;
+  // Deletes the regular file at path (a link there neither followed nor deleted) unless
+  // a temporary file of CreateTempFile's that some process still has open is there:
+  // false then with *in_use set. False with the reason when the file cannot be deleted.
+  virtual bool DeleteUnusedFile(const std::string& path, bool* in_use,
+                                std::string* reason = nullptr) = 0;
+  // Reads the file at relative below folder, reaching each name below folder without
+  // following a link and never waiting on what it opens. Folders on the way and the
+  // file itself that are missing are made first, readable by their owner alone, and
+  // given to the user with the numeric id owner (and that user's group) through their
+  // open descriptors, so that nothing is handed over by a name that may have changed.
+  // The file read must be a regular file of that user's. False with the reason
+  // otherwise.
+  virtual bool ReadOrCreateFileBelow(const std::string& folder, const std::string& relative,
+                                     int64_t owner, std::string* contents,
+                                     std::string* reason = nullptr) = 0;
   // Gives a file or folder to the user with the given numeric id and that user's
   // primary group.
   virtual bool ChangeOwner(const std::string& path, int64_t uid, std::string* reason = nullptr) = 0;

@@ -36,9 +36,9 @@ class EnvWrapper : public Env {
   }
   std::string HomeFolderOfUser(int64_t uid) override { return target_->HomeFolderOfUser(uid); }
   std::string UserName(int64_t uid) override { return target_->UserName(uid); }
-  std::unique_ptr<FolderLock> LockFolder(const std::string& folder,
-                                         std::string* reason = nullptr) override {
-    return target_->LockFolder(folder, reason);
+  std::unique_ptr<FileLock> LockFile(const std::string& path, bool* busy,
+                                     std::string* reason = nullptr) override {
+    return target_->LockFile(path, busy, reason);
   }
   void WriteSystemLog(const std::string& program, const std::string& line, bool error) override {
     target_->WriteSystemLog(program, line, error);
@@ -71,6 +71,10 @@ class EnvWrapper : public Env {
   bool WriteFileAtomic(const std::string& path, std::string_view contents,
                        std::string* reason = nullptr) override {
     return target_->WriteFileAtomic(path, contents, reason);
+  }
+  bool WriteFileAtomicThroughLinks(const std::string& path, std::string_view contents,
+                                   std::string* reason = nullptr) override {
+    return target_->WriteFileAtomicThroughLinks(path, contents, reason);
   }
   bool GetFileInfo(const std::string& path, FileInfo* info) override {
     return target_->GetFileInfo(path, info);
@@ -130,6 +134,14 @@ class EnvWrapper : public Env {
   std::unique_ptr<File> CreateTempFile(const std::string& folder, const std::string& prefix,
                                        std::string* path, std::string* reason = nullptr) override {
     return target_->CreateTempFile(folder, prefix, path, reason);
+  }
+  bool DeleteUnusedFile(const std::string& path, bool* in_use,
+                        std::string* reason = nullptr) override {
+    return target_->DeleteUnusedFile(path, in_use, reason);
+  }
+  bool ReadOrCreateFileBelow(const std::string& folder, const std::string& relative, int64_t owner,
+                             std::string* contents, std::string* reason = nullptr) override {
+    return target_->ReadOrCreateFileBelow(folder, relative, owner, contents, reason);
   }
   bool ChangeOwner(const std::string& path, int64_t uid, std::string* reason = nullptr) override {
     return target_->ChangeOwner(path, uid, reason);

@@ -31,6 +31,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "platform/file_system_kind.h"
@@ -512,12 +513,28 @@ bool PosixEnv::CreateDirectory(const std::string& path, std::string* reason) {
   return false;
 }
 
-bool PosixEnv::ReadFile(const std::string& path, std::string* contents, std::string* reason) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+namespace {
+
+// Makes sure the open descriptor fd is a regular file and lets later reads and writes on
+// it wait again. Closes fd and gives false with the reason otherwise.
+bool KeepIfRegular(int fd, std::string* reason) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
     SetReason(reason, errno);
+    ::close(fd);
     return false;
   }
+  if (!S_ISREG(st.st_mode)) {
+    if (reason) *reason = NotRegularFileReason(KindOf(st.st_mode));
+    ::close(fd);
+    return false;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return true;
+}
+
+// Reads everything from fd into contents; errno is set on failure.
+bool ReadAll(int fd, std::string* contents) {
   contents->clear();
   // The whole file is taken at once, so a large one is not copied while it grows.
   struct stat st;
@@ -526,19 +543,70 @@ bool PosixEnv::ReadFile(const std::string& path, std::string* contents, std::str
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof(buffer));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      SetReason(reason, errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
+    if (n < 0) return false;
+    if (n == 0) return true;
     contents->append(buffer, static_cast<size_t>(n));
   }
+}
+
+}  // namespace
+
+bool PosixEnv::ReadFile(const std::string& path, std::string* contents, std::string* reason) {
+  // A named pipe put under the name would hold the open, and the process, for good.
+  int fd = ::open(path.c_str(), O_RDONLY | kNoWaitFlags);
+  if (fd < 0) {
+    SetReason(reason, errno);
+    return false;
+  }
+  if (!KeepIfRegular(fd, reason)) return false;
+  const bool ok = ReadAll(fd, contents);
+  if (!ok) SetReason(reason, errno);
   ::close(fd);
-  return true;
+  return ok;
 }
 
 namespace {
+
+// A new file beside path under an unpredictable name, created only where nothing (a link
+// neither) stands, with the given mode less the creation mask. Returns the descriptor,
+// or -1 with errno set.
+int CreateBeside(const std::string& path, mode_t mode, std::string* temp) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *temp = path + ".tmp";
+    for (int i = 0; i < 6; ++i) *temp += kLetters[random() % (sizeof kLetters - 1)];
+    int fd = ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Replaces the entry at path (whatever it is) with a new regular file holding contents.
+bool ReplaceEntry(const std::string& path, std::string_view contents, std::string* reason) {
+  // Keep the permissions of the regular file being replaced; a new file gets the usual
+  // ones. A link's own mode says nothing.
+  struct stat st;
+  const bool regular = ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  std::string temp;
+  int fd = CreateBeside(path, 0644, &temp);
+  if (fd < 0) {
+    SetReason(reason, errno);
+    return false;
+  }
+  bool ok = (!regular || ::fchmod(fd, st.st_mode & 07777) == 0) &&
+            WriteAll(fd, contents.data(), contents.size()) && ::fsync(fd) == 0;
+  int error = errno;
+  ok = (::close(fd) == 0) && ok;
+  // rename replaces the entry under the name, a link itself, never what it leads to.
+  if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
+  if (ok) error = errno;
+  ::unlink(temp.c_str());
+  SetReason(reason, error);
+  return false;
+}
+
 // The file a chain of symbolic links ends at (path itself when it is no link), also when
 // that file does not exist yet. A relative link is read against its own folder.
 bool FinalTarget(const std::string& path, std::string* target, int* error) {
@@ -561,36 +629,23 @@ bool FinalTarget(const std::string& path, std::string* target, int* error) {
   *error = ELOOP;
   return false;
 }
+
 }  // namespace
 
-bool PosixEnv::WriteFileAtomic(const std::string& given_path, std::string_view contents,
+bool PosixEnv::WriteFileAtomic(const std::string& path, std::string_view contents,
                                std::string* reason) {
-  // A settings file may be a link: the new content goes to the file it ends at, and the
-  // link stays a link.
+  return ReplaceEntry(path, contents, reason);
+}
+
+bool PosixEnv::WriteFileAtomicThroughLinks(const std::string& given_path, std::string_view contents,
+                                           std::string* reason) {
   std::string path;
   int link_error = 0;
   if (!FinalTarget(given_path, &path, &link_error)) {
     SetReason(reason, link_error);
     return false;
   }
-  std::string temp = path + ".tmpXXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    SetReason(reason, errno);
-    return false;
-  }
-  // Keep the permissions of the file being replaced; a new file gets the usual ones.
-  struct stat st;
-  mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  bool ok =
-      ::fchmod(fd, mode) == 0 && WriteAll(fd, contents.data(), contents.size()) && ::fsync(fd) == 0;
-  int error = errno;
-  ok = (::close(fd) == 0) && ok;
-  if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
-  if (ok) error = errno;
-  ::unlink(temp.c_str());
-  SetReason(reason, error);
-  return false;
+  return ReplaceEntry(path, contents, reason);
 }
 
 bool PosixEnv::GetFileInfo(const std::string& path, FileInfo* info) {
@@ -774,18 +829,14 @@ std::unique_ptr<File> PosixEnv::OpenFile(const std::string& path, OpenMode mode,
       break;
   }
   // What is made is made for its owner alone: the run's archives and log hold the
-  // database.
-  int fd = ::open(path.c_str(), flags, 0600);
+  // database. A named pipe put under the name would hold the open for good, so the open
+  // never waits and only a regular file is kept.
+  int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY, 0600);
   if (fd < 0) {
     SetReason(reason, errno);
     return nullptr;
   }
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    SetReason(reason, EISDIR);
-    return nullptr;
-  }
+  if (!KeepIfRegular(fd, reason)) return nullptr;
   return std::make_unique<PosixFile>(fd);
 }
 
@@ -796,7 +847,12 @@ int MakeTempFile(const std::string& folder, const std::string& prefix, std::stri
   std::string name = JoinPath(folder, prefix + "XXXXXX.tmp");
   // mkostemps creates with O_EXCL and mode 0600: a link under the name is never followed.
   int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
-  if (fd >= 0) *path = name;
+  if (fd < 0) return fd;
+  *path = name;
+  // The lock marks the file as in use for as long as any process holds it open, so that
+  // a later run's clean-up never takes it for a leftover. A file system without locks
+  // leaves the file unmarked.
+  ::flock(fd, LOCK_EX | LOCK_NB);
   return fd;
 }
 
@@ -921,12 +977,12 @@ bool PosixEnv::IsRemovableDrive(const std::string& path) {
 
 namespace {
 
-// flock on the folder's own descriptor: nothing is created in the folder, and the lock
-// goes with the descriptor when the process ends, however it ends.
-class PosixFolderLock : public FolderLock {
+// flock on the lock file's own descriptor: the lock goes with the descriptor when the
+// process ends, however it ends.
+class PosixFileLock : public FileLock {
  public:
-  explicit PosixFolderLock(int fd) : fd_(fd) {}
-  ~PosixFolderLock() override { ::close(fd_); }
+  explicit PosixFileLock(int fd) : fd_(fd) {}
+  ~PosixFileLock() override { ::close(fd_); }
 
  private:
   int fd_;
@@ -934,18 +990,30 @@ class PosixFolderLock : public FolderLock {
 
 }  // namespace
 
-std::unique_ptr<FolderLock> PosixEnv::LockFolder(const std::string& folder, std::string* reason) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+std::unique_ptr<FileLock> PosixEnv::LockFile(const std::string& path, bool* busy,
+                                             std::string* reason) {
+  *busy = false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | kNoWaitFlags, 0600);
   if (fd < 0) {
-    if (reason) *reason = std::strerror(errno);
+    SetReason(reason, errno);
     return nullptr;
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (reason) *reason = std::strerror(errno);
+  if (!KeepIfRegular(fd, reason)) return nullptr;
+  // A file that another account made, or may open, would let that account hold the lock.
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() ||
+      ((st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 07700) != 0)) {
+    if (reason) *reason = "the lock file is not this account's own";
     ::close(fd);
     return nullptr;
   }
-  return std::make_unique<PosixFolderLock>(fd);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    *busy = errno == EWOULDBLOCK;
+    SetReason(reason, errno);
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixFileLock>(fd);
 }
 
 void PosixEnv::WriteSystemLog(const std::string& program, const std::string& line, bool error) {
@@ -976,6 +1044,128 @@ std::unique_ptr<File> PosixEnv::CreateTempFile(const std::string& folder, const 
     return nullptr;
   }
   return std::make_unique<PosixFile>(fd);
+}
+
+bool PosixEnv::DeleteUnusedFile(const std::string& path, bool* in_use, std::string* reason) {
+  *in_use = false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | kNoWaitFlags);
+  if (fd < 0) {
+    SetReason(reason, errno);
+    return false;
+  }
+  if (!KeepIfRegular(fd, reason)) return false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    *in_use = errno == EWOULDBLOCK;
+    SetReason(reason, errno);
+    ::close(fd);
+    return false;
+  }
+  // Only the file just found unused goes, not one put under its name since.
+  struct stat open_st;
+  struct stat named_st;
+  bool same = ::fstat(fd, &open_st) == 0 && ::lstat(path.c_str(), &named_st) == 0 &&
+              open_st.st_dev == named_st.st_dev && open_st.st_ino == named_st.st_ino;
+  bool ok = same && ::unlink(path.c_str()) == 0;
+  int error = same ? errno : ENOENT;
+  ::close(fd);
+  if (!ok) SetReason(reason, error);
+  return ok;
+}
+
+namespace {
+
+// The numeric user and group ids of the user with the given id; false when there is none.
+bool AccountOf(int64_t uid, uid_t* user, gid_t* group) {
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (::getpwuid_r(static_cast<uid_t>(uid), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+      !found) {
+    return false;
+  }
+  *user = found->pw_uid;
+  *group = found->pw_gid;
+  return true;
+}
+
+// Opens the entry name of the folder fd as a folder without following a link, making it
+// (for the owner alone, then handed to user and group) where nothing stands. Returns the
+// descriptor, or -1 with errno set.
+int OpenOrMakeFolderAt(int fd, const std::string& name, uid_t user, gid_t group) {
+  const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | kNoWaitFlags;
+  int folder = ::openat(fd, name.c_str(), flags);
+  if (folder >= 0 || errno != ENOENT) return folder;
+  if (::mkdirat(fd, name.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+  // Whatever stands there now is opened without following it; a folder that someone put
+  // in place of ours is theirs already.
+  folder = ::openat(fd, name.c_str(), flags);
+  if (folder >= 0 && ::fchown(folder, user, group) != 0) {
+    int error = errno;
+    ::close(folder);
+    errno = error;
+    return -1;
+  }
+  return folder;
+}
+
+}  // namespace
+
+bool PosixEnv::ReadOrCreateFileBelow(const std::string& base, const std::string& relative,
+                                     int64_t owner, std::string* contents, std::string* reason) {
+  uid_t user = 0;
+  gid_t group = 0;
+  if (!AccountOf(owner, &user, &group)) {
+    if (reason) *reason = "no user " + std::to_string(owner);
+    return false;
+  }
+  int folder = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | kNoWaitFlags);
+  size_t at = 0;
+  std::string name;
+  for (;;) {
+    if (folder < 0) {
+      SetReason(reason, errno);
+      return false;
+    }
+    const size_t end = relative.find(kPathSeparator, at);
+    name = relative.substr(at, end == std::string::npos ? end : end - at);
+    if (end == std::string::npos) break;
+    at = end + 1;
+    if (name.empty()) continue;
+    int next = OpenOrMakeFolderAt(folder, name, user, group);
+    int error = errno;
+    ::close(folder);
+    errno = error;
+    folder = next;
+  }
+  int fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    const bool given = ::fchown(fd, user, group) == 0;
+    int error = errno;
+    ::close(fd);
+    ::close(folder);
+    contents->clear();
+    if (!given) SetReason(reason, error);
+    return given;
+  }
+  fd = errno == EEXIST ? ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | kNoWaitFlags) : -1;
+  int error = errno;
+  ::close(folder);
+  if (fd < 0) {
+    SetReason(reason, error);
+    return false;
+  }
+  if (!KeepIfRegular(fd, reason)) return false;
+  // Another account's file (a hard link to one among them) is not read on its behalf.
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || st.st_uid != user) {
+    if (reason) *reason = "the file belongs to another account";
+    ::close(fd);
+    return false;
+  }
+  const bool ok = ReadAll(fd, contents);
+  if (!ok) SetReason(reason, errno);
+  ::close(fd);
+  return ok;
 }
 
 bool PosixEnv::ChangeOwner(const std::string& path, int64_t uid, std::string* reason) {

@@ -25,7 +25,8 @@ class PosixEnv : public Env {
                   std::string* reason) override;
   std::string HomeFolderOfUser(int64_t uid) override;
   std::string UserName(int64_t uid) override;
-  std::unique_ptr<FolderLock> LockFolder(const std::string& folder, std::string* reason) override;
+  std::unique_ptr<FileLock> LockFile(const std::string& path, bool* busy,
+                                     std::string* reason) override;
   void WriteSystemLog(const std::string& program, const std::string& line, bool error) override;
   bool SetEnvVar(const std::string& name, const std::string& value) override;
   bool IsCronServiceRunning() override;
@@ -40,6 +41,8 @@ class PosixEnv : public Env {
   bool ReadFile(const std::string& path, std::string* contents, std::string* reason) override;
   bool WriteFileAtomic(const std::string& path, std::string_view contents,
                        std::string* reason) override;
+  bool WriteFileAtomicThroughLinks(const std::string& path, std::string_view contents,
+                                   std::string* reason) override;
   bool GetFileInfo(const std::string& path, FileInfo* info) override;
   bool ListDirectory(const std::string& folder, std::vector<FileInfo>* entries,
                      std::string* reason) override;
@@ -68,6 +71,9 @@ class PosixEnv : public Env {
   std::string TempFolder() override;
   std::unique_ptr<File> CreateTempFile(const std::string& folder, const std::string& prefix,
                                        std::string* path, std::string* reason) override;
+  bool DeleteUnusedFile(const std::string& path, bool* in_use, std::string* reason) override;
+  bool ReadOrCreateFileBelow(const std::string& folder, const std::string& relative, int64_t owner,
+                             std::string* contents, std::string* reason) override;
   bool ChangeOwner(const std::string& path, int64_t uid, std::string* reason) override;
   bool ChangeGroup(const std::string& path, const std::string& group, std::string* reason) override;
   bool SetPermissions(const std::string& path, uint32_t permissions, std::string* reason) override;

@@ -1,6 +1,8 @@
 #include "platform/test_env.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -93,6 +95,15 @@ bool TestEnv::DeleteFile(const std::string& path, std::string* reason) {
     return false;
   }
   return EnvWrapper::DeleteFile(path, reason);
+}
+
+bool TestEnv::DeleteUnusedFile(const std::string& path, bool* in_use, std::string* reason) {
+  if (failing_deletes.count(path)) {
+    *in_use = false;
+    if (reason) *reason = std::strerror(EACCES);
+    return false;
+  }
+  return EnvWrapper::DeleteUnusedFile(path, in_use, reason);
 }
 
 bool TestEnv::RenameFile(const std::string& from, const std::string& to, std::string* reason) {
@@ -231,6 +242,15 @@ bool TestEnv::WriteFileAtomic(const std::string& path, std::string_view contents
   return EnvWrapper::WriteFileAtomic(path, contents, reason);
 }
 
+bool TestEnv::WriteFileAtomicThroughLinks(const std::string& path, std::string_view contents,
+                                          std::string* reason) {
+  if (failing_writes.count(path)) {
+    if (reason) *reason = std::strerror(EACCES);
+    return false;
+  }
+  return EnvWrapper::WriteFileAtomicThroughLinks(path, contents, reason);
+}
+
 bool TestEnv::ReadFile(const std::string& path, std::string* contents, std::string* reason) {
   ++whole_reads[path];
   return EnvWrapper::ReadFile(path, contents, reason);
@@ -253,8 +273,25 @@ bool TestEnv::RunProcess(const std::vector<std::string>& argv, int* exit_code,
   return true;
 }
 
+namespace {
+
+// Where temporary folders are made: below kRootTestFolder (root's, 0755) when run as
+// root, otherwise in the system's temporary folder.
+std::filesystem::path TempFolderBase() {
+  if (::geteuid() != 0) return std::filesystem::temp_directory_path();
+  ::mkdir(kRootTestFolder, 0755);
+  struct stat st;
+  if (::lstat(kRootTestFolder, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0 ||
+      (st.st_mode & 0022) != 0) {
+    ADD_FAILURE() << kRootTestFolder << " is not root's own folder";
+  }
+  return kRootTestFolder;
+}
+
+}  // namespace
+
 TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "orvtestXXXXXX").string();
+  std::string pattern = (TempFolderBase() / "orvtestXXXXXX").string();
   char* made = ::mkdtemp(pattern.data());
   path_ = made ? made : std::string();
 }

@@ -57,7 +57,7 @@ class TestEnv : public EnvWrapper {
   bool real_sleeps = false;
 
   // Injected faults and answers.
-  std::set<std::string> failing_deletes;  // paths whose deletion fails
+  std::set<std::string> failing_deletes;  // paths whose deletion fails (DeleteUnusedFile too)
   std::set<std::string> failing_renames;  // targets that cannot be replaced
   std::optional<int64_t> free_bytes;      // answer of every free-space query
   std::optional<bool> network;            // answer of every network test
@@ -78,7 +78,7 @@ class TestEnv : public EnvWrapper {
   // Answers the blank-medium prompt (true for OK); unset, every prompt is cancelled.
   std::function<bool(const std::string& caption, const std::string& text)> medium_prompt;
   int medium_prompts = 0;
-  std::set<std::string> failing_writes;  // files whose atomic rewrite fails
+  std::set<std::string> failing_writes;  // files whose atomic rewrite fails (either kind)
   std::optional<bool> elevated;          // answer of IsElevated
   // How often each path was read whole (ReadFile).
   std::map<std::string, int> whole_reads;
@@ -86,6 +86,8 @@ class TestEnv : public EnvWrapper {
   std::vector<std::string> system_log;
   // Environment variables as GetEnvVar answers them (others come from the real one).
   std::map<std::string, std::string> env_vars;
+  // Home folders as HomeFolderOfUser answers them, by user id (others: the real ones).
+  std::map<int64_t, std::string> home_folders;
   // When set, RunProcess starts nothing and answers this exit code; a negative value
   // plays a program that cannot be started.
   std::optional<int> process_exit_code;
@@ -114,6 +116,10 @@ class TestEnv : public EnvWrapper {
   std::set<std::string> failing_entries;
 
   std::string ExecutablePath() override;
+  std::string HomeFolderOfUser(int64_t uid) override {
+    auto found = home_folders.find(uid);
+    return found != home_folders.end() ? found->second : EnvWrapper::HomeFolderOfUser(uid);
+  }
   void SleepMs(int milliseconds) override;
   void Beep() override { ++beeps; }
   void CatchStopSignals() override {}
@@ -123,6 +129,8 @@ class TestEnv : public EnvWrapper {
   std::chrono::system_clock::time_point Clock() override;
   LocaleInfo Locale() override;
   bool DeleteFile(const std::string& path, std::string* reason = nullptr) override;
+  bool DeleteUnusedFile(const std::string& path, bool* in_use,
+                        std::string* reason = nullptr) override;
   bool RenameFile(const std::string& from, const std::string& to,
                   std::string* reason = nullptr) override;
   std::unique_ptr<File> CopyToTempFile(const std::string& from, const std::string& folder,
@@ -146,6 +154,8 @@ class TestEnv : public EnvWrapper {
                      std::string* reason = nullptr) override;
   bool WriteFileAtomic(const std::string& path, std::string_view contents,
                        std::string* reason = nullptr) override;
+  bool WriteFileAtomicThroughLinks(const std::string& path, std::string_view contents,
+                                   std::string* reason = nullptr) override;
   bool ReadFile(const std::string& path, std::string* contents,
                 std::string* reason = nullptr) override;
   std::string TempFolder() override {
@@ -173,7 +183,10 @@ class TestEnv : public EnvWrapper {
                                    std::string* reason);
 };
 
-// A fresh temporary folder for one test, removed with its contents at the end.
+// A fresh temporary folder for one test, removed with its contents at the end. Run as
+// root, it lies in kRootTestFolder, so that a program run from it finds every folder
+// above it root's and writable by nobody else, as a program folder must be.
+inline constexpr char kRootTestFolder[] = "/var/lib/orv3-tests";
 class TempFolder {
  public:
   TempFolder();

@@ -4,6 +4,7 @@
 
 #include "platform/env.h"
 #include "platform/path.h"
+#include "platform/text.h"
 
 namespace orv {
 namespace {
@@ -23,14 +24,16 @@ std::string Describe(const std::string& path, const FileInfo& info) {
   if (owner.empty()) owner = std::to_string(info.owner);
   char mode[16];
   std::snprintf(mode, sizeof(mode), "%04o", static_cast<unsigned>(info.permissions & 07777));
-  return path + " (" + owner + ", " + mode + ")";
+  return EscapeControlCharacters(path) + " (" + owner + ", " + mode + ")";
 }
 
 // The description of the entry at path when root may not rely on it; empty when it may.
 // An entry that cannot be looked at is not relied on either.
 std::string UnsafeEntry(const std::string& path) {
   FileInfo info;
-  if (!Env::Current()->GetFileInfo(path, &info)) return path + " (unknown, unknown)";
+  if (!Env::Current()->GetFileInfo(path, &info)) {
+    return EscapeControlCharacters(path) + " (unknown, unknown)";
+  }
   if (info.owner == 0 && (info.permissions & kWritableByOthers) == 0) return std::string();
   return Describe(path, info);
 }
@@ -44,6 +47,15 @@ std::string ResolvedPath(const std::string& path) {
   return resolved;
 }
 
+// The first of the folders from folder up to the root that root may not rely on.
+std::string UnsafeFolderOnTheWay(std::string folder) {
+  for (;;) {
+    std::string unsafe = UnsafeEntry(folder);
+    if (!unsafe.empty() || folder.size() <= 1) return unsafe;
+    folder = HoldingFolder(folder);
+  }
+}
+
 }  // namespace
 
 std::string UnsafePlaceOf(const std::string& given) {
@@ -53,19 +65,17 @@ std::string UnsafePlaceOf(const std::string& given) {
   if (!env->GetFileInfo(path, &info)) {
     std::string folder = HoldingFolder(path);
     while (!env->GetFileInfo(folder, &info) && folder.size() > 1) folder = HoldingFolder(folder);
-    return UnsafeEntry(folder);
+    return UnsafeFolderOnTheWay(folder);
   }
-  // What stands there (by the name it has where the links end), the folder it is named
-  // in, and the folder where the links end.
+  // What stands there (by the name it has where the links end), and every folder from
+  // the one it is named in, and from the one where the links end, up to the root: whoever
+  // may change any of them may put another file in its place.
   std::string resolved = ResolvedPath(path);
   if (resolved.empty()) resolved = path;
-  std::vector<std::string> places = {resolved, HoldingFolder(path)};
-  if (resolved != path) places.push_back(HoldingFolder(resolved));
-  for (const std::string& place : places) {
-    std::string unsafe = UnsafeEntry(place);
-    if (!unsafe.empty()) return unsafe;
-  }
-  return std::string();
+  std::string unsafe = UnsafeEntry(resolved);
+  if (unsafe.empty()) unsafe = UnsafeFolderOnTheWay(HoldingFolder(path));
+  if (unsafe.empty() && resolved != path) unsafe = UnsafeFolderOnTheWay(HoldingFolder(resolved));
+  return unsafe;
 }
 
 std::string FirstUnsafePlace(const std::vector<std::string>& paths) {

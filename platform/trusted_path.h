@@ -9,13 +9,16 @@
 namespace orv {
 
 // The first place that relying on path would trust although someone other than root could
-// change it, described as "<path> (<owner>, <mode>)": the owner's account name (or number)
-// and the permission bits in four octal digits, as in "/opt/orv3 (root, 0775)". The
-// places are the entry at path (links followed), the folder it is named in and, when links
-// lead elsewhere, the folder of the file they end at. Where nothing stands at path, the
-// nearest folder above it that exists is the place, since whoever may write there could
-// put something at path. Empty when root may rely on path. A relative path is taken from
-// the current directory.
+// change it, described as "<path> (<owner>, <mode>)": the path with its control characters
+// escaped, the owner's account name (or number) and the permission bits in four octal
+// digits, as in "/opt/orv3 (root, 0775)". The places are the entry at path (links
+// followed), every folder from the one it is named in up to the root and, when links lead
+// elsewhere, every folder from the one of the file they end at up to the root: whoever may
+// change any of them may put another file in its place. A folder that others may write is
+// never relied on, sticky or not. Where nothing stands at path, the nearest folder above
+// it that exists and the folders above that are the places, since whoever may write
+// there could put something at path. Empty when root may rely on path. A relative path is
+// taken from the current directory.
 std::string UnsafePlaceOf(const std::string& path);
 
 // UnsafePlaceOf for each path in turn; the first place found, or empty.

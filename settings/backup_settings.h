@@ -40,6 +40,9 @@ inline constexpr char kNumberedNamingMode[] = "Numbered";
 
 // The time limit of a run when the file sets none (or none above 0): 12 hours.
 inline constexpr int32_t kDefaultBackupTimeLimit = 12 * 60;
+// The longest time limit a run keeps, ten years in minutes: a deadline further away
+// than the clock can count would come at once.
+inline constexpr int32_t kLongestBackupTimeLimit = 3653 * 24 * 60;
 
 // Every key of the file as one value. Each program reads it with defaults of its own.
 struct BackupSettings {

@@ -153,9 +153,14 @@ SettingsFile::SettingsFile(std::string path) : path_(std::move(path)) {}
 
 SettingsSection SettingsFile::ReadSection(std::string_view section,
                                           std::initializer_list<std::string_view> keys) const {
-  SettingsSection read;
   std::string contents;
-  if (!Env::Current()->ReadFile(path_, &contents)) return read;
+  if (!Env::Current()->ReadFile(path_, &contents)) return SettingsSection();
+  return ReadSectionOfText(contents, section, keys);
+}
+
+SettingsSection ReadSectionOfText(std::string_view contents, std::string_view section,
+                                  std::initializer_list<std::string_view> keys) {
+  SettingsSection read;
   LineWalk walk(contents);
   std::string_view line;
   bool inside = false;
@@ -281,7 +286,7 @@ void SettingsFile::WriteText(std::string_view section, std::string_view key,
     AppendLine(output, "[" + std::string(section) + "]");
     AppendLine(output, entry_line);
   }
-  if (!env->WriteFileAtomic(path_, output)) RaiseUnwritable();
+  if (!env->WriteFileAtomicThroughLinks(path_, output)) RaiseUnwritable();
 }
 
 void SettingsFile::WriteNumber(std::string_view section, std::string_view key, int32_t value) {

@@ -49,11 +49,17 @@ class SettingsSection {
   bool ReadFlag(std::string_view key, bool default_value) const;
 
  private:
-  friend class SettingsFile;
+  friend SettingsSection ReadSectionOfText(std::string_view contents, std::string_view section,
+                                           std::initializer_list<std::string_view> keys);
   const std::string* Find(std::string_view key) const;
 
   std::vector<std::pair<std::string, std::string>> values_;  // key as asked, value
 };
+
+// The values of the given keys in the first occurrence of section of a settings file's
+// text, as SettingsFile::ReadSection reads them from the file.
+SettingsSection ReadSectionOfText(std::string_view contents, std::string_view section,
+                                  std::initializer_list<std::string_view> keys);
 
 class SettingsFile {
  public:

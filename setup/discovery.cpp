@@ -1,5 +1,6 @@
 #include "setup/discovery.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "fbaccess/client_library.h"
@@ -23,15 +24,6 @@ std::optional<int64_t> InvokingUser() {
   return std::nullopt;
 }
 
-// Creates a missing folder or file and hands it to the invoking user: files that root
-// leaves in a user's home would lock the application out of its own settings.
-void CreateForUser(const std::string& path, bool folder, std::optional<int64_t> user) {
-  Env* env = Env::Current();
-  bool created = folder ? (!env->DirectoryExists(path) && env->CreateDirectory(path))
-                        : (!env->FileExists(path) && env->WriteFileAtomic(path, ""));
-  if (created && user) env->ChangeOwner(path, *user);
-}
-
 // The folder that holds path, without its trailing separator.
 std::string ParentFolder(const std::string& path) {
   std::string folder = FolderPartOf(path);
@@ -39,32 +31,47 @@ std::string ParentFolder(const std::string& path) {
   return folder;
 }
 
+// The folder below which nothing is followed: the home folder of the user the file
+// belongs to when path lies in it, else the folder that holds path.
+std::string TrustedBase(const std::string& path) {
+  std::string home = DataConnectionHome();
+  while (home.size() > 1 && home.back() == kPathSeparator) home.pop_back();
+  if (!home.empty() && path.size() > home.size() + 1 && path.starts_with(home) &&
+      path[home.size()] == kPathSeparator) {
+    return home;
+  }
+  return ParentFolder(path);
+}
+
 }  // namespace
 
-std::string DataConnectionFilePath() {
+std::string DataConnectionHome() {
   Env* env = Env::Current();
   std::optional<int64_t> user = InvokingUser();
-  std::string home = user ? env->HomeFolderOfUser(*user) : env->GetEnvVar("HOME");
-  return JoinPath(JoinPath(JoinPath(home, ".config"), kCompanyName),
+  return user ? env->HomeFolderOfUser(*user) : env->GetEnvVar("HOME");
+}
+
+std::string DataConnectionFilePath() {
+  return JoinPath(JoinPath(JoinPath(DataConnectionHome(), ".config"), kCompanyName),
                   std::string(kProductName) + ".conf");
 }
 
-DataConnectionEntries ReadDataConnection(const std::string& path) {
+DataConnectionEntries ReadDataConnection(const std::string& path, std::string* reason) {
   Env* env = Env::Current();
-  if (!env->FileExists(path)) {
-    std::optional<int64_t> user = InvokingUser();
-    std::string company = ParentFolder(path);
-    std::string config = ParentFolder(company);
-    if (!config.empty()) CreateForUser(config, true, user);
-    if (!company.empty()) CreateForUser(company, true, user);
-    CreateForUser(path, false, user);
-  }
-  SettingsFile file(path);
-  // Qt writes the group's blank as "%20"; the plain name wins when both hold the key.
-  auto read = [&file](const char* key) {
-    return file.ReadText(kDataConnectionGroup, key, file.ReadText("Data%20Connection", key, ""));
-  };
+  // The file lies in a folder its user may change as they like: root reaches it without
+  // following any link they put on the way, and makes what is missing as theirs.
+  const std::string base = TrustedBase(path);
+  const std::string relative = path.substr(std::min(path.size(), base.size() + 1));
+  const int64_t owner = InvokingUser().value_or(env->UserId());
+  std::string contents;
   DataConnectionEntries entries;
+  if (!env->ReadOrCreateFileBelow(base, relative, owner, &contents, reason)) return entries;
+  const SettingsSection plain =
+      ReadSectionOfText(contents, kDataConnectionGroup, {"Alias", "Port", "Host"});
+  const SettingsSection escaped =
+      ReadSectionOfText(contents, "Data%20Connection", {"Alias", "Port", "Host"});
+  // Qt writes the group's blank as "%20"; the plain name wins when both hold the key.
+  auto read = [&](const char* key) { return plain.ReadText(key, escaped.ReadText(key, "")); };
   entries.alias = read("Alias");
   entries.port = read("Port");
   entries.host = read("Host");
@@ -88,7 +95,8 @@ void DiscoverConnection(TFBConnection& connection, const std::string& data_conne
   TFBQuery query;
   query.SetConnection(&connection);
   *exe_folder = FolderPartOf(Env::Current()->ExecutablePath());
-  DataConnectionEntries entries = ReadDataConnection(data_connection_file);
+  std::string unread;
+  DataConnectionEntries entries = ReadDataConnection(data_connection_file, &unread);
   found->alias = entries.alias;
   found->port = entries.port;
   found->host = entries.host;
@@ -96,6 +104,7 @@ void DiscoverConnection(TFBConnection& connection, const std::string& data_conne
     // The fixed text speaks of the registry; the second line says which file stands in
     // for it here, so an administrator knows what to write.
     *error_text = std::string(kNoHostText) + "\r" + NoHostFileLine(data_connection_file);
+    if (!unread.empty()) *error_text += "\rThe file could not be read: " + unread + ".";
     return;
   }
   found->client_library = ClientLibraryPath(*exe_folder);

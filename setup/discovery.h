@@ -31,9 +31,12 @@ inline constexpr char kNoHostText[] =
     "*** ORV has not been setup properly on this computer or there is missing Host "
     "information in the Windows registry.";
 
-// The application's per-user settings file, ~/.config/<Company>/<Product>.conf, of the
-// user who started the program: the user pkexec or sudo ran it for (PKEXEC_UID,
-// SUDO_UID), else the owner of HOME.
+// The home folder of the user who started the program: the user pkexec or sudo ran it
+// for (PKEXEC_UID, SUDO_UID), else HOME.
+std::string DataConnectionHome();
+
+// The application's per-user settings file, ~/.config/<Company>/<Product>.conf, in
+// DataConnectionHome().
 std::string DataConnectionFilePath();
 
 // The values "Alias", "Port" and "Host" of the group "Data Connection" (also found as
@@ -46,7 +49,11 @@ struct DataConnectionEntries {
 
 // Reads the entries from the file at path. A missing file is created empty, with its
 // folders, and handed to the user it belongs to, so the application can still write it.
-DataConnectionEntries ReadDataConnection(const std::string& path);
+// The user may change their home as they like: below DataConnectionHome() (or, for a
+// path elsewhere, below the folder that holds it) no link is followed, nothing is
+// handed over by name, and only a regular file of that user's is read. A file that
+// cannot be read gives empty entries and the reason in *reason.
+DataConnectionEntries ReadDataConnection(const std::string& path, std::string* reason);
 
 // The line that follows kNoHostText: which file was read, and for what.
 std::string NoHostFileLine(const std::string& data_connection_file);
@@ -58,8 +65,8 @@ std::string ClientLibraryPath(const std::string& exe_folder);
 // off) with the application's account and asks the server for the database file's
 // path. Sets *exe_folder and fills *found. Failure is reported only through
 // *error_text (cleared first; empty on success): no host (kNoHostText, then a line
-// naming the file read), or any error while connecting or querying, with the error's
-// own message.
+// naming the file read and, when it could not be read, a line saying why), or any
+// error while connecting or querying, with the error's own message.
 void DiscoverConnection(TFBConnection& connection, const std::string& data_connection_file,
                         std::string* exe_folder, DiscoveredConnection* found,
                         std::string* error_text);

@@ -36,12 +36,7 @@ uint64_t Little(const char* at, int bytes) {
 // The archive file, read at positions.
 class Reader {
  public:
-  explicit Reader(const std::string& path) {
-    std::string reason;
-    file_ = Env::Current()->OpenFile(path, OpenMode::kRead, &reason);
-    if (!file_) Fail("cannot open the archive: " + reason);
-    size_ = file_->Size();
-  }
+  explicit Reader(File& file) : file_(&file), size_(file.Size()) {}
   int64_t Size() const { return size_; }
   // Exactly count bytes at position; what is missing is a fault of the archive.
   std::string ReadAt(uint64_t position, size_t count, const char* what) {
@@ -62,7 +57,7 @@ class Reader {
   }
 
  private:
-  std::unique_ptr<File> file_;
+  File* file_;
   int64_t size_ = 0;
 };
 
@@ -257,7 +252,15 @@ void CheckEntryData(Reader& reader, const Entry& entry, uint64_t directory_offse
 
 VerifiedArchive VerifyArchive(const std::string& path, const std::string& required_entry,
                               int64_t required_size) {
-  Reader reader(path);
+  std::string reason;
+  std::unique_ptr<File> file = Env::Current()->OpenFile(path, OpenMode::kRead, &reason);
+  if (!file) Fail("cannot open the archive: " + reason);
+  return VerifyArchive(*file, required_entry, required_size);
+}
+
+VerifiedArchive VerifyArchive(File& file, const std::string& required_entry,
+                              int64_t required_size) {
+  Reader reader(file);
   const Directory directory = ReadDirectoryEnd(reader);
   const std::string bytes =
       reader.ReadAt(directory.offset, static_cast<size_t>(directory.size), "the central directory");

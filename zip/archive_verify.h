@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/env.h"
 #include "platform/error.h"
 
 namespace orv {
@@ -28,5 +29,7 @@ struct VerifiedArchive {
 // the file cannot be opened.
 VerifiedArchive VerifyArchive(const std::string& path, const std::string& required_entry,
                               int64_t required_size);
+// The same check of an archive already open, read through file and no name it has.
+VerifiedArchive VerifyArchive(File& file, const std::string& required_entry, int64_t required_size);
 
 }  // namespace orv
