@@ -97,20 +97,11 @@ CopyOutcome CopyArchive(RunState& state, const std::string& folder, const std::s
     return CopyOutcome::kVerifyFailed;
   }
   // The copy stays open (and so marked in use) until it has its name. Whoever may write
-  // to the folder could have put another file under the partial name since: only the verified copy
-  // may replace the previous archive. What stands there instead is not this run's to remove.
-  if (!IsTheFile(partial, identity)) {
-    *reason = "the partial copy was replaced after it was verified";
-    return CopyOutcome::kCopyFailed;
-  }
-  if (!env->RenameFile(partial, target, reason)) {
-    env->DeleteFile(partial);
-    return CopyOutcome::kCopyFailed;
-  }
-  // Whoever may write to the folder could have put something else under the partial
-  // name before the rename: only the copy itself under the target's name is a backup.
-  if (!IsTheFile(target, identity)) {
-    *reason = "the file renamed into place is not the copy that was written";
+  // to the folder could have put another file under the partial name since it was
+  // verified: only the verified copy may take the previous archive's place, which
+  // otherwise stays as it was. What stands there instead is not this run's to remove.
+  if (!env->RenameFileIfSame(partial, target, identity, reason)) {
+    if (IsTheFile(partial, identity)) env->DeleteFile(partial);
     return CopyOutcome::kCopyFailed;
   }
   return CopyOutcome::kCopied;

@@ -475,33 +475,53 @@ TEST_F(CopyStageTest, PlantedLinksInTheDestinationMakeRootWriteNothingOutsideIt)
   }
 }
 
-// Between the copy and the rename the owner of the destination swaps the partial copy
-// for a link to a file outside: the rename would put the link in the archive's place.
-// The run does not take that for a backup, and root writes nothing through the link.
-TEST_F(CopyStageTest, ALinkSwappedInBeforeTheRenameIsNoBackup) {
-  AttackerFolder destination;
-  OpenTempFolder outside;
-  const std::string passwd_copy = outside.Write("passwd-copy", "root:x:0:0\n");
-  state_.DestinationFolder = destination.path();
-  env_.before_rename = [&](const std::string& from, const std::string&) {
-    EXPECT_EQ(AsNobody("mv " + Quoted(from) + " " + Quoted(from + ".kept") + " && ln -s " +
-                       Quoted(passwd_copy) + " " + Quoted(from)),
-              0);
+// After the copy was verified, and before it takes the previous archive's place, the
+// owner of the destination swaps it for a link to a file outside, or for a file of its
+// own. The run does not take that for a backup, the previous archive stays as it was,
+// and root writes nothing through the link.
+TEST_F(CopyStageTest, AFileSwappedInAfterTheVerificationIsNoBackup) {
+  struct Case {
+    const char* what;
+    const char* swap;  // shell commands run as nobody, with $from the partial copy
+  } cases[] = {
+      {"a link to a file outside", "mv \"$from\" \"$from.kept\" && ln -s \"$outside\" \"$from\""},
+      {"a file of the attacker's", "mv \"$from\" \"$from.kept\" && echo forged > \"$from\""},
   };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AttackerFolder destination;
+    OpenTempFolder outside;
+    const std::string passwd_copy = outside.Write("passwd-copy", "root:x:0:0\n");
+    const std::string path = destination / "ORV3BAK1.ZIP";
+    // The last good archive, root's, that the run must not lose.
+    Env::Default()->WriteFileAtomic(path, "the last good archive");
+    state_ = RunState();
+    state_.DestinationFolder = destination.path();
+    state_.NamingMode = "Numbered";
+    state_.BackupLimit = 3;
+    state_.BackupLimitText = std::to_string(3);
+    state_.UseNumberedNames = true;
+    env_.before_rename = [&](const std::string& from, const std::string& to) {
+      if (to != path) return;
+      EXPECT_EQ(AsNobody("from=" + Quoted(from) + " outside=" + Quoted(passwd_copy) + "; " +
+                         c.swap),
+                0);
+    };
 
-  EXPECT_FALSE(RunStage());
+    EXPECT_FALSE(RunStage());
 
-  const std::string path = destination / "ORV3BAK1.ZIP";
-  EXPECT_TRUE(state_.FailureFlag);
-  EXPECT_EQ(FileContents(passwd_copy), "root:x:0:0\n");
-  EXPECT_EQ(EntryNames(outside.path()), std::vector<std::string>{"passwd-copy"});
-  const std::vector<std::string> log = SavedLog();
-  ASSERT_GE(log.size(), 3u);
-  EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
-            (std::vector<std::string>{
-                "### Copy failed: the file renamed into place is not the copy that was written.",
-                "### Could not copy ORV3BAK.ZIP to " + path + ". ",
-                "### Abnormal Termination. Copy to " + path + " failed."}));
+    EXPECT_TRUE(state_.FailureFlag);
+    EXPECT_EQ(FileContents(path), "the last good archive");
+    EXPECT_EQ(FileContents(passwd_copy), "root:x:0:0\n");
+    EXPECT_EQ(EntryNames(outside.path()), std::vector<std::string>{"passwd-copy"});
+    const std::vector<std::string> log = SavedLog();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
+              (std::vector<std::string>{
+                  "### Copy failed: another file stands under the name in its place.",
+                  "### Could not copy ORV3BAK.ZIP to " + path + ". ",
+                  "### Abnormal Termination. Copy to " + path + " failed."}));
+  }
 }
 
 TEST_F(CopyStageTest, AMissingWorkingArchivePassesTheSpaceCheckAndFailsTheCopy) {

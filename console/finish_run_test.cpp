@@ -116,7 +116,7 @@ TEST_F(FinishRunTest, NotifyErrorsOnlySkipsTheNoticeOfAGoodRunOnly) {
 TEST_F(FinishRunTest, ALogThatCannotBeWrittenStillEndsTheRun) {
   std::filesystem::create_directory(cwd_ / "ORV_Backup.log");
   EXPECT_EQ(RunToExit([&] { FinishRun(state_, AbnormalEnding("### Abnormal Termination.")); }), 0);
-  EXPECT_NE(env_.console.find("### Could not write ORV_Backup.log: File exists"), std::string::npos)
+  EXPECT_NE(env_.console.find("### Could not write ORV_Backup.log: Is a directory"), std::string::npos)
       << env_.console;
   EXPECT_EQ(env_.console.find("### Read"), std::string::npos) << "no log to read";
   EXPECT_TRUE(env_.console.ends_with(kClosing));

@@ -232,6 +232,14 @@ class Env {
   // Renames from over to, replacing an existing file atomically.
   virtual bool RenameFile(const std::string& from, const std::string& to,
                           std::string* reason = nullptr) = 0;
+  // Renames from over to, but only when from names the regular file with the given
+  // identity (File::Identity): where the system allows, the two names are exchanged in
+  // one step, what arrived under to is checked, and the exchange is undone (to is then as
+  // it was) when it is another file; the previous file under to, now under from, is
+  // deleted after a good exchange. Elsewhere from is checked just before a plain rename
+  // and to just after it. False with the reason otherwise.
+  virtual bool RenameFileIfSame(const std::string& from, const std::string& to,
+                                const std::string& identity, std::string* reason = nullptr) = 0;
   virtual bool CreateDirectory(const std::string& path, std::string* reason = nullptr) = 0;
   // Reads a whole regular file; the open never waits, and anything else is refused with
   // NotRegularFileReason as the reason.

@@ -61,6 +61,10 @@ class EnvWrapper : public Env {
                   std::string* reason = nullptr) override {
     return target_->RenameFile(from, to, reason);
   }
+  bool RenameFileIfSame(const std::string& from, const std::string& to, const std::string& identity,
+                        std::string* reason = nullptr) override {
+    return target_->RenameFileIfSame(from, to, identity, reason);
+  }
   bool CreateDirectory(const std::string& path, std::string* reason = nullptr) override {
     return target_->CreateDirectory(path, reason);
   }

@@ -507,6 +507,55 @@ bool PosixEnv::RenameFile(const std::string& from, const std::string& to, std::s
   return false;
 }
 
+namespace {
+
+// Whether the entry at path, looked at without following a link, is the regular file
+// with the given identity.
+bool IsRegularFileWithIdentity(const std::string& path, const std::string& identity) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && IdentityOf(st) == identity;
+}
+
+constexpr char kOtherFileReason[] = "another file stands under the name in its place";
+
+}  // namespace
+
+bool PosixEnv::RenameFileIfSame(const std::string& from, const std::string& to,
+                                const std::string& identity, std::string* reason) {
+  if (IsReadOnlyFile(to)) {
+    SetReason(reason, EACCES);
+    return false;
+  }
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+    if (IsRegularFileWithIdentity(to, identity)) {
+      ::unlink(from.c_str());
+      return true;
+    }
+    ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE);
+    if (reason) *reason = kOtherFileReason;
+    return false;
+  }
+  // Nothing to exchange with, or a file system that cannot exchange: a plain rename,
+  // with the checks as near to it as they can be.
+  const int error = errno;
+  if (error != ENOENT && error != EINVAL) {
+    SetReason(reason, error);
+    return false;
+  }
+  if (!IsRegularFileWithIdentity(from, identity)) {
+    if (reason) *reason = kOtherFileReason;
+    return false;
+  }
+  const int flags = error == ENOENT ? RENAME_NOREPLACE : 0;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags) != 0) {
+    SetReason(reason, errno);
+    return false;
+  }
+  if (IsRegularFileWithIdentity(to, identity)) return true;
+  if (reason) *reason = kOtherFileReason;
+  return false;
+}
+
 bool PosixEnv::CreateDirectory(const std::string& path, std::string* reason) {
   if (::mkdir(path.c_str(), 0777) == 0) return true;
   SetReason(reason, errno);

@@ -37,6 +37,8 @@ class PosixEnv : public Env {
   bool DirectoryExists(const std::string& path) override;
   bool DeleteFile(const std::string& path, std::string* reason) override;
   bool RenameFile(const std::string& from, const std::string& to, std::string* reason) override;
+  bool RenameFileIfSame(const std::string& from, const std::string& to, const std::string& identity,
+                        std::string* reason) override;
   bool CreateDirectory(const std::string& path, std::string* reason) override;
   bool ReadFile(const std::string& path, std::string* contents, std::string* reason) override;
   bool WriteFileAtomic(const std::string& path, std::string_view contents,

@@ -64,7 +64,7 @@ TEST(PosixEnvTest, WriteFileAtomicThroughLinksReplacesTheirFinalTarget) {
     } else {
       std::filesystem::create_symlink(points, link);
     }
-    ASSERT_TRUE(Env::Default()->WriteFileAtomic(link, "new")) << c.name;
+    ASSERT_TRUE(Env::Default()->WriteFileAtomicThroughLinks(link, "new")) << c.name;
     EXPECT_TRUE(std::filesystem::is_symlink(link)) << c.name;
     EXPECT_EQ(FileContents(link), "new") << c.name;
     EXPECT_EQ(FileContents(target), "new") << c.name;
@@ -73,6 +73,15 @@ TEST(PosixEnvTest, WriteFileAtomicThroughLinksReplacesTheirFinalTarget) {
     EXPECT_EQ(st.st_mode & 0777, c.target_exists ? 0640u : 0644u) << c.name;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
       EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << c.name;
+
+    // The plain rewrite puts a file of its own in the link's place and leaves what the
+    // link led to as it was.
+    ASSERT_TRUE(Env::Default()->WriteFileAtomic(link, "replaced")) << c.name;
+    EXPECT_FALSE(std::filesystem::is_symlink(link)) << c.name;
+    EXPECT_EQ(FileContents(link), "replaced") << c.name;
+    EXPECT_EQ(FileContents(target), "new") << c.name;
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0) << c.name;
+    EXPECT_EQ(st.st_mode & 0777, 0644u) << c.name;
   }
 }
 

@@ -115,6 +115,16 @@ bool TestEnv::RenameFile(const std::string& from, const std::string& to, std::st
   return EnvWrapper::RenameFile(from, to, reason);
 }
 
+bool TestEnv::RenameFileIfSame(const std::string& from, const std::string& to,
+                               const std::string& identity, std::string* reason) {
+  if (failing_renames.count(to)) {
+    if (reason) *reason = std::strerror(EACCES);
+    return false;
+  }
+  if (before_rename) before_rename(from, to);
+  return EnvWrapper::RenameFileIfSame(from, to, identity, reason);
+}
+
 std::unique_ptr<File> TestEnv::CopyToTempFile(const std::string& from, const std::string& folder,
                                               const std::string& prefix, std::string* path,
                                               std::string* reason) {

@@ -68,8 +68,8 @@ class TestEnv : public EnvWrapper {
   // A copy succeeds, and then the byte at this position of its target is changed, as by
   // a disk or a network that spoils what it was given.
   std::optional<int64_t> copy_corrupts_at;
-  // Called with both names before every rename is passed on: what another process does
-  // between a copy and the rename that puts it in place.
+  // Called with both names before every rename (checked or not) is passed on: what
+  // another process does between a copy and the rename that puts it in place.
   std::function<void(const std::string& from, const std::string& to)> before_rename;
   std::optional<std::string> executable_path;
   // Paths that cannot be opened ("Permission denied"); for an open below a folder
@@ -133,6 +133,8 @@ class TestEnv : public EnvWrapper {
                         std::string* reason = nullptr) override;
   bool RenameFile(const std::string& from, const std::string& to,
                   std::string* reason = nullptr) override;
+  bool RenameFileIfSame(const std::string& from, const std::string& to, const std::string& identity,
+                        std::string* reason = nullptr) override;
   std::unique_ptr<File> CopyToTempFile(const std::string& from, const std::string& folder,
                                        const std::string& prefix, std::string* path,
                                        std::string* reason = nullptr) override;

@@ -138,10 +138,18 @@ TEST_F(PlantedHomeTest, AFolderSwappedForALinkWhileItIsMadeIsNeverHandedOver) {
   // The user swaps ".config" for a link to a root folder as fast as it can while root
   // makes the folders; whatever root meets, it hands over nothing of root's.
   const std::string config = home_ / ".config";
-  TestProcess swapper({"runuser", "-u", "nobody", "--", "/bin/sh", "-c",
-                       "i=0; while [ $i -lt 20000 ]; do rm -rf " + Quoted(config) + "; ln -s " +
-                           Quoted(victim_folder_) + " " + Quoted(config) + "; rm -f " +
-                           Quoted(config) + "; i=$((i+1)); done"});
+  const char* swap =
+      "import os, sys, time\n"
+      "config, victim = sys.argv[1], sys.argv[2]\n"
+      "end, n = time.time() + 60, 0\n"
+      "while time.time() < end:\n"
+      "    n += 1\n"
+      "    try: os.rename(config, config + '.' + str(n))\n"
+      "    except OSError: pass\n"
+      "    try: os.symlink(victim, config)\n"
+      "    except OSError: pass\n";
+  TestProcess swapper({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "python3",
+                       "-c", swap, config, victim_folder_});
   const std::string before = VictimsState();
   for (int attempt = 0; attempt < 300; ++attempt) {
     std::string reason;
