@@ -186,8 +186,8 @@ class Env {
   virtual std::string UserName(int64_t uid) = 0;
   // Takes an exclusive lock on the file at path without waiting, creating the file
   // (readable by its owner alone) where nothing stands. Only a regular file of the
-  // calling user's, reached without a final link, is locked, and it is made unreadable to
-  // everyone else, so that no other account can open it and hold the lock. nullptr with
+  // calling user's that no other account may open, reached without a final link, is
+  // locked, so that no other account can hold the lock. nullptr with
   // the reason otherwise; *busy tells whether another process (or another lock of this
   // one) holds the lock.
   virtual std::unique_ptr<FileLock> LockFile(const std::string& path, bool* busy,

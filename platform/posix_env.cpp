@@ -1049,9 +1049,9 @@ std::unique_ptr<FileLock> PosixEnv::LockFile(const std::string& path, bool* busy
   }
   if (!KeepIfRegular(fd, reason)) return nullptr;
   // A file that another account made, or may open, would let that account hold the lock.
+  // It is refused, not mended: it may be a second name of some other file.
   struct stat st;
-  if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() ||
-      ((st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 07700) != 0)) {
+  if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
     if (reason) *reason = "the lock file is not this account's own";
     ::close(fd);
     return nullptr;

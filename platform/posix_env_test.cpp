@@ -6,9 +6,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <future>
+#include <memory>
+#include <thread>
 
 #include "platform/error.h"
 #include "platform/path.h"
+#include "platform/test_attacker.h"
 #include "platform/test_env.h"
 #include "platform/test_mount.h"
 
@@ -110,6 +114,97 @@ TEST(PosixEnvTest, ANewFileIsTheOwnersAloneAndNeverMadeThroughALink) {
     EXPECT_EQ(reason, "Too many levels of symbolic links");
   }
   EXPECT_EQ(FileContents(target), "root's file");
+}
+
+// A named pipe put under a name the run opens (another account may rename one over the
+// backup file or the copy) is refused at once: an open that waited for a writer would
+// hold the run past every limit.
+TEST(PosixEnvTest, NoOpenByNameWaitsOnANamedPipe) {
+  TempFolder dir;
+  const std::string pipe = dir / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+  auto reasons = std::make_shared<std::promise<std::vector<std::string>>>();
+  std::future<std::vector<std::string>> done = reasons->get_future();
+  std::thread([pipe, reasons] {
+    Env* env = Env::Default();
+    std::vector<std::string> found;
+    for (OpenMode mode : {OpenMode::kRead, OpenMode::kReadWrite, OpenMode::kCreate}) {
+      std::string reason;
+      found.push_back(env->OpenFile(pipe, mode, &reason) ? "opened" : reason);
+    }
+    std::string reason;
+    std::string contents;
+    found.push_back(env->ReadFile(pipe, &contents, &reason) ? "read" : reason);
+    bool busy = false;
+    found.push_back(env->LockFile(pipe, &busy, &reason) ? "locked" : reason);
+    found.push_back(env->DeleteUnusedFile(pipe, &busy, &reason) ? "deleted" : reason);
+    reasons->set_value(found);
+  }).detach();
+  ASSERT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+      << "an open waited on the named pipe";
+  EXPECT_EQ(done.get(), std::vector<std::string>(6, "not a regular file (named pipe)"));
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+}
+
+// The run's lock is a file only its own account can open: nobody else can take it and
+// keep the nightly runs from starting.
+TEST(PosixEnvTest, TheLockFileIsTheCallersAloneAndHeldOnce) {
+  TempFolder dir;
+  ::chmod(dir.path().c_str(), 0755);
+  Env* env = Env::Default();
+  const std::string path = dir / "run.lock";
+  bool busy = true;
+  std::string reason;
+  std::unique_ptr<FileLock> lock = env->LockFile(path, &busy, &reason);
+  ASSERT_TRUE(lock) << reason;
+  EXPECT_FALSE(busy);
+  struct stat st;
+  ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_FALSE(env->LockFile(path, &busy, &reason));
+  EXPECT_TRUE(busy);
+  EXPECT_NE(AsNobody("flock -n " + Quoted(path) + " true"), 0) << "nobody opened the lock file";
+  lock.reset();
+  EXPECT_TRUE(env->LockFile(path, &busy, &reason)) << reason;
+
+  // A file of another account's, or one that others may open, is no lock of ours.
+  for (int step = 0; step < 2; ++step) {
+    const std::string planted = dir.Write("planted" + std::to_string(step) + ".lock", "");
+    if (step == 0) {
+      ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chmod(planted.c_str(), step == 0 ? 0600 : 0644), 0);
+    EXPECT_FALSE(env->LockFile(planted, &busy, &reason));
+    EXPECT_FALSE(busy);
+    EXPECT_EQ(reason, "the lock file is not this account's own");
+  }
+  ASSERT_EQ(::symlink(path.c_str(), (dir / "link.lock").c_str()), 0);
+  EXPECT_FALSE(env->LockFile(dir / "link.lock", &busy, &reason));
+  EXPECT_EQ(reason, "Too many levels of symbolic links");
+}
+
+// A temporary file stays in use while any process has it open: a clean-up that looks for
+// the leftovers of killed runs leaves it alone, and removes it once it is closed.
+TEST(PosixEnvTest, TemporaryFilesInUseAreNoLeftovers) {
+  TempFolder dir;
+  Env* env = Env::Default();
+  std::string path;
+  std::unique_ptr<File> live = env->CreateTempFile(dir.path(), "VMS", &path);
+  ASSERT_TRUE(live);
+  bool in_use = false;
+  std::string reason;
+  EXPECT_FALSE(env->DeleteUnusedFile(path, &in_use, &reason));
+  EXPECT_TRUE(in_use);
+  EXPECT_TRUE(env->FileExists(path));
+  live.reset();
+  EXPECT_TRUE(env->DeleteUnusedFile(path, &in_use, &reason)) << reason;
+  EXPECT_FALSE(env->FileExists(path));
+
+  const std::string target = dir.Write("target", "kept");
+  ASSERT_EQ(::symlink(target.c_str(), (dir / "VMSlink00.tmp").c_str()), 0);
+  EXPECT_FALSE(env->DeleteUnusedFile(dir / "VMSlink00.tmp", &in_use, &reason));
+  EXPECT_FALSE(in_use);
+  EXPECT_EQ(FileContents(target), "kept");
 }
 
 TEST(PosixEnvTest, WriteFileAtomicIntoMissingFolderFails) {

@@ -108,6 +108,38 @@ TEST(TrustedPathTest, OnlyWhatRootAloneCanChangeIsTrusted) {
       {"missing folders below one others may write",
        [](const TempFolder& dir) { return Folder(dir, "open", 0777) + "/x/y/a"; },
        "@/open (root, 0777)"},
+      // Whoever may change a folder higher up may swap the whole tree below it.
+      {"root's folders below a user's home",
+       [](const TempFolder& dir) {
+         Own(Folder(dir, "home", 0755), UserId("nobody"));
+         Folder(dir, "home/opt", 0755);
+         return dir.Write("home/opt/a", "x");
+       },
+       "@/home (nobody, 0755)"},
+      {"root's folders below a sticky folder everyone may write",
+       [](const TempFolder& dir) {
+         Folder(dir, "tmp", 01777);
+         Folder(dir, "tmp/orv3", 0755);
+         return dir.Write("tmp/orv3/a", "x");
+       },
+       "@/tmp (root, 1777)"},
+      {"link into root's folder below a folder its group may write",
+       [](const TempFolder& dir) {
+         Folder(dir, "shared", 0775);
+         dir.Write("shared/real/a", "x");
+         std::filesystem::create_symlink(dir / "shared/real/a", dir / "a");
+         return dir / "a";
+       },
+       "@/shared (root, 0775)"},
+      {"nothing there, below a user's home",
+       [](const TempFolder& dir) {
+         Own(Folder(dir, "home", 0755), UserId("nobody"));
+         return Folder(dir, "home/opt", 0755) + "/a";
+       },
+       "@/home (nobody, 0755)"},
+      {"control characters in the place's name",
+       [](const TempFolder& dir) { return Folder(dir, "line\nbreak", 0777) + "/a"; },
+       "@/line\\x0Abreak (root, 0777)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
