@@ -18,6 +18,10 @@ set(ORV_BACKUP_FILE_NAME ORVBackup.fbk)
 set(ORV_POLKIT_ACTION org.orv3.backup.setup)
 
 set(generated ${CMAKE_BINARY_DIR}/packaging)
+# The functions that check the folders above the program folder and lay it out, which
+# "cmake --install" runs from here (setup/CMakeLists.txt).
+configure_file(${CMAKE_CURRENT_LIST_DIR}/program_folder.sh.in ${generated}/program_folder.sh
+               @ONLY)
 foreach(script postinst prerm postrm)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/${script}.in ${generated}/${script} @ONLY)
 endforeach()
