@@ -1,13 +1,20 @@
 #!/usr/bin/env python3
 """The Debian package on this machine, from build to removal.
 
-Builds the package with CPack from the built programs, installs it with dpkg, checks the
+Builds the package with CPack from the built programs; installs it where a folder above
+the program folder is not root's alone (in a mount namespace where /opt is such a
+folder), which must stop before anything is unpacked; installs it with dpkg, checks the
 owner and mode of every installed file, the menu entry, the polkit action and that the
 installed setup program elevates through that action, gives the backup folder to the
 server's group again as the server's package (its trigger) and dpkg-reconfigure do, runs
 the installed console program once against the sample database, and removes the package:
-the programs, the menu entry, the polkit action and the cron file go, the settings file
-and the archives stay; purge takes the settings file too.
+the programs, the menu entry, the polkit action, the cron file and whatever the server's
+account made in the backup folder go, the settings file and the archives stay; purge
+takes the settings file and a backup folder left behind too. Then it installs over the
+folder of an earlier install that the server's group could write, in which the server's
+account left links, once after it planted them and a few times while it keeps planting
+them: nothing outside the folder may change through them. The attacks run for real, as
+the server's account.
 
 Run as root by CTest (label "package"), with the local Firebird server up
 (tools/firebird-up.sh). The package's folder must not exist beforehand: an installation
@@ -39,6 +46,7 @@ DESKTOP = "/usr/share/applications/orv3-backup-setup.desktop"
 POLICY = "/usr/share/polkit-1/actions/org.orv3.backup.setup.policy"
 CRON_FILE = "/etc/cron.d/ORV3-Scheduled-Database-Backup"
 LOCK = "/run/lock/orv3-package-test.lock"
+SERVER = "firebird"
 
 # Owner, group and mode of every path the package installs. Folders it shares with the
 # system are root's, 0755.
@@ -72,18 +80,40 @@ def run(args, **kwargs):
     return result.stdout
 
 
-def dpkg(*args):
-    """Runs dpkg, waiting while another dpkg or apt holds the package database."""
+def dpkg_result(*args, opt=None):
+    """Runs dpkg (with opt standing in for /opt, in a mount namespace of its own, when
+    given), waiting while another dpkg or apt holds the package database; its result, with
+    standard output and error together."""
+    command = ["dpkg", *args]
+    if opt:
+        command = ["unshare", "--mount", "--propagation", "private", "--", "/bin/sh", "-c",
+                   'mount --bind "$0" /opt && exec "$@"', opt, *command]
     for _ in range(120):
-        result = subprocess.run(["dpkg", *args], stdout=subprocess.PIPE,
-                                stderr=subprocess.STDOUT, text=True)
-        if result.returncode == 0:
-            return result.stdout
-        if "lock" not in result.stdout:
-            raise Failure(f"dpkg {' '.join(args)} ended with {result.returncode}:\n"
-                          f"{result.stdout}")
+        result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                text=True, timeout=300)
+        if result.returncode == 0 or "lock" not in result.stdout:
+            return result
         time.sleep(1)
     raise Failure("the package database stayed locked for two minutes")
+
+
+def dpkg(*args):
+    """Runs dpkg, which must succeed; what it printed."""
+    result = dpkg_result(*args)
+    if result.returncode != 0:
+        raise Failure(f"dpkg {' '.join(args)} ended with {result.returncode}:\n"
+                      f"{result.stdout}")
+    return result.stdout
+
+
+def as_server(command):
+    """Runs a shell command as the server's account, which must succeed."""
+    run(["timeout", "60", "setpriv", f"--reuid={SERVER}", f"--regid={SERVER}",
+         "--init-groups", "--", "/bin/sh", "-c", command])
+
+
+def one_line(text):
+    return " ".join(text.split())
 
 
 def installed():
@@ -112,6 +142,63 @@ def build(build_dir, work):
     for needed in ("libfbclient2", "libqt6widgets6", "cron"):
         check(needed in names, f"Depends lacks {needed}: {depends}")
     return debs[0]
+
+
+class Victims:
+    """What root keeps outside the package's folder, which nothing may change through a
+    link that the server's account plants: a folder of root's with a file in it, and a
+    file of root's."""
+
+    def __init__(self, work):
+        top = tempfile.mkdtemp(dir=work)
+        os.chmod(top, 0o755)
+        self.folder = os.path.join(top, "folder")
+        self.file = os.path.join(top, "file")
+        os.mkdir(self.folder, 0o755)
+        with open(os.path.join(self.folder, "kept"), "w") as f:
+            f.write("kept\n")
+        with open(self.file, "w") as f:
+            f.write("victim\n")
+        os.chmod(self.file, 0o644)
+
+    def check_unchanged(self):
+        check(owner_and_mode(self.folder) == ("root", "root", 0o755),
+              f"{self.folder} became {owner_and_mode(self.folder)}")
+        check(os.listdir(self.folder) == ["kept"], f"{self.folder} holds {os.listdir(self.folder)}")
+        check(owner_and_mode(self.file) == ("root", "root", 0o644),
+              f"{self.file} became {owner_and_mode(self.file)}")
+        with open(self.file) as f:
+            check(f.read() == "victim\n", f"{self.file} was written")
+
+
+def check_unsafe_folders_above_stop_the_install(deb, work):
+    """Where a folder above the program folder is not root's alone (whoever may change it
+    could swap the program folder root runs from), the install stops before anything is
+    unpacked and names it. /opt is stood in for by such a folder in a mount namespace of
+    the install's own."""
+    cases = (("a user's", "nobody", "nogroup", 0o755, "nobody, 0755"),
+             ("everyone's, sticky as /tmp", "root", "root", 0o1777, "root, 1777"),
+             ("writable by the server's group", "root", SERVER, 0o775, "root, 0775"))
+    for name, owner, group, mode, shown in cases:
+        opt = tempfile.mkdtemp(dir=work)
+        os.chown(opt, pwd.getpwnam(owner).pw_uid, grp.getgrnam(group).gr_gid)
+        os.chmod(opt, mode)
+        result = dpkg_result("-i", deb, opt=opt)
+        check(result.returncode != 0, f"/opt {name}: the install went on:\n{result.stdout}")
+        said = (f"orv3-backup: unsafe permissions: /opt ({shown}): every folder from {FOLDER} "
+                "up to / must be root's and writable by nobody else.")
+        check(said in one_line(result.stdout), f"/opt {name}: dpkg said:\n{result.stdout}")
+        check(os.listdir(opt) == [], f"/opt {name}: unpacked {os.listdir(opt)}")
+        check(not installed(), f"/opt {name}: the package is known to dpkg")
+
+
+def fill_backup_folder_as_server(victims):
+    """What the server's account may leave in its folder: a folder named as the backup
+    file, with a folder and a file in it, another file, and links to root's things."""
+    as_server(f"cd {BACKUP_FOLDER} && rm -f {os.path.basename(BACKUP_FILE)} && "
+              f"mkdir -p {BACKUP_FILE}/deeper && echo server >{BACKUP_FILE}/deeper/file && "
+              f"echo server >other && ln -s '{victims.folder}' to-folder && "
+              f"ln -s '{victims.file}' to-file")
 
 
 def check_installed_files():
@@ -207,11 +294,16 @@ def run_console(work):
     return archives[0]
 
 
-def check_removal(listed, archive):
+def check_removal(listed, archive, work):
+    """Removal with the backup folder full of what the server's account made, then purge
+    with a backup folder that is full again (as a removal that could not empty it leaves
+    it): neither is blocked, nothing is followed through a link."""
     # What the setup window writes when it schedules the run.
     with open(CRON_FILE, "w") as f:
         f.write("# ORV3 Scheduled Database Backup: written by the backup setup program on "
                 "every save.\n")
+    victims = Victims(work)
+    fill_backup_folder_as_server(victims)
     dpkg("-r", PACKAGE)
     left = [path for path in listed if os.path.lexists(path) and path not in SHARED_FOLDERS]
     check(left == [FOLDER], f"left behind after removal: {left}")
@@ -219,9 +311,80 @@ def check_removal(listed, archive):
           f"{FOLDER} holds {os.listdir(FOLDER)}")
     check(not os.path.lexists(CRON_FILE), "the cron file stayed")
     check(os.path.exists(archive), "the archive went")
+    victims.check_unchanged()
+
+    os.mkdir(BACKUP_FOLDER)
+    os.chown(BACKUP_FOLDER, 0, grp.getgrnam(SERVER).gr_gid)
+    os.chmod(BACKUP_FOLDER, 0o770)
+    fill_backup_folder_as_server(victims)
     dpkg("-P", PACKAGE)
     check(not os.path.lexists(FOLDER), f"{FOLDER} stayed after purge")
     check(not installed(), "the package is still known to dpkg")
+    victims.check_unchanged()
+
+
+def make_earlier_layout():
+    """The program folder as earlier installs left it: writable by the server's group."""
+    os.mkdir(FOLDER)
+    os.chown(FOLDER, 0, grp.getgrnam(SERVER).gr_gid)
+    os.chmod(FOLDER, 0o770)
+
+
+def check_install_over_earlier_layout(deb, work):
+    """In the folder of an earlier install the server's account put links in place of the
+    backup folder and the settings file: the install removes them, saying so, and changes
+    nothing through them. A backup folder that is a link when the package is removed
+    (only root can put one there now) is removed, not followed."""
+    victims = Victims(work)
+    make_earlier_layout()
+    as_server(f"ln -s '{victims.folder}' {BACKUP_FOLDER} && ln -s '{victims.file}' {SETTINGS}")
+    said = dpkg("-i", deb)
+    for path in (BACKUP_FOLDER, SETTINGS):
+        check(f"orv3-backup: removed the link {path}, which pointed elsewhere" in said,
+              f"the install did not say it removed {path}:\n{said}")
+    victims.check_unchanged()
+    check_installed_files()
+    check(not os.path.lexists(SETTINGS), "the link in place of the settings file stayed")
+
+    os.rmdir(BACKUP_FOLDER)
+    os.symlink(victims.folder, BACKUP_FOLDER)
+    said = dpkg("-P", PACKAGE)
+    check(f"orv3-backup: removed the link {BACKUP_FOLDER}, which pointed elsewhere" in said,
+          f"the removal did not say it removed the link:\n{said}")
+    check(not os.path.lexists(FOLDER), f"{FOLDER} stayed after purge")
+    victims.check_unchanged()
+
+
+def check_install_racing_the_server(deb, work, tries=3):
+    """While the install runs, the server's account keeps putting links in place of the
+    backup folder and the settings file of an earlier install's folder: whatever the
+    scripts see, nothing changes through them. A few tries, each attack ending within 60 s."""
+    for attempt in range(1, tries + 1):
+        victims = Victims(work)
+        stop = os.path.join(work, "stop")
+        make_earlier_layout()
+        loop = (f"while [ ! -e {stop} ]; do rm -rf {BACKUP_FOLDER}; "
+                f"ln -s '{victims.folder}' {BACKUP_FOLDER}; rm -f {SETTINGS}; "
+                f"ln -s '{victims.file}' {SETTINGS}; done 2>/dev/null; exit 0")
+        attacker = subprocess.Popen(
+            ["timeout", "60", "setpriv", f"--reuid={SERVER}", f"--regid={SERVER}",
+             "--init-groups", "--", "/bin/sh", "-c", loop])
+        try:
+            deadline = time.monotonic() + 10
+            while not (os.path.islink(BACKUP_FOLDER) and os.path.islink(SETTINGS)):
+                check(time.monotonic() < deadline, f"try {attempt}: no links planted in 10 s")
+                time.sleep(0.01)
+            dpkg("-i", deb)
+        finally:
+            open(stop, "w").close()
+            code = attacker.wait(timeout=70)
+            os.remove(stop)
+        check(code == 0, f"try {attempt}: the attack ran into its time limit")
+        victims.check_unchanged()
+        check_installed_files()
+        check(not os.path.islink(SETTINGS), f"try {attempt}: a link in place of the settings")
+        dpkg("-P", PACKAGE)
+        check(not os.path.lexists(FOLDER), f"{FOLDER} stayed after purge")
 
 
 def main():
@@ -243,6 +406,7 @@ def main():
         os.chmod(work, 0o755)
         try:
             deb = build(args.build_dir, work)
+            check_unsafe_folders_above_stop_the_install(deb, work)
             dpkg("-i", deb)
             listed = [line for line in dpkg("-L", PACKAGE).splitlines() if line]
             check_installed_files()
@@ -258,7 +422,9 @@ def main():
             check_installed_files()
             check(owner_and_mode(SETTINGS) == ("root", "root", 0o600),
                   f"settings file: {owner_and_mode(SETTINGS)}")
-            check_removal(listed, archive)
+            check_removal(listed, archive, work)
+            check_install_over_earlier_layout(deb, work)
+            check_install_racing_the_server(deb, work)
         except Failure as failure:
             print(f"package test: {failure}", file=sys.stderr)
             return 1
@@ -268,6 +434,12 @@ def main():
                                stderr=subprocess.DEVNULL)
             if os.path.lexists(CRON_FILE):
                 os.remove(CRON_FILE)
+            # Nothing stood there before the test (see above), so what is left once the
+            # package is gone is its own: the folder of an earlier install it laid out.
+            if not installed():
+                if os.path.islink(FOLDER):
+                    os.remove(FOLDER)
+                shutil.rmtree(FOLDER, ignore_errors=True)
             shutil.rmtree(work, ignore_errors=True)
     print("package test: passed")
     return 0

@@ -1,6 +1,7 @@
 # The Debian package orv3-backup: both programs in the program folder, a menu entry for
 # the setup window, a polkit action that names it in the elevation prompt, and the
-# maintainer scripts that give every installed file its owner and mode. Built by
+# maintainer scripts that check the folders above the program folder and give every
+# installed file its owner and mode, following no link. Built by
 # tools/package.sh (cpack -G DEB) into build/orv3-backup_<version>_amd64.deb.
 set(ORV_PACKAGE_NAME orv3-backup)
 set(ORV_PACKAGE_VERSION 1.0.0)
@@ -18,7 +19,13 @@ set(ORV_BACKUP_FILE_NAME ORVBackup.fbk)
 set(ORV_POLKIT_ACTION org.orv3.backup.setup)
 
 set(generated ${CMAKE_BINARY_DIR}/packaging)
-foreach(script postinst prerm postrm)
+# The functions that check the folders above the program folder and lay it out, which
+# "cmake --install" runs from here (setup/CMakeLists.txt) and every maintainer script
+# holds a copy of.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/program_folder.sh.in ${generated}/program_folder.sh
+               @ONLY)
+file(READ ${generated}/program_folder.sh ORV_PROGRAM_FOLDER_FUNCTIONS)
+foreach(script preinst postinst prerm postrm)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/${script}.in ${generated}/${script} @ONLY)
 endforeach()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/triggers ${generated}/triggers COPYONLY)
@@ -60,8 +67,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfbclient2, cron")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "firebird3.0-server")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${generated}/postinst ${generated}/prerm
-                                      ${generated}/postrm ${generated}/triggers)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${generated}/preinst ${generated}/postinst
+                                      ${generated}/prerm ${generated}/postrm
+                                      ${generated}/triggers)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -3,10 +3,14 @@
 // account would: it tries to take the program folder over, and it points root's nightly
 // run at a library of its own that leaves a mark when it is loaded. The real console
 // program, run as root from the installed folder, must refuse every unsafe layout before
-// it loads anything.
+// it loads anything. The install itself must refuse a prefix below a folder that another
+// account could change, and must change nothing through the links that the server's
+// account left in the folder of an earlier install, even while it keeps planting them.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -46,15 +50,67 @@ Details DetailsOf(const std::string& path) {
   return details;
 }
 
+bool operator==(const Details& a, const Details& b) {
+  return a.owner == b.owner && a.group == b.group && a.mode == b.mode;
+}
+
+std::ostream& operator<<(std::ostream& out, const Details& d) {
+  return out << d.owner << ":" << d.group << " " << d.mode;
+}
+
+// The text with every run of blanks and line ends made one blank, as CMake wraps the
+// messages it prints.
+std::string OneLine(const std::string& text) {
+  std::istringstream words(text);
+  std::string line, word;
+  while (words >> word) line += (line.empty() ? "" : " ") + word;
+  return line;
+}
+
+// Installs both programs with "cmake --install" into prefix.
+CommandResult Install(const std::string& prefix) {
+  return RunCommand("timeout 120 " + std::string(ORV_CMAKE_COMMAND) + " --install " +
+                    ShellQuote(ORV_BUILD_DIR) + " --prefix " + ShellQuote(prefix));
+}
+
+// Where the installed layouts go: root's, 0755, like every folder above it, as /opt is.
+// The install refuses a program folder below a folder that another account may change,
+// as everyone may change /tmp.
+constexpr char kInstallBase[] = "/var/lib/orv3-tests";
+
+// A fresh folder of root's, mode 0755, in kInstallBase, removed with its contents at the
+// end.
+class InstallTop {
+ public:
+  InstallTop() {
+    const CommandResult base =
+        RunCommand(std::string("install -d -o root -g root -m 0755 ") + kInstallBase);
+    EXPECT_EQ(base.exit_code, 0) << base.output;
+    std::string pattern = std::string(kInstallBase) + "/installXXXXXX";
+    const char* made = ::mkdtemp(pattern.data());
+    EXPECT_NE(made, nullptr) << pattern;
+    path_ = made ? made : pattern;
+    EXPECT_TRUE(Env::Default()->SetPermissions(path_, 0755));
+  }
+  ~InstallTop() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  InstallTop(const InstallTop&) = delete;
+  InstallTop& operator=(const InstallTop&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
 // The programs installed into a temporary prefix that every account can reach, as
 // /opt is reached, with a settings file as the setup window leaves it: root's, 0600.
 class InstalledLayout {
  public:
   InstalledLayout() : prefix_(top_ / "orv3") {
-    EXPECT_TRUE(Env::Default()->SetPermissions(top_.path(), 0755));
-    const CommandResult install =
-        RunCommand(std::string(ORV_CMAKE_COMMAND) + " --install " + ShellQuote(ORV_BUILD_DIR) +
-                   " --prefix " + ShellQuote(prefix_));
+    const CommandResult install = Install(prefix_);
     EXPECT_EQ(install.exit_code, 0) << install.output;
     ConsoleSettings settings = CompleteConsoleSettings(kSampleDatabaseFile, destination_.path());
     settings["ClientLibrary"] = "libfbclient.so.2";
@@ -92,7 +148,7 @@ class InstalledLayout {
   }
 
  private:
-  TempFolder top_;
+  InstallTop top_;
   std::string prefix_;
   TempFolder destination_;
   TempFolder current_;
@@ -119,6 +175,53 @@ class MarkerLibrary {
   TempFolder folder_;
   std::string path_;
 };
+
+// What root keeps outside the layout, which no install may change through a link that
+// the server's account plants: a folder of root's with a file in it, and a file of root's
+// with the built console program's time, so that a link to it looks up to date.
+class Victims {
+ public:
+  Victims() {
+    const CommandResult made =
+        RunCommand("mkdir -m 0755 " + ShellQuote(folder()) + " && echo kept >" +
+                   ShellQuote(folder() + "/kept") + " && echo victim >" + ShellQuote(file()) +
+                   " && chmod 0644 " + ShellQuote(file()) + " && touch -r " +
+                   ShellQuote(ORV_CONSOLE_BINARY) + " " + ShellQuote(file()));
+    EXPECT_EQ(made.exit_code, 0) << made.output;
+  }
+  std::string folder() const { return top_ / "folder"; }
+  std::string file() const { return top_ / "file"; }
+
+  void ExpectUnchanged() const {
+    EXPECT_EQ(DetailsOf(folder()), (Details{"root", "root", "755"}));
+    EXPECT_EQ(EntryNames(folder()), std::vector<std::string>{"kept"});
+    EXPECT_EQ(DetailsOf(file()), (Details{"root", "root", "644"}));
+    EXPECT_EQ(FileContents(file()), "victim\n");
+  }
+
+ private:
+  OpenTempFolder top_;
+};
+
+// Leaves the program folder as earlier installs did: writable by the server's group.
+void MakeEarlierLayout(const InstalledLayout& layout) {
+  const CommandResult earlier =
+      RunCommand("chgrp " + std::string(kServerAccount) + " " + ShellQuote(layout.prefix()) +
+                 " && chmod 0770 " + ShellQuote(layout.prefix()));
+  ASSERT_EQ(earlier.exit_code, 0) << earlier.output;
+}
+
+// The layout as the install makes it, of real files and folders (stat describes a link
+// as mode 777), with the built console program in it.
+void ExpectLaidOut(const InstalledLayout& layout) {
+  EXPECT_EQ(DetailsOf(layout.prefix()), (Details{"root", "root", "755"}));
+  EXPECT_EQ(DetailsOf(layout / kSetup), (Details{"root", "root", "755"}));
+  EXPECT_EQ(DetailsOf(layout / kConsole), (Details{"root", "root", "700"}));
+  EXPECT_EQ(DetailsOf(layout / "backup"), (Details{"root", kServerAccount, "770"}));
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(layout / "backup")));
+  EXPECT_TRUE(FileContents(layout / kConsole) == FileContents(ORV_CONSOLE_BINARY))
+      << "the installed console program is not the built one";
+}
 
 TEST(InstalledLayoutTest, TheServerAccountCannotTakeTheProgramFolderOver) {
   InstalledLayout layout;
@@ -293,6 +396,214 @@ TEST(InstalledLayoutTest, UnsafeLayoutsAreRefusedAndTheLibraryNeverRuns) {
     EXPECT_EQ(outcome.log.back(),
               "### Abnormal Termination. Unsafe permissions: " + outcome.place + ".");
     EXPECT_EQ(outcome.log[outcome.log.size() - 2], kNoConnectionNoticeLine);
+  }
+}
+
+// The folder of an earlier install, writable by the server's group, after the server's
+// account had its way in it: installed again, the layout is whole and root's, and nothing
+// outside it changed through a link. What the install removed or left alone it says.
+TEST(InstalledLayoutTest, InstallingOverAnEarlierLayoutChangesNothingThroughWhatTheServerLeft) {
+  // What becomes of the settings file.
+  enum Settings { kRootsAlone, kGone, kLeftAsItWas };
+  struct Case {
+    const char* name;
+    // The server account's doing in the folder; gives the line the install must print.
+    std::function<std::string(const InstalledLayout&, const Victims&)> attack;
+    Settings settings;
+  };
+  const auto removed = [](const std::string& path) {
+    return "orv3-backup: removed the link " + path + ", which pointed elsewhere";
+  };
+  const Case cases[] = {
+      {"a link to a folder of root's in place of the backup folder",
+       [&](const InstalledLayout& layout, const Victims& victims) {
+         const CommandResult planted =
+             AsServer("rmdir " + ShellQuote(layout / "backup") + " && ln -s " +
+                      ShellQuote(victims.folder()) + " " + ShellQuote(layout / "backup"));
+         EXPECT_EQ(planted.exit_code, 0) << planted.output;
+         return removed(layout / "backup");
+       },
+       kRootsAlone},
+      {"a link to a file of root's in place of the settings file",
+       [&](const InstalledLayout& layout, const Victims& victims) {
+         const CommandResult planted =
+             AsServer("rm -f " + ShellQuote(layout.SettingsFile()) + " && ln -s " +
+                      ShellQuote(victims.file()) + " " + ShellQuote(layout.SettingsFile()));
+         EXPECT_EQ(planted.exit_code, 0) << planted.output;
+         return removed(layout.SettingsFile());
+       },
+       kGone},
+      {"a link in place of the console program to a file with the built program's time",
+       [&](const InstalledLayout& layout, const Victims& victims) {
+         const CommandResult planted =
+             AsServer("rm -f " + ShellQuote(layout / kConsole) + " && ln -s " +
+                      ShellQuote(victims.file()) + " " + ShellQuote(layout / kConsole));
+         EXPECT_EQ(planted.exit_code, 0) << planted.output;
+         return removed(layout / kConsole);
+       },
+       kRootsAlone},
+      {"a program of the server's account with the built program's time",
+       [&](const InstalledLayout& layout, const Victims&) {
+         const std::string console = ShellQuote(layout / kConsole);
+         const CommandResult planted =
+             AsServer("rm -f " + console + " && cp /bin/true " + console + " && touch -r " +
+                      ShellQuote(ORV_CONSOLE_BINARY) + " " + console);
+         EXPECT_EQ(planted.exit_code, 0) << planted.output;
+         return std::string();
+       },
+       kRootsAlone},
+      {"a settings file of the server's account",
+       [&](const InstalledLayout& layout, const Victims&) {
+         const CommandResult planted =
+             AsServer("rm -f " + ShellQuote(layout.SettingsFile()) +
+                      " && printf '[Console Backup]\\r\\n' >" + ShellQuote(layout.SettingsFile()));
+         EXPECT_EQ(planted.exit_code, 0) << planted.output;
+         return "orv3-backup: left " + layout.SettingsFile() +
+                " as it is (firebird's regular file): the console program runs only from a "
+                "settings file of root's alone";
+       },
+       kLeftAsItWas},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstalledLayout layout;
+    Victims victims;
+    MakeEarlierLayout(layout);
+    const std::string said = c.attack(layout, victims);
+    const Details settings_before = DetailsOf(layout.SettingsFile());
+
+    const CommandResult install = Install(layout.prefix());
+    EXPECT_EQ(install.exit_code, 0) << install.output;
+    EXPECT_NE(OneLine(install.output).find(said), std::string::npos) << install.output;
+    victims.ExpectUnchanged();
+    ExpectLaidOut(layout);
+    switch (c.settings) {
+      case kRootsAlone:
+        EXPECT_EQ(DetailsOf(layout.SettingsFile()), (Details{"root", "root", "600"}));
+        break;
+      case kGone:
+        EXPECT_FALSE(
+            std::filesystem::exists(std::filesystem::symlink_status(layout.SettingsFile())));
+        break;
+      case kLeftAsItWas:
+        EXPECT_EQ(DetailsOf(layout.SettingsFile()), settings_before);
+        EXPECT_EQ(settings_before.owner, kServerAccount);
+        break;
+    }
+  }
+}
+
+// The server's account keeps putting links in place of the backup folder and the
+// settings file of an earlier install's folder while the install runs: whatever it sees,
+// the install changes nothing through them. A few tries, each attack ending within 30 s.
+TEST(InstalledLayoutTest, TheServerAccountRacingTheInstallChangesNothingThroughALink) {
+  constexpr int kTries = 3;
+  for (int attempt = 1; attempt <= kTries; ++attempt) {
+    SCOPED_TRACE("try " + std::to_string(attempt));
+    InstalledLayout layout;
+    Victims victims;
+    OpenTempFolder signals;
+    MakeEarlierLayout(layout);
+    const std::string backup = ShellQuote(layout / "backup");
+    const std::string settings = ShellQuote(layout.SettingsFile());
+    const std::string loop = "while [ ! -e " + ShellQuote(signals / "stop") + " ]; do rm -rf " +
+                             backup + "; ln -s " + ShellQuote(victims.folder()) + " " + backup +
+                             "; rm -f " + settings + "; ln -s " + ShellQuote(victims.file()) + " " +
+                             settings + "; done 2>/dev/null; exit 0";
+    CommandResult attack;
+    std::thread attacker([&] { attack = AsServer("timeout 30 sh -c " + ShellQuote(loop)); });
+    // The install starts once both links stand (within 10 s).
+    bool planted = false;
+    for (int wait = 0; wait < 1000 && !planted; ++wait) {
+      planted = std::filesystem::is_symlink(layout / "backup") &&
+                std::filesystem::is_symlink(layout.SettingsFile());
+      if (!planted) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const CommandResult install = Install(layout.prefix());
+    Env::Default()->WriteFileAtomic(signals / "stop", "");
+    attacker.join();
+    EXPECT_TRUE(planted);
+    EXPECT_EQ(attack.exit_code, 0) << "the attack ran into its time limit";
+    EXPECT_EQ(install.exit_code, 0) << install.output;
+    victims.ExpectUnchanged();
+    ExpectLaidOut(layout);
+    EXPECT_FALSE(std::filesystem::is_symlink(layout.SettingsFile()));
+  }
+}
+
+// A prefix below a folder that an account other than root may change (it could swap the
+// whole program folder) stops the install before anything is made, with the first such
+// folder from the program folder up named, its owner and mode given. Folders reached
+// through a link count where the link leads.
+TEST(InstalledLayoutTest, AFolderAboveTheProgramFolderThatOthersMayChangeStopsTheInstall) {
+  struct Folder {
+    std::string path;   // below the top folder
+    std::string owner;  // owner:group, or "link" to make a link to target
+    std::string mode_or_target;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Folder> folders;
+    std::string prefix;  // below the top folder
+    std::string place;   // the folder named, with owner and mode; empty when the install passes
+  };
+  const Case cases[] = {
+      {"a user's home", {{"home", "nobody:nogroup", "0755"}}, "home/orv3", "home (nobody, 0755)"},
+      {"a folder everyone may write to, sticky as /tmp",
+       {{"shared", "root:root", "1777"}},
+       "shared/orv3",
+       "shared (root, 1777)"},
+      {"a folder of root's that the server's group may write",
+       {{"group", "root:firebird", "0775"}},
+       "group/orv3",
+       "group (root, 0775)"},
+      {"a user's home further up, with missing folders below it",
+       {{"home", "nobody:nogroup", "0755"}, {"home/apps", "root:root", "0755"}},
+       "home/apps/opt/orv3",
+       "home (nobody, 0755)"},
+      {"the nearer of two",
+       {{"home", "nobody:nogroup", "0755"}, {"home/shared", "root:root", "1777"}},
+       "home/shared/orv3",
+       "home/shared (root, 1777)"},
+      {"a link of root's that leads below a user's home",
+       {{"home", "nobody:nogroup", "0755"},
+        {"home/apps", "root:root", "0755"},
+        {"apps", "link", "home/apps"}},
+       "apps/orv3",
+       "home (nobody, 0755)"},
+      {"root's alone all the way",
+       {{"apps", "root:root", "0755"}, {"apps/opt", "root:root", "0755"}},
+       "apps/opt/orv3",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstallTop top;
+    for (const Folder& f : c.folders) {
+      const std::string path = ShellQuote(top / f.path);
+      const CommandResult made =
+          RunCommand(f.owner == "link" ? "ln -s " + ShellQuote(top / f.mode_or_target) + " " + path
+                                       : "mkdir " + path + " && chown " + f.owner + " " + path +
+                                             " && chmod " + f.mode_or_target + " " + path);
+      ASSERT_EQ(made.exit_code, 0) << made.output;
+    }
+    const std::string prefix = top / c.prefix;
+
+    const CommandResult install = Install(prefix);
+    if (c.place.empty()) {
+      EXPECT_EQ(install.exit_code, 0) << install.output;
+      EXPECT_EQ(DetailsOf(prefix + "/" + kConsole), (Details{"root", "root", "700"}));
+      continue;
+    }
+    EXPECT_NE(install.exit_code, 0) << install.output;
+    EXPECT_NE(OneLine(install.output)
+                  .find("orv3-backup: unsafe permissions: " + top.path() + "/" + c.place +
+                        ": every folder from " + prefix +
+                        " up to / must be root's and writable by nobody else."),
+              std::string::npos)
+        << install.output;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(prefix)))
+        << "the install made the program folder";
   }
 }
 
