@@ -134,6 +134,34 @@ TEST_F(ProofRunTest, AGoodRunIsVerifiedTestRestoredAndReported) {
                                      " bytes, verified: yes, test restore: yes."});
 }
 
+// The server's account may write the backup folder. Links it plants there to the live
+// database, under the name the test restore once used and under a name of the kind it
+// uses now, are neither dropped through nor followed: the live database stays whole.
+TEST_F(ProofRunTest, LinksToTheLiveDatabaseInTheBackupFolderDropNothing) {
+  WriteSettings({{"Backup Test Restore", "1"}});
+  ASSERT_FALSE(RunOnce().state->FailureFlag);
+  const size_t tables = TablesShownByIsql(db_.path());
+  ASSERT_GT(tables, 0u);
+  const std::string backups = JoinPath(program_.path(), kBackupFolderName);
+  int code = -1;
+  ASSERT_TRUE(Env::Default()->RunProcess(
+      {"setpriv", "--reuid=firebird", "--regid=firebird", "--init-groups", "/bin/sh", "-c",
+       "cd " + Quoted(backups) + " && ln -s " + Quoted(db_.path()) +
+           " ORVBackup-test-restore.fdb && ln -s " + Quoted(db_.path()) +
+           " ORVBackup-test-restore-l1nk00.tmp"},
+      &code));
+  ASSERT_EQ(code, 0);
+
+  Outcome outcome = RunOnce();
+
+  EXPECT_FALSE(outcome.state->FailureFlag) << ::testing::PrintToString(outcome.log);
+  EXPECT_EQ(outcome.status["test_restore"], "yes");
+  EXPECT_EQ(TablesShownByIsql(db_.path()), tables);
+  EXPECT_EQ(EntryNames(backups),
+            (std::vector<std::string>{"ORVBackup-test-restore-l1nk00.tmp",
+                                      "ORVBackup-test-restore.fdb", "ORVBackup.fbk"}));
+}
+
 // A copy spoilt after it was written is caught: it is removed, the run fails, and the
 // archive of the same name from the run before stays as it was and restores.
 TEST_F(ProofRunTest, ACopySpoiltAfterItWasWrittenIsCaughtAndTheEarlierArchiveStays) {

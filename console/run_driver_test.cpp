@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
 #include "console/test_support.h"
 #include "platform/env.h"
 #include "platform/error.h"
+#include "platform/test_process.h"
 
 namespace orv {
 namespace {
@@ -295,6 +297,46 @@ TEST_F(RunDriverTest, ASecondRunWhileOneIsGoingOnEndsAtOnce) {
   first.reset();
   EXPECT_EQ(Run(), 0);
   EXPECT_NE(FileContents(cwd_ / "ORV_Backup.log"), "the first run's log\r\n");
+}
+
+// Any account may open the program folder and hold a lock on it for as long as it likes:
+// that stops no run. The run's own lock file is root's alone, and nobody else may open it.
+TEST_F(RunDriverTest, AnotherAccountCannotKeepTheRunFromStarting) {
+  WriteSettings(Complete());
+  ASSERT_EQ(::chmod(program_.path().c_str(), 0755), 0);
+  TestProcess holder({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "flock",
+                      program_.path(), "sleep", "60"});
+  int held = 0;
+  for (int wait = 0; wait < 200; ++wait) {
+    if (!Env::Default()->RunProcess({"flock", "-n", program_.path(), "true"}, &held)) break;
+    if (held != 0) break;
+    ::usleep(50 * 1000);
+  }
+  ASSERT_NE(held, 0) << "nobody never took its lock on the program folder";
+
+  EXPECT_EQ(Run(), 0);
+
+  const std::vector<std::string> log = Log();
+  ASSERT_GE(log.size(), kLogStart.size());
+  EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + kLogStart.size()), kLogStart);
+  EXPECT_EQ(env_.console.find("Another backup run"), std::string::npos);
+  EXPECT_NE(AsNobody("flock -n " + Quoted(program_ / "ORV_Backup.lock") + " true"), 0);
+}
+
+// A time limit beyond what the clock can count is cut to ten years, with a warning, and
+// does not end the run at once.
+TEST_F(RunDriverTest, ATimeLimitTooLongForTheClockIsCutWithAWarning) {
+  WriteSettings(Complete(), {{"Backup Time Limit", "2147483647"}});
+  EXPECT_EQ(Run(), 0);
+  std::vector<std::string> log;
+  for (const std::string& line : Log()) log.push_back(Unstamped(line));
+  const std::string warning =
+      "WARNING: \"Backup Time Limit\" of 2147483647 minutes is more than ten years: 5260320 "
+      "minutes used.";
+  EXPECT_NE(std::find(log.begin(), log.end(), warning), log.end()) << ::testing::PrintToString(log);
+  for (const std::string& line : log) EXPECT_EQ(line.find("Time limit of"), std::string::npos);
+  EXPECT_EQ(log.back(), "### Abnormal Termination. Database connection failed.");
+  EXPECT_EQ(state_.TimeLimitMinutes, 5260320);
 }
 
 // An environment whose host-name query fails, to raise an error the driver's own steps

@@ -15,6 +15,8 @@ set(ORV_CRON_FILE /etc/cron.d/ORV3-Scheduled-Database-Backup)
 # The folder the Firebird server writes the nightly backup file into, and its file.
 set(ORV_BACKUP_FOLDER_NAME backup)
 set(ORV_BACKUP_FILE_NAME ORVBackup.fbk)
+# The file a run holds locked in the program folder (console/run_state.h names it too).
+set(ORV_RUN_LOCK_FILE_NAME ORV_Backup.lock)
 # setup/elevation.h names the same action and file.
 set(ORV_POLKIT_ACTION org.orv3.backup.setup)
 
