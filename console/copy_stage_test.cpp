@@ -503,9 +503,8 @@ TEST_F(CopyStageTest, AFileSwappedInAfterTheVerificationIsNoBackup) {
     state_.UseNumberedNames = true;
     env_.before_rename = [&](const std::string& from, const std::string& to) {
       if (to != path) return;
-      EXPECT_EQ(AsNobody("from=" + Quoted(from) + " outside=" + Quoted(passwd_copy) + "; " +
-                         c.swap),
-                0);
+      EXPECT_EQ(
+          AsNobody("from=" + Quoted(from) + " outside=" + Quoted(passwd_copy) + "; " + c.swap), 0);
     };
 
     EXPECT_FALSE(RunStage());

@@ -1,7 +1,6 @@
 #include "console/finish_run.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -120,7 +119,8 @@ TEST_F(FinishRunTest, NotifyErrorsOnlySkipsTheNoticeOfAGoodRunOnly) {
 TEST_F(FinishRunTest, ALogThatCannotBeWrittenStillEndsTheRun) {
   std::filesystem::create_directory(cwd_ / "ORV_Backup.log");
   EXPECT_EQ(RunToExit([&] { FinishRun(state_, AbnormalEnding("### Abnormal Termination.")); }), 0);
-  EXPECT_NE(env_.console.find("### Could not write ORV_Backup.log: Is a directory"), std::string::npos)
+  EXPECT_NE(env_.console.find("### Could not write ORV_Backup.log: Is a directory"),
+            std::string::npos)
       << env_.console;
   EXPECT_EQ(env_.console.find("### Read"), std::string::npos) << "no log to read";
   EXPECT_TRUE(env_.console.ends_with(kClosing));
