@@ -127,17 +127,21 @@ TEST_F(FinishRunTest, ALogThatCannotBeWrittenStillEndsTheRun) {
   EXPECT_TRUE(state_.FailureFlag);
 }
 
-// A current folder that another account may write to (cron's, a shared one): links
-// planted under the names of the log and the status file are replaced by files of the
-// run's own; what they lead to is never written.
-TEST(PlantedCurrentFolderTest, LinksUnderTheLogAndStatusNamesAreReplacedNotWrittenThrough) {
+// A current folder that another account may write to (a shared one): a link or another
+// account's file planted under the names of the log and the status file is replaced by
+// a file of the run's own; what a link leads to is never written, and another account's
+// file does not choose who may read the new one.
+TEST(PlantedCurrentFolderTest, WhatStandsUnderTheLogAndStatusNamesIsReplacedNotWrittenThrough) {
   TestEnv env;
   env.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
   AttackerFolder cwd;
   OpenTempFolder outside;
   const std::string victim = outside.Write("victim", "root's file\n");
+  // The log as a link to root's file, the status file as a file of nobody's that all may
+  // read and write.
   ASSERT_EQ(AsNobody("cd " + Quoted(cwd.path()) + " && ln -s " + Quoted(victim) +
-                     " ORV_Backup.status && ln -s " + Quoted(victim) + " ORV_Backup.log"),
+                     " ORV_Backup.log && echo result=success > ORV_Backup.status && chmod 0666 "
+                     "ORV_Backup.status"),
             0);
   const std::string previous = Env::Default()->CurrentDirectory();
   ASSERT_TRUE(Env::Default()->SetCurrentDirectory(cwd.path()));
@@ -155,6 +159,7 @@ TEST(PlantedCurrentFolderTest, LinksUnderTheLogAndStatusNamesAreReplacedNotWritt
     ASSERT_EQ(::lstat((cwd / name).c_str(), &st), 0) << name;
     EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
     EXPECT_EQ(st.st_uid, 0u) << name;
+    EXPECT_EQ(st.st_mode & 0022, 0u) << name;
   }
   EXPECT_NE(FileContents(cwd / "ORV_Backup.status").find("result=failure\n"), std::string::npos);
   EXPECT_EQ(ReadCrLfLines(cwd / "ORV_Backup.log").back(), "### Abnormal Termination.");

@@ -248,8 +248,8 @@ class Env {
   // Replaces the file's content atomically: a new temporary file, created beside the name
   // where nothing stood, is written, flushed to disk and renamed over the name itself.
   // Whatever stood under the name (a link among them) is replaced, never written
-  // through. The new file keeps the permissions of a regular file it replaces; otherwise
-  // it gets the usual ones (0644 less the creation mask).
+  // through. The new file keeps the permissions of a regular file of the caller's that it
+  // replaces; otherwise it gets the usual ones (0644 less the creation mask).
   virtual bool WriteFileAtomic(const std::string& path, std::string_view contents,
                                std::string* reason = nullptr) = 0;
   // As WriteFileAtomic, but when path is a symbolic link (or a chain of them) the file it

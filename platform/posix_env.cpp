@@ -634,10 +634,12 @@ int CreateBeside(const std::string& path, mode_t mode, std::string* temp) {
 
 // Replaces the entry at path (whatever it is) with a new regular file holding contents.
 bool ReplaceEntry(const std::string& path, std::string_view contents, std::string* reason) {
-  // Keep the permissions of the regular file being replaced; a new file gets the usual
-  // ones. A link's own mode says nothing.
+  // Keep the permissions of the regular file being replaced when it is the caller's own;
+  // a new file gets the usual ones. A link's own mode says nothing, and another account's
+  // file (put there by whoever may write the folder) must not choose who may read ours.
   struct stat st;
-  const bool regular = ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const bool regular =
+      ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
   std::string temp;
   int fd = CreateBeside(path, 0644, &temp);
   if (fd < 0) {
