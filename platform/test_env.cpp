@@ -18,6 +18,14 @@
 namespace orv {
 namespace {
 
+// Whether key is among the injected faults; the fault's reason then goes into *reason.
+bool Refuses(const std::set<std::string>& faults, const std::string& key, int error,
+             std::string* reason) {
+  if (!faults.count(key)) return false;
+  if (reason) *reason = std::strerror(error);
+  return true;
+}
+
 // A file whose seeks, reads or writes fail as its fault says; the rest is forwarded.
 class FaultyFile : public File {
  public:
@@ -90,37 +98,25 @@ LocaleInfo TestEnv::Locale() {
 }
 
 bool TestEnv::DeleteFile(const std::string& path, std::string* reason) {
-  if (failing_deletes.count(path)) {
-    if (reason) *reason = std::strerror(EACCES);
-    return false;
-  }
+  if (Refuses(failing_deletes, path, EACCES, reason)) return false;
   return EnvWrapper::DeleteFile(path, reason);
 }
 
 bool TestEnv::DeleteUnusedFile(const std::string& path, bool* in_use, std::string* reason) {
-  if (failing_deletes.count(path)) {
-    *in_use = false;
-    if (reason) *reason = std::strerror(EACCES);
-    return false;
-  }
+  *in_use = false;
+  if (Refuses(failing_deletes, path, EACCES, reason)) return false;
   return EnvWrapper::DeleteUnusedFile(path, in_use, reason);
 }
 
 bool TestEnv::RenameFile(const std::string& from, const std::string& to, std::string* reason) {
-  if (failing_renames.count(to)) {
-    if (reason) *reason = std::strerror(EACCES);
-    return false;
-  }
+  if (Refuses(failing_renames, to, EACCES, reason)) return false;
   if (before_rename) before_rename(from, to);
   return EnvWrapper::RenameFile(from, to, reason);
 }
 
 bool TestEnv::RenameFileIfSame(const std::string& from, const std::string& to,
                                const std::string& identity, std::string* reason) {
-  if (failing_renames.count(to)) {
-    if (reason) *reason = std::strerror(EACCES);
-    return false;
-  }
+  if (Refuses(failing_renames, to, EACCES, reason)) return false;
   if (before_rename) before_rename(from, to);
   return EnvWrapper::RenameFileIfSame(from, to, identity, reason);
 }
@@ -181,20 +177,14 @@ bool TestEnv::IsRemovableDrive(const std::string& path) {
 
 std::unique_ptr<File> TestEnv::OpenFile(const std::string& path, OpenMode mode,
                                         std::string* reason) {
-  if (failing_opens.count(path)) {
-    if (reason) *reason = std::strerror(EACCES);
-    return nullptr;
-  }
+  if (Refuses(failing_opens, path, EACCES, reason)) return nullptr;
   return WithFaults(path, EnvWrapper::OpenFile(path, mode, reason), reason);
 }
 
 std::unique_ptr<File> TestEnv::OpenFileAt(Folder& folder, const std::string& relative,
                                           std::string* reason) {
   std::string path = JoinPath(folder.Path(), relative);
-  if (failing_opens.count(path)) {
-    if (reason) *reason = std::strerror(EACCES);
-    return nullptr;
-  }
+  if (Refuses(failing_opens, path, EACCES, reason)) return nullptr;
   return WithFaults(path, EnvWrapper::OpenFileAt(folder, relative, reason), reason);
 }
 
@@ -245,19 +235,13 @@ bool TestEnv::AskForMedium(const std::string& caption, const std::string& text) 
 
 bool TestEnv::WriteFileAtomic(const std::string& path, std::string_view contents,
                               std::string* reason) {
-  if (failing_writes.count(path)) {
-    if (reason) *reason = std::strerror(EACCES);
-    return false;
-  }
+  if (Refuses(failing_writes, path, EACCES, reason)) return false;
   return EnvWrapper::WriteFileAtomic(path, contents, reason);
 }
 
 bool TestEnv::WriteFileAtomicThroughLinks(const std::string& path, std::string_view contents,
                                           std::string* reason) {
-  if (failing_writes.count(path)) {
-    if (reason) *reason = std::strerror(EACCES);
-    return false;
-  }
+  if (Refuses(failing_writes, path, EACCES, reason)) return false;
   return EnvWrapper::WriteFileAtomicThroughLinks(path, contents, reason);
 }
 
