@@ -11,7 +11,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-readonly DEMO=/var/tmp/orv3-demo
+# Every folder above the program folder must be root's and writable by nobody else, as
+# /var/lib is (and the sticky /var/tmp is not).
+readonly DEMO=/var/lib/orv3-demo
 readonly PROGRAM=$DEMO/program       # the program, its settings and the server's backup folder
 readonly BACKUPS=$DEMO/backups       # the destination folder ("Backup Drive")
 readonly WORK=$DEMO/work             # the current directory of the run: working archive, log
