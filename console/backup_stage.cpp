@@ -31,21 +31,22 @@ void LogServerLine(RunState& state, const std::string& line, std::string& error_
 StageResult RunDatabaseBackup(RunState& state, BackupCompression& compression) {
   Env* env = Env::Current();
   ConsoleLine();
-  ConsoleLine(state.IncludeDocuments ? "Preparing Database including Document Manager files."
-                                     : "Preparing Database NOT including Document Manager files.");
+  ConsoleLine(state.Plan.include_documents
+                  ? "Preparing Database including Document Manager files."
+                  : "Preparing Database NOT including Document Manager files.");
   state.RunLog.Stamped("Running Firebird database backup.");
   const std::string backup_path = state.BackupFolder + BackupFileName;
   try {
     auto service = std::make_shared<TFBBackupService>();
-    service->SetDatabase(state.DataPath);
+    service->SetDatabase(state.Plan.data_path);
     service->SetUsername(BackupServiceUserName);
     service->SetPassword(state.ServicePassword);
     service->SetBackupFile({backup_path});
     service->SetVerbose(true);
-    service->SetClientLibrary(state.ClientLibrary);
+    service->SetClientLibrary(state.Plan.client_library);
     service->SetProtocol(TFBProtocol::TCP);
     service->SetLoginPrompt(false);
-    service->SetServer(state.Host + "/" + state.Port);
+    service->SetServer(state.Plan.host + "/" + state.Plan.port);
     // Every call that reaches the server runs through CallUnlessStopped with what it
     // needs held shared, so that a server that stops answering cannot hold a stopped run.
     auto running = std::make_shared<bool>(false);

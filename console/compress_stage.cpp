@@ -100,7 +100,8 @@ void BackupCompression::Start() {
     zipper_->SetFileName(ArchiveName);
     zipper_->SetBaseDirectory(state_.BackupFolder);
     zipper_->SetStoreOptions(soRecurse);
-    zipper_->SetCompressionThreads(std::min(state_.CompressionThreads, kMostCompressionThreads));
+    zipper_->SetCompressionThreads(
+        std::min(state_.Plan.compression_threads, kMostCompressionThreads));
     zipper_->AddMatchingFiles(BackupFileName, kAllAttributes);
     // Today's backup is read as the server writes it, under the path the search found.
     for (const auto& item : zipper_->Archive()->Items()) {
@@ -109,7 +110,7 @@ void BackupCompression::Start() {
         zipper_->SetGrowingFile(backup_);
       }
     }
-    if (state_.IncludeDocuments) {
+    if (state_.Plan.include_documents) {
       ConsoleLine();
       ConsoleLine("Compressing Documents. Please Wait!  Slow Process.");
       state_.RunLog.Stamped("Compressing Document Manager documents.");

@@ -78,7 +78,7 @@ TEST_F(CompressStageTest, WithDocumentsTheWholeTreeGoesIn) {
   const std::string note = data_.Write("DOCMAN/Letters/note.txt", Compressible("note", 70000));
   const std::string offer = data_.Write("DOCMAN/Letters/2024/offer.txt", "offer");
   const std::string report = data_.Write("DOCMAN/report.txt", "");
-  state_.IncludeDocuments = true;
+  state_.Plan.include_documents = true;
 
   ASSERT_TRUE(RunStage());
 
@@ -104,7 +104,7 @@ TEST_F(CompressStageTest, WithDocumentsTheWholeTreeGoesIn) {
 }
 
 TEST_F(CompressStageTest, AMissingDocumentsFolderLeavesTheBackupAlone) {
-  state_.IncludeDocuments = true;
+  state_.Plan.include_documents = true;
   ASSERT_TRUE(RunStage());
   EXPECT_EQ(CheckWithReaders(cwd_ / ArchiveName, {{"ORVBackup.fbk", backup_}}), "");
 }
@@ -113,7 +113,7 @@ TEST_F(CompressStageTest, ADocumentThatCannotBeReadIsLeftOutAndNamedInTheLog) {
   const std::string kept = data_.Write("DOCMAN/kept.txt", "kept");
   const std::string locked = data_.Write("DOCMAN/locked.txt", "held by another program");
   env_.file_faults.push_back({.prefix = "locked.txt", .opens = true});
-  state_.IncludeDocuments = true;
+  state_.Plan.include_documents = true;
 
   ASSERT_TRUE(RunStage());
 

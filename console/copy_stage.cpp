@@ -7,19 +7,20 @@
 #include "platform/format_stamp.h"
 #include "platform/path.h"
 #include "platform/text.h"
-#include "settings/backup_settings.h"
+#include "settings/run_plan.h"
 #include "zip/archive_verify.h"
 
 namespace orv {
 namespace {
 
 void ChooseDestinationName(RunState& state) {
-  if (state.NamingMode == kDatedNamingMode) {
+  const NamingScheme scheme = state.Plan.naming.scheme;
+  if (scheme == NamingScheme::kDated) {
     state.RunLog.Stamped("Building dated zip file name.");
     state.DestinationFileName =
         std::string(ArchiveBaseName) + "_" + FormatStamp("yyyymmdd_hhnn") + ArchiveExtension;
     state.RunLog.Stamped("Dated backup file name is: " + state.DestinationFileName + ".");
-  } else if (state.UseNumberedNames) {
+  } else if (scheme == NamingScheme::kNumbered) {
     state.RunLog.Stamped("Incrementing zip file name.");
     ++state.BackupNumber;
     state.DestinationFileName =
@@ -111,19 +112,19 @@ CopyOutcome CopyArchive(RunState& state, const std::string& folder, const std::s
 
 StageResult CopyToDestination(RunState& state) {
   Env* env = Env::Current();
-  const std::string shown_folder = EscapeControlCharacters(state.DestinationFolder);
+  const std::string shown_folder = EscapeControlCharacters(state.Plan.destination);
   state.RunLog.Stamped(std::string("Starting copy process: ") + ArchiveName + " to " +
                        shown_folder + ".");
-  state.DestinationIsNetwork = env->IsNetworkPath(env->FullPath(state.DestinationFolder));
+  state.DestinationIsNetwork = env->IsNetworkPath(env->FullPath(state.Plan.destination));
   ConsoleLine(" ");
-  ConsoleLine("Backup file naming mode is: " + state.NamingMode);
+  ConsoleLine("Backup file naming mode is: " + state.Plan.naming.mode_text);
   ChooseDestinationName(state);
 
-  const std::string folder = FolderWithoutSeparators(state.DestinationFolder);
+  const std::string folder = FolderWithoutSeparators(state.Plan.destination);
   state.DestinationPath = folder + kPathSeparator + state.DestinationFileName;
 
   int64_t free_bytes = 0;
-  if (!env->FreeBytes(state.DestinationFolder, &free_bytes)) free_bytes = 0;
+  if (!env->FreeBytes(state.Plan.destination, &free_bytes)) free_bytes = 0;
   if (auto failure = CheckFreeSpace(state, GetFileSize64(ArchiveName), free_bytes)) {
     return failure;
   }
@@ -156,7 +157,7 @@ StageResult CopyToDestination(RunState& state) {
   const std::string located = "Success. -- Backup file located at: " + shown_path + ".";
   ConsoleLine(located);
   state.RunLog.Stamped(located);
-  if (state.NamingMode == kDatedNamingMode) PruneDatedBackups(state);
+  if (state.Plan.naming.scheme == NamingScheme::kDated) PruneDatedBackups(state);
 
   FileInfo leftover;
   if (env->GetFileInfo(TempArchiveName, &leftover)) env->DeleteFile(TempArchiveName);

@@ -44,11 +44,8 @@ class CopyStageTest : public ::testing::Test {
     env_.locale = LocaleInfo::English();
     env_.network = false;
     archive_ = MakeArchive(std::string(3000, 'n') + "today's backup", false);
-    state_.DestinationFolder = destination_.path();
-    state_.NamingMode = "Numbered";
-    state_.BackupLimit = 3;
-    state_.BackupLimitText = std::to_string(3);
-    state_.UseNumberedNames = true;
+    state_.Plan.destination = destination_.path();
+    state_.Plan.naming = PlannedNaming("Numbered", std::to_string(3));
   }
 
   // Writes the backup file and the working archive that holds it (made by the zip tool,
@@ -141,11 +138,8 @@ TEST_F(CopyStageTest, NamesTheCopyByTheNamingMode) {
     env_.console.clear();
     env_.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
     state_ = RunState();
-    state_.DestinationFolder = destination.path();
-    state_.NamingMode = c.mode;
-    state_.BackupLimit = c.limit;
-    state_.BackupLimitText = std::to_string(c.limit);
-    state_.UseNumberedNames = c.limit > 0;
+    state_.Plan.destination = destination.path();
+    state_.Plan.naming = PlannedNaming(c.mode, std::to_string(c.limit));
     state_.BackupNumber = c.number;
     env_.free_bytes = 987654321;
 
@@ -188,7 +182,7 @@ TEST_F(CopyStageTest, NamesTheCopyByTheNamingMode) {
 }
 
 TEST_F(CopyStageTest, TrailingSeparatorsGiveOneBeforeTheName) {
-  state_.DestinationFolder = destination_.path() + "///";
+  state_.Plan.destination = destination_.path() + "///";
   ASSERT_TRUE(RunStage());
   EXPECT_EQ(state_.DestinationPath, destination_.path() + "/ORV3BAK1.ZIP");
   EXPECT_EQ(FileContents(destination_ / "ORV3BAK1.ZIP"), archive_);
@@ -211,11 +205,8 @@ TEST_F(CopyStageTest, DatedModePrunesAndOtherModesDoNot) {
     std::filesystem::last_write_time(
         old, std::chrono::file_clock::from_sys(*env_.fixed_clock - Days(30)));
     state_ = RunState();
-    state_.DestinationFolder = destination.path();
-    state_.NamingMode = mode;
-    state_.BackupLimit = 7;
-    state_.BackupLimitText = std::to_string(7);
-    state_.UseNumberedNames = true;
+    state_.Plan.destination = destination.path();
+    state_.Plan.naming = PlannedNaming(mode, std::to_string(7));
     ASSERT_TRUE(RunStage());
     EXPECT_EQ(Env::Default()->FileExists(old), std::string(mode) != "Dated");
   }
@@ -241,8 +232,8 @@ TEST_F(CopyStageTest, TooLittleFreeSpaceEndsTheRunUnlessTheDestinationIsOnTheNet
     env_.free_bytes = c.free_bytes;
     env_.network = c.network;
     state_ = RunState();
-    state_.DestinationFolder = destination.path();
-    state_.NamingMode = "Numbered";
+    state_.Plan.destination = destination.path();
+    state_.Plan.naming = PlannedNaming("Numbered", "0");
 
     EXPECT_EQ(RunStage(), c.copied);
 
@@ -339,8 +330,8 @@ TEST_F(CopyStageTest, ADestinationFileThatCannotBeReplacedFailsTheCopy) {
     }
     env_.console.clear();
     state_ = RunState();
-    state_.DestinationFolder = destination.path();
-    state_.NamingMode = "Numbered";
+    state_.Plan.destination = destination.path();
+    state_.Plan.naming = PlannedNaming("Numbered", "0");
 
     EXPECT_FALSE(RunStage());
 
@@ -398,10 +389,8 @@ TEST_F(CopyStageTest, ACopyThatDoesNotPassVerificationNeverReplacesTheEarlierArc
     env_.copy_corrupts_at = c.spoilt_at;
     env_.console.clear();
     state_ = RunState();
-    state_.DestinationFolder = destination.path();
-    state_.NamingMode = "Numbered";
-    state_.BackupLimit = 3;
-    state_.UseNumberedNames = true;
+    state_.Plan.destination = destination.path();
+    state_.Plan.naming = PlannedNaming("Numbered", std::to_string(3));
 
     EXPECT_FALSE(RunStage());
 
@@ -442,11 +431,8 @@ TEST_F(CopyStageTest, PlantedLinksInTheDestinationMakeRootWriteNothingOutsideIt)
     OpenTempFolder outside;
     const std::string passwd_copy = outside.Write("passwd-copy", "root:x:0:0:root:/root\n");
     state_ = RunState();
-    state_.DestinationFolder = destination.path();
-    state_.NamingMode = mode;
-    state_.BackupLimit = 7;
-    state_.BackupLimitText = "7";
-    state_.UseNumberedNames = true;
+    state_.Plan.destination = destination.path();
+    state_.Plan.naming = PlannedNaming(mode, std::to_string(7));
     const std::string target =
         std::string(mode) == "Dated" ? "ORV3BAK_20240305_1405.ZIP" : "ORV3BAK1.ZIP";
     const std::string old_archive = "ORV3BAK_20000101_0000.ZIP";
@@ -496,11 +482,8 @@ TEST_F(CopyStageTest, AFileSwappedInAfterTheVerificationIsNoBackup) {
     // The last good archive, root's, that the run must not lose.
     Env::Default()->WriteFileAtomic(path, "the last good archive");
     state_ = RunState();
-    state_.DestinationFolder = destination.path();
-    state_.NamingMode = "Numbered";
-    state_.BackupLimit = 3;
-    state_.BackupLimitText = std::to_string(3);
-    state_.UseNumberedNames = true;
+    state_.Plan.destination = destination.path();
+    state_.Plan.naming = PlannedNaming("Numbered", std::to_string(3));
     env_.before_rename = [&](const std::string& from, const std::string& to) {
       if (to != path) return;
       EXPECT_EQ(

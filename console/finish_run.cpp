@@ -52,7 +52,7 @@ std::string SucceededCompletionMessage(const RunState& state) {
 // Sends the notice when the settings ask for it and logs what became of it, so the log
 // never claims a notice that was not stored.
 void LogNotice(RunState& state) {
-  if (state.NotifyErrorsOnly && !state.FailureFlag) {
+  if (state.Plan.notify_errors_only && !state.FailureFlag) {
     state.RunLog.Stamped("No completion message: errors only.");
     return;
   }
@@ -66,7 +66,7 @@ void LogNotice(RunState& state) {
   }
   const std::string not_sent = *reason;
   if (not_sent.empty()) {
-    state.RunLog.Stamped("Completion message sent to " + state.NotifyUser + " via Buckslip.");
+    state.RunLog.Stamped("Completion message sent to " + state.Plan.notify_user + " via Buckslip.");
   } else {
     state.RunLog.Stamped("### Completion message NOT sent: " + not_sent);
   }

@@ -53,7 +53,7 @@ TEST_F(FinishRunTest, NormalMessageKeepsTheFlagAndNamesTheDestination) {
 // A stamped ending takes the time it closes the log, after the notice's line, so the
 // log's times never run backwards.
 TEST_F(FinishRunTest, AStampedEndingIsStampedWhenItClosesTheLog) {
-  state_.NotifyErrorsOnly = true;
+  state_.Plan.notify_errors_only = true;
   RunToExit([&] { FinishRun(state_, {"Normal Program Termination.", false, true}); });
   EXPECT_EQ(ReadCrLfLines(cwd_ / "ORV_Backup.log"),
             (std::vector<std::string>{"[2:05:09.142 pm]: No completion message: errors only.",
@@ -97,7 +97,7 @@ TEST_F(FinishRunTest, WritesTheLogWithCrLfAfterEveryLineAndReplacesAnOldOne) {
 
 TEST_F(FinishRunTest, AnEmptyMessageAddsNoLine) {
   state_.RunLog.Plain("only");
-  state_.NotifyErrorsOnly = true;
+  state_.Plan.notify_errors_only = true;
   RunToExit([&] { FinishRun(state_, {}); });
   EXPECT_EQ(
       ReadCrLfLines(cwd_ / "ORV_Backup.log"),
@@ -105,13 +105,13 @@ TEST_F(FinishRunTest, AnEmptyMessageAddsNoLine) {
 }
 
 TEST_F(FinishRunTest, NotifyErrorsOnlySkipsTheNoticeOfAGoodRunOnly) {
-  state_.NotifyErrorsOnly = true;
+  state_.Plan.notify_errors_only = true;
   RunToExit([&] { FinishRun(state_, {"Normal Program Termination."}); });
   EXPECT_EQ(env_.console.find("Buckslip"), std::string::npos);
 
   TestEnv env;
   RunState failed;
-  failed.NotifyErrorsOnly = true;
+  failed.Plan.notify_errors_only = true;
   RunToExit([&] { FinishRun(failed, AbnormalEnding("### Abnormal Termination.")); });
   EXPECT_NE(env.console.find("Buckslip NOT Sent.\r\n"), std::string::npos);
 }

@@ -70,7 +70,7 @@ void RemoveLeftovers(RunState& state) {
   RemoveFrom(state, env->TempFolder(), TVirtualMemoryStream::kSwapFilePrefix, user);
   RemoveFrom(state, env->CurrentDirectory(), TVirtualMemoryStream::kPublishedPrefix, user);
   RemoveFrom(state, env->CurrentDirectory(), kLogTempPrefix, user);
-  RemoveFrom(state, state.DestinationFolder, PartialCopyPrefix, user);
+  RemoveFrom(state, state.Plan.destination, PartialCopyPrefix, user);
   // The server made the temporary databases of the test restore, in a folder that is
   // the run's own.
   RemoveFrom(state, state.BackupFolder, TestRestoreDatabasePrefix, std::nullopt);

@@ -45,7 +45,7 @@ TEST(LeftoversTest, TheRunsOwnLeftoversGoAndNothingElse) {
   env.temp_folder = temp.path();
   TempFolder backups;
   RunState state;
-  state.DestinationFolder = destination.path();
+  state.Plan.destination = destination.path();
   state.BackupFolder = backups.path() + "/";
 
   auto root_file = [](const std::string& path) {

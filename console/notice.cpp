@@ -47,7 +47,7 @@ std::string SendBuckslip(RunState& state) {
     query.SetSQL("Select * from BuckSlips");
     query.ExecuteSelect();
     query.AppendRow();
-    query.FieldByName("ToCol").SetAsString(state.NotifyUser);
+    query.FieldByName("ToCol").SetAsString(state.Plan.notify_user);
     query.FieldByName("FromCol").SetAsString("Scheduled ORV Backup");
     query.FieldByName("Subject").SetAsString(state.FailureFlag ? "Scheduled Backup FAILED"
                                                                : "Scheduled Backup SUCCESS.");

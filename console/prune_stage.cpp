@@ -1,13 +1,11 @@
 #include "console/prune_stage.h"
 
-#include <optional>
 #include <vector>
 
 #include "platform/calendar.h"
 #include "platform/env.h"
 #include "platform/path.h"
 #include "platform/text.h"
-#include "settings/settings_file.h"
 
 namespace orv {
 namespace {
@@ -42,19 +40,16 @@ bool IsDatedArchiveName(const std::string& name) {
 
 void PruneDatedBackups(RunState& state) {
   Env* env = Env::Current();
-  // A retention that is not what an administrator would write (a negative number, a
-  // word, a number beyond reason) must not be taken as "keep nothing".
-  const std::optional<int32_t> days = ParseSettingsNumber(state.BackupLimitText);
-  if (!days || *days < kShortestRetentionDays || *days > kLongestRetentionDays) {
+  if (!state.Plan.naming.retention_valid) {
     state.RunLog.Stamped("WARNING: \"Backup Limit\" of \"" +
-                         EscapeControlCharacters(state.BackupLimitText) +
+                         EscapeControlCharacters(state.Plan.naming.limit_text) +
                          "\" is not a whole number of days from 1 to 9999: no dated backups "
                          "pruned.");
     return;
   }
-  state.RunLog.Stamped("Pruning dated backups older than " + std::to_string(state.BackupLimit) +
-                       " days.");
-  const std::string folder = WithTrailingSeparator(state.DestinationFolder);
+  state.RunLog.Stamped("Pruning dated backups older than " +
+                       std::to_string(state.Plan.naming.limit) + " days.");
+  const std::string folder = WithTrailingSeparator(state.Plan.destination);
   // Entries are looked at as they are, without following links: only a regular file is
   // an archive. A link of an archive's name (anyone who can write to a shared
   // destination can make one) is left alone, and what it leads to is never touched.
@@ -67,7 +62,7 @@ void PruneDatedBackups(RunState& state) {
   for (const FileInfo& entry : entries) {
     if (entry.kind != FileKind::kRegular || !IsDatedArchiveName(entry.name)) continue;
     int64_t age = AgeInWholeDays(env->Clock(), entry.modified);
-    if (age <= state.BackupLimit || entry.name == state.DestinationFileName) continue;
+    if (age <= state.Plan.naming.limit || entry.name == state.DestinationFileName) continue;
     std::string reason;
     if (env->DeleteFile(folder + entry.name, &reason)) {
       state.RunLog.Stamped("  Deleted old backup: " + EscapeControlCharacters(entry.name) + " (" +

@@ -10,16 +10,13 @@
 
 namespace orv {
 
-// The retention in days that pruning accepts from "Backup Limit".
-inline constexpr int32_t kShortestRetentionDays = 1;
-inline constexpr int32_t kLongestRetentionDays = 9999;
-
-// Deletes every regular file of DestinationFolder named ArchiveBaseName + "_*" +
-// ArchiveExtension (letter case aside) that is more than BackupLimit whole days old,
-// except the archive this run has just written (DestinationFileName). Each deletion
+// Deletes every regular file of the plan's destination named ArchiveBaseName + "_*" +
+// ArchiveExtension (letter case aside) that is more than the plan's limit of whole days
+// old, except the archive this run has just written (DestinationFileName). Each deletion
 // and each file that cannot be deleted gets a log line; the closing line counts the
-// deletions. A "Backup Limit" that is not a whole number of days from 1 to 9999 prunes
-// nothing and logs a warning that names it. Entries are looked at without following
+// deletions. A retention the plan does not find valid (no whole number of days from
+// kShortestRetentionDays to kLongestRetentionDays) prunes nothing and logs a warning that
+// names it. Entries are looked at without following
 // links; a link is never deleted nor followed. Never stops the run.
 void PruneDatedBackups(RunState& state);
 

@@ -21,7 +21,7 @@ class PruneTest : public ::testing::Test {
   PruneTest() {
     env_.SetLocalTime(2024, 3, 15, 14, 5, 10);
     env_.locale = LocaleInfo::English();
-    state_.DestinationFolder = destination_.path();
+    state_.Plan.destination = destination_.path();
     state_.DestinationFileName = "ORV3BAK_20240315_1405.ZIP";
   }
 
@@ -45,8 +45,7 @@ class PruneTest : public ::testing::Test {
 };
 
 TEST_F(PruneTest, DeletesDatedArchivesOlderThanTheLimitAndNothingElse) {
-  state_.BackupLimit = 7;
-  state_.BackupLimitText = std::to_string(7);
+  state_.Plan.naming = PlannedNaming("Dated", "7");
   Archive("ORV3BAK_20240307_1505.ZIP", Days(7) + hours(23));  // 7 days old: stays
   Archive("ORV3BAK_20240307_1405.ZIP", Days(8));              // 8 days old: goes
   Archive("orv3bak_manual copy.zip", Days(30));               // any name of the mask goes
@@ -84,10 +83,9 @@ TEST_F(PruneTest, ALimitThatIsNoWholeNumberOfDaysFromOneTo9999PrunesNothing) {
     SCOPED_TRACE(limit);
     TempFolder destination;
     RunState state;
-    state.DestinationFolder = destination.path() + "/";
+    state.Plan.destination = destination.path() + "/";
     state.DestinationFileName = "ORV3BAK_20240315_1405.ZIP";
-    state.BackupLimitText = limit;
-    state.BackupLimit = ParseSettingsNumber(limit).value_or(1);
+    state.Plan.naming = PlannedNaming("Dated", limit);
     Archive(destination, "ORV3BAK_20240315_1405.ZIP", Days(3));
     Archive(destination, "ORV3BAK_20240301_1404.ZIP", Days(14));
 
@@ -103,8 +101,7 @@ TEST_F(PruneTest, ALimitThatIsNoWholeNumberOfDaysFromOneTo9999PrunesNothing) {
 }
 
 TEST_F(PruneTest, AnArchiveThatCannotBeDeletedGivesTheReasonAndIsNotCounted) {
-  state_.BackupLimit = 7;
-  state_.BackupLimitText = std::to_string(7);
+  state_.Plan.naming = PlannedNaming("Dated", "7");
   std::string read_only = Archive("ORV3BAK_20240101_0100.ZIP", Days(74));
   ASSERT_EQ(::chmod(read_only.c_str(), 0444), 0);
   std::string held = Archive("ORV3BAK_20240102_0100.ZIP", Days(73));
@@ -126,9 +123,8 @@ TEST_F(PruneTest, AnArchiveThatCannotBeDeletedGivesTheReasonAndIsNotCounted) {
 }
 
 TEST_F(PruneTest, AMissingFolderPrunesNothing) {
-  state_.DestinationFolder = destination_ / "gone";
-  state_.BackupLimit = 7;
-  state_.BackupLimitText = std::to_string(7);
+  state_.Plan.destination = destination_ / "gone";
+  state_.Plan.naming = PlannedNaming("Dated", "7");
   PruneDatedBackups(state_);
   EXPECT_EQ(UnstampedLines(state_.RunLog.Lines()),
             (std::vector<std::string>{"Pruning dated backups older than 7 days.",

@@ -52,9 +52,9 @@ StageResult Connect(RunState& state) {
   state.NoticeQuery = std::make_shared<TFBQuery>();
   TFBConnection& connection = *state.Connection;
   try {
-    connection.SetServer(state.Host + "/" + state.Port);
-    connection.SetDatabase(state.DataPath);
-    connection.SetClientLibrary(state.ClientLibrary);
+    connection.SetServer(state.Plan.host + "/" + state.Plan.port);
+    connection.SetDatabase(state.Plan.data_path);
+    connection.SetClientLibrary(state.Plan.client_library);
     connection.SetUsername(DatabaseUserName);
     connection.SetPassword(DatabasePassword);
     connection.SetLoginPrompt(false);
@@ -75,14 +75,13 @@ StageResult Connect(RunState& state) {
 
 // The settings checks of a run, in their fixed order; the settings read so far go into
 // the state.
-StageResult CheckSettings(RunState& state, const BackupSettings& settings) {
-  state.DestinationFolder = settings.backup_drive;
-  if (state.DestinationFolder == "INVALID") {
+StageResult CheckSettings(RunState& state) {
+  if (state.Plan.destination == "INVALID") {
     state.RunLog.BareStamped("### Config file incomplete. Run ORV3 Scheduled Backup Setup to fix.");
     return AbnormalEnding("### Abnormal Termination.");
   }
   Env* env = Env::Current();
-  if (!env->DirectoryExists(state.DestinationFolder)) {
+  if (!env->DirectoryExists(state.Plan.destination)) {
     ConsoleLine("*** Invalid backup destination. Can't continue.");
     state.RunLog.BareStamped("### Backup destination directory does not exist.");
     return AbnormalEnding("### Abnormal Termination.");
@@ -91,7 +90,7 @@ StageResult CheckSettings(RunState& state, const BackupSettings& settings) {
   // destination that is the same folder would keep no backup at all.
   FileInfo destination;
   FileInfo current;
-  if (env->GetFileInfo(state.DestinationFolder, &destination) && env->GetFileInfo(".", &current) &&
+  if (env->GetFileInfo(state.Plan.destination, &destination) && env->GetFileInfo(".", &current) &&
       destination.identity == current.identity) {
     ConsoleLine("*** Invalid backup destination. Can't continue.");
     state.RunLog.BareStamped(
@@ -100,11 +99,7 @@ StageResult CheckSettings(RunState& state, const BackupSettings& settings) {
     return AbnormalEnding("### Abnormal Termination.");
   }
 
-  state.Host = settings.host;
-  state.Port = settings.port;
-  state.ClientLibrary = settings.client_library;
-  state.DataPath = settings.data_path;
-  if (state.Host == "INVALID" || state.DataPath.empty()) {
+  if (state.Plan.host == "INVALID" || state.Plan.data_path.empty()) {
     state.RunLog.BareStamped(
         "### Connection info missing or incomplete. Run ORV3 Scheduled Backup Setup to fix.");
     return AbnormalEnding("### Abnormal Termination. Missing database connection info.");
@@ -114,25 +109,15 @@ StageResult CheckSettings(RunState& state, const BackupSettings& settings) {
 }
 
 // The settings that matter once the database is reached.
-StageResult TakeRunSettings(RunState& state, const BackupSettings& settings) {
-  state.NotifyUser = settings.manager;
-  if (state.NotifyUser.empty()) {
+StageResult TakeRunSettings(RunState& state) {
+  if (state.Plan.notify_user.empty()) {
     state.RunLog.Stamped(
         "### User to notify not specified. Run ORV3 Scheduled Backup Setup to fix.");
     return AbnormalEnding("### Abnormal Termination. Missing person to notify of backup status.");
   }
-  state.RunLog.Stamped("User to notify (the Backup Administrator) will be " + state.NotifyUser +
-                       ".");
-  state.NotifyErrorsOnly = settings.notify_errors_only;
-  state.IncludeDocuments = settings.doc_man;
-  state.TestRestore = settings.test_restore;
-  state.BackupLimit = settings.backup_limit;
-  state.BackupLimitText = settings.backup_limit_text;
-  state.BackupNumber = settings.backup_number;
-  state.UseNumberedNames = state.BackupLimit > 0;
-  state.NamingMode = settings.naming_mode;
-  state.CompressionThreads = settings.compression_threads;
-  if (state.BackupNumber >= state.BackupLimit) state.BackupNumber = 0;
+  state.RunLog.Stamped("User to notify (the Backup Administrator) will be " +
+                       state.Plan.notify_user + ".");
+  state.BackupNumber = state.Plan.naming.last_number;
   return std::nullopt;
 }
 
@@ -186,35 +171,34 @@ StageResult RunSteps(RunState& state, bool& copied) {
     return AbnormalEnding("### Abnormal Termination.");
   }
   SettingsFile file(settings_path);
-  const BackupSettings settings = ReadBackupSettings(file, BackupSettings::ConsoleDefaults());
+  state.Plan = PlanRun(ReadBackupSettings(file, BackupSettings::ConsoleDefaults()));
   state.SettingsRead = true;
-  if (auto unsafe = RefuseUnsafePlace(UnsafeClientLibraryPlace(settings.client_library))) {
+  if (auto unsafe = RefuseUnsafePlace(UnsafeClientLibraryPlace(state.Plan.client_library))) {
     return unsafe;
   }
-  int32_t time_limit = settings.backup_time_limit;
-  if (time_limit > kLongestBackupTimeLimit) {
-    time_limit = kLongestBackupTimeLimit;
-    const std::string warning = std::string("WARNING: \"") + settings_key::kBackupTimeLimit +
-                                "\" of " + std::to_string(settings.backup_time_limit) +
-                                " minutes is more than ten years: " + std::to_string(time_limit) +
-                                " minutes used.";
+  if (state.Plan.time_limit_cut_from != 0) {
+    const std::string warning =
+        std::string("WARNING: \"") + settings_key::kBackupTimeLimit + "\" of " +
+        std::to_string(state.Plan.time_limit_cut_from) +
+        " minutes is more than ten years: " + std::to_string(state.Plan.time_limit_minutes) +
+        " minutes used.";
     state.RunLog.Stamped(warning);
     state.NoticeWarnings.push_back(warning);
   }
-  StartTimeLimit(state, state.StartTime, time_limit);
+  StartTimeLimit(state, state.StartTime, state.Plan.time_limit_minutes);
 
   // Starts during the backup and ends in the compression stage; its thread is waited
   // for before this function returns, whatever way it returns.
   BackupCompression compression(state);
   using Step = std::function<StageResult()>;
   const Step steps[] = {
-      [&] { return CheckSettings(state, settings); },
+      [&] { return CheckSettings(state); },
       [&] {
         RemoveLeftovers(state);
         return StageResult();
       },
       [&] { return Connect(state); },
-      [&] { return TakeRunSettings(state, settings); },
+      [&] { return TakeRunSettings(state); },
       [&] { return DeletePriorWorkingFiles(state); },
       [&] { return PrepareBackupFolder(state); },
       [&] { return RunDatabaseBackup(state, compression); },
@@ -276,8 +260,9 @@ bool IsLocalHost(const std::string& host) {
 }
 
 void DeriveDocumentsFolder(RunState& state) {
-  state.HostQualifiedPath =
-      IsLocalHost(state.Host) ? state.DataPath : state.Host + kPathSeparator + state.DataPath;
+  state.HostQualifiedPath = IsLocalHost(state.Plan.host)
+                                ? state.Plan.data_path
+                                : state.Plan.host + kPathSeparator + state.Plan.data_path;
   state.DocumentsFolder = FolderPartOf(state.HostQualifiedPath) + "DOCMAN";
 }
 

@@ -251,8 +251,8 @@ TEST_F(RunDriverTest, AnEmptyHostPassesTheCheckAndTheRunGoesOnToConnect) {
       "/nonexistent/libfbclient.so.2");
   expected.push_back("### Abnormal Termination. Database connection failed.");
   EXPECT_EQ(Log(), expected);
-  EXPECT_EQ(state_.Host, "");
-  EXPECT_EQ(state_.Port, "3050");
+  EXPECT_EQ(state_.Plan.host, "");
+  EXPECT_EQ(state_.Plan.port, "3050");
   EXPECT_TRUE(state_.FailureFlag);
   EXPECT_NE(env_.console.find("Buckslip NOT Sent.\r\n"), std::string::npos);
 }
@@ -268,11 +268,11 @@ TEST_F(RunDriverTest, SettingsAreReadAsWrittenWithTheirDefaults) {
                      "Data Path=/nowhere/data/APP.FDB\r\n");
   // Any client library will do for this test: the connection fails either way.
   Run();
-  EXPECT_EQ(state_.DestinationFolder, destination_.path());
-  EXPECT_EQ(state_.Host, "LocalHost");
-  EXPECT_EQ(state_.Port, "3050");
-  EXPECT_EQ(state_.ClientLibrary, "");
-  EXPECT_EQ(state_.DataPath, "/nowhere/data/APP.FDB");
+  EXPECT_EQ(state_.Plan.destination, destination_.path());
+  EXPECT_EQ(state_.Plan.host, "LocalHost");
+  EXPECT_EQ(state_.Plan.port, "3050");
+  EXPECT_EQ(state_.Plan.client_library, "");
+  EXPECT_EQ(state_.Plan.data_path, "/nowhere/data/APP.FDB");
   EXPECT_EQ(state_.ProgramFolder, program_.path() + "/");
   EXPECT_EQ(state_.DocumentsFolder, "/nowhere/data/DOCMAN");
 }
@@ -394,8 +394,8 @@ TEST(DocumentsFolderTest, LocalHostsFindTheFolderBesideTheDatabase) {
   };
   for (const auto& c : cases) {
     RunState state;
-    state.Host = c.host;
-    state.DataPath = c.data_path;
+    state.Plan.host = c.host;
+    state.Plan.data_path = c.data_path;
     DeriveDocumentsFolder(state);
     EXPECT_EQ(state.HostQualifiedPath, c.qualified) << c.host;
     EXPECT_EQ(state.DocumentsFolder, c.documents) << c.host;

@@ -112,7 +112,7 @@ TEST_F(FirebirdRunTest, AGoodRunWritesARestorableBackupAndNotifies) {
   const int64_t before = GeneratorValue();
   ASSERT_GE(before, 0);
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(state_.CompressionThreads, 3);
+  EXPECT_EQ(state_.Plan.compression_threads, 3);
 
   std::vector<std::string> log = Log();
   ASSERT_FALSE(log.empty());

@@ -14,6 +14,7 @@
 
 #include "console/run_log.h"
 #include "platform/env.h"
+#include "settings/run_plan.h"
 
 namespace orv {
 
@@ -49,6 +50,10 @@ inline constexpr char BackupServicePassword[] = "Kplor38T";
 enum class TestRestoreOutcome { kNotRun, kSkipped, kSucceeded };
 
 struct RunState {
+  // What the run is to do, decided once from the settings file when it is read; nothing
+  // changes it afterwards. Until then it holds the console's defaults.
+  RunPlan Plan = PlanRun(BackupSettings::ConsoleDefaults());
+
   // The run's log, saved by FinishRun.
   LogLines RunLog;
   // The run has failed: chooses the failure wording and whether the notice goes out.
@@ -64,12 +69,6 @@ struct RunState {
   // ProgramFolder + kBackupFolderName, ending with a separator: the server's account may
   // write there, so that the program folder stays root's alone.
   std::string BackupFolder;
-  // "Backup Drive" as read.
-  std::string DestinationFolder;
-  std::string Host;
-  std::string Port;
-  std::string ClientLibrary;
-  std::string DataPath;
   // The data path as seen from this machine; the documents folder is found beside it.
   std::string HostQualifiedPath;
   // The application's "DOCMAN" folder beside the database file.
@@ -84,22 +83,9 @@ struct RunState {
   // connection and the query, which then go with the process.
   bool NoticeAbandoned = false;
 
-  // "Backup Manager": the application user who receives the notice.
-  std::string NotifyUser;
-  bool NotifyErrorsOnly = false;
-  bool IncludeDocuments = false;
-  // Number of numbered copies, or age limit in days in the dated scheme.
-  int32_t BackupLimit = 0;
-  // "Backup Limit" as written, to name a value that is no valid retention.
-  std::string BackupLimitText;
-  // Counter of the numbered scheme; the copy stage advances it before naming.
+  // Counter of the numbered scheme, from the plan's last number once the settings are
+  // taken; the copy stage advances it before naming, and the driver writes it back.
   int32_t BackupNumber = 0;
-  bool UseNumberedNames = false;
-  // "Backup Naming Mode": only the exact text "Dated" selects dated names.
-  std::string NamingMode;
-  // "Backup Compression Threads": threads that compress the archive; 0 (or less) means
-  // one per online core.
-  int32_t CompressionThreads = 0;
 
   // Name and full path of the archive in the destination folder (set by the copy stage).
   std::string DestinationFileName;
@@ -109,9 +95,7 @@ struct RunState {
   bool ArchiveVerified = false;
   int64_t ArchiveBytes = 0;
 
-  // "Backup Test Restore": the server restores the backup file into a temporary
-  // database before anything is copied; what became of it.
-  bool TestRestore = false;
+  // What became of the test restore.
   TestRestoreOutcome TestRestoreResult = TestRestoreOutcome::kNotRun;
 
   // Whether the run got as far as reading its settings (only such a run writes the
@@ -123,8 +107,8 @@ struct RunState {
   // Warnings of the run that the notice repeats, one line each.
   std::vector<std::string> NoticeWarnings;
 
-  // When the run started, and "Backup Time Limit": the run ends as failed once it has
-  // run this many minutes.
+  // When the run started, and the time limit in force (the default until the plan's
+  // replaces it): the run ends as failed once it has run this many minutes.
   std::chrono::system_clock::time_point StartTime;
   int32_t TimeLimitMinutes = 0;
 

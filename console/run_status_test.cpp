@@ -80,7 +80,7 @@ TEST_F(RunStatusTest, EveryEndingIsReportedToMonitoring) {
     RunState state;
     state.StartTime = *env_.fixed_clock - std::chrono::seconds(95);
     state.SettingsRead = c.settings_read;
-    state.NotifyErrorsOnly = true;
+    state.Plan.notify_errors_only = true;
     state.DestinationPath = "/backups/ORV3BAK2.ZIP";
     state.ArchiveVerified = c.verified;
     state.ArchiveBytes = c.verified ? 12345 : 0;

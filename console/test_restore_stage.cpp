@@ -83,9 +83,9 @@ class TemporaryDatabase {
 
   std::unique_ptr<TFBConnection> Connect() const {
     auto connection = std::make_unique<TFBConnection>();
-    connection->SetServer(state_.Host + "/" + state_.Port);
+    connection->SetServer(state_.Plan.host + "/" + state_.Plan.port);
     connection->SetDatabase(path_);
-    connection->SetClientLibrary(state_.ClientLibrary);
+    connection->SetClientLibrary(state_.Plan.client_library);
     connection->SetUsername(BackupServiceUserName);
     connection->SetPassword(state_.ServicePassword);
     connection->SetLoginPrompt(false);
@@ -135,10 +135,10 @@ void RestoreThroughServer(const RunState& state, const std::string& backup,
                           const std::string& database) {
   Env* env = Env::Current();
   TFBRestoreService service;
-  service.SetServer(state.Host + "/" + state.Port);
+  service.SetServer(state.Plan.host + "/" + state.Plan.port);
   service.SetUsername(BackupServiceUserName);
   service.SetPassword(state.ServicePassword);
-  service.SetClientLibrary(state.ClientLibrary);
+  service.SetClientLibrary(state.Plan.client_library);
   service.SetBackupFile(backup);
   service.SetDatabase(database);
   service.SetVerbose(true);
@@ -172,7 +172,7 @@ void RestoreThroughServer(const RunState& state, const std::string& backup,
 }  // namespace
 
 StageResult TestRestoreBackup(RunState& state) {
-  if (!state.TestRestore) return std::nullopt;
+  if (!state.Plan.test_restore) return std::nullopt;
   Env* env = Env::Current();
   const std::string backup = state.BackupFolder + BackupFileName;
   const std::string folder = FolderPartOf(env->FullPath(backup));

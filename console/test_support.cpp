@@ -48,6 +48,14 @@ CurrentFolder::~CurrentFolder() {
   Env::Default()->SetCurrentDirectory(previous_);
 }
 
+NamingPlan PlannedNaming(const std::string& mode, const std::string& limit) {
+  BackupSettings settings = BackupSettings::ConsoleDefaults();
+  settings.naming_mode = mode;
+  settings.backup_limit_text = limit;
+  settings.backup_limit = ParseSettingsNumber(limit).value_or(kDefaultBackupLimit);
+  return PlanRun(settings).naming;
+}
+
 std::string BackupFileOf(const std::string& program_folder) {
   return JoinPath(JoinPath(program_folder, kBackupFolderName), BackupFileName);
 }

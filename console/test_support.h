@@ -44,6 +44,10 @@ class CurrentFolder {
   std::string previous_;
 };
 
+// The naming part of a run's plan for "Backup Naming Mode" mode and "Backup Limit" limit
+// as written in the file.
+NamingPlan PlannedNaming(const std::string& mode, const std::string& limit);
+
 // The backup file that a run from program_folder has the server write.
 std::string BackupFileOf(const std::string& program_folder);
 

@@ -8,7 +8,7 @@ BackupSettings BackupSettings::ConsoleDefaults() {
   defaults.port = "3050";
   defaults.backup_drive = "INVALID";
   defaults.naming_mode = kNumberedNamingMode;
-  defaults.backup_limit = 1;
+  defaults.backup_limit = kDefaultBackupLimit;
   return defaults;
 }
 
@@ -55,19 +55,19 @@ BackupSettings ReadBackupSettings(const SettingsFile& file, const BackupSettings
 
 void WriteSetupSettings(SettingsFile& file, const BackupSettings& settings) {
   namespace key = settings_key;
-  const char* section = kSettingsSection;
-  file.WriteText(section, key::kHost, settings.host);
-  file.WriteText(section, key::kAlias, settings.alias);
-  file.WriteText(section, key::kDataPath, settings.data_path);
-  file.WriteText(section, key::kClientLibrary, settings.client_library);
-  file.WriteText(section, key::kPort, settings.port);
-  file.WriteText(section, key::kBackupDrive, settings.backup_drive);
-  file.WriteText(section, key::kNamingMode, settings.naming_mode);
-  file.WriteNumber(section, key::kBackupLimit, settings.backup_limit);
-  file.WriteFlag(section, key::kDocMan, settings.doc_man);
-  file.WriteText(section, key::kManager, settings.manager);
-  file.WriteFlag(section, key::kNotifyErrorsOnly, settings.notify_errors_only);
-  file.WriteText(section, key::kBackupTime, settings.backup_time);
+  auto flag = [](bool value) { return std::string(value ? "1" : "0"); };
+  file.WriteEntries(kSettingsSection, {{key::kHost, settings.host},
+                                       {key::kAlias, settings.alias},
+                                       {key::kDataPath, settings.data_path},
+                                       {key::kClientLibrary, settings.client_library},
+                                       {key::kPort, settings.port},
+                                       {key::kBackupDrive, settings.backup_drive},
+                                       {key::kNamingMode, settings.naming_mode},
+                                       {key::kBackupLimit, std::to_string(settings.backup_limit)},
+                                       {key::kDocMan, flag(settings.doc_man)},
+                                       {key::kManager, settings.manager},
+                                       {key::kNotifyErrorsOnly, flag(settings.notify_errors_only)},
+                                       {key::kBackupTime, settings.backup_time}});
 }
 
 void WriteBackupNumber(SettingsFile& file, int32_t backup_number) {

@@ -38,6 +38,17 @@ inline constexpr char kBackupTimeLimit[] = "Backup Time Limit";
 inline constexpr char kDatedNamingMode[] = "Dated";
 inline constexpr char kNumberedNamingMode[] = "Numbered";
 
+// "Backup Limit": the number of copies of the numbered scheme, or the days the dated
+// scheme keeps.
+inline constexpr int32_t kDefaultBackupLimit = 1;   // the console's, for a missing value
+inline constexpr int32_t kSmallestBackupLimit = 1;  // the least the window saves
+// The most the window's retention field offers: a month of dated archives, or thirty
+// numbered ones. A larger value written by hand is still honoured by the console.
+inline constexpr int32_t kLargestWindowBackupLimit = 30;
+// The retention of the dated scheme, in days: anything else prunes nothing.
+inline constexpr int32_t kShortestRetentionDays = 1;
+inline constexpr int32_t kLongestRetentionDays = 9999;
+
 // The time limit of a run when the file sets none (or none above 0): 12 hours.
 inline constexpr int32_t kDefaultBackupTimeLimit = 12 * 60;
 // The longest time limit a run keeps, ten years in minutes: a deadline further away
@@ -86,9 +97,9 @@ BackupSettings ReadBackupSettings(const SettingsFile& file, const BackupSettings
 // Writes the twelve keys the setup program owns, in its fixed order: "Host", "Alias",
 // "Data Path", "ClientLibrary", "Port", "Backup Drive", "Backup Naming Mode",
 // "Backup Limit", "Backup DocMan", "Backup Manager", "Backup Notify Errors Only",
-// "Backup Time". "Backup Number", "Backup Test Restore" and any other entry stay as they
-// are. Raises
-// EIniFileException at the first write that fails; the keys before it stay written.
+// "Backup Time", in one write of the file. "Backup Number", "Backup Test Restore" and any
+// other entry stay as they are. Raises EIniFileException when the file cannot be
+// written; the old file then stays as it was.
 void WriteSetupSettings(SettingsFile& file, const BackupSettings& settings);
 
 // Writes the console program's archive counter back.

@@ -198,25 +198,13 @@ bool SettingsFile::ReadFlag(std::string_view section, std::string_view key,
   return ReadSection(section, {key}).ReadFlag(key, default_value);
 }
 
-void SettingsFile::WriteText(std::string_view section, std::string_view key,
-                             std::string_view value) {
-  // A line break, or a key or section that its own syntax would end early, would make
-  // lines that read back as something else.
-  if (HasLineBreak(section) || section.find(']') != std::string_view::npos) {
-    RaiseUnwritable("the section name \"" + std::string(section) + "\" is not allowed");
-  }
-  if (Trim(key).empty() || HasLineBreak(key) || key.find('=') != std::string_view::npos) {
-    RaiseUnwritable("the key name \"" + std::string(key) + "\" is not allowed");
-  }
-  if (HasLineBreak(value)) {
-    RaiseUnwritable("the value of \"" + std::string(key) + "\" holds a line break");
-  }
+namespace {
 
-  Env* env = Env::Current();
-  std::string contents;
-  // An existing file that cannot be read must not be replaced by one holding only
-  // this entry.
-  if (env->FileExists(path_) && !env->ReadFile(path_, &contents)) RaiseUnwritable();
+// The text with the entry key=value set in section: in place of its first entry in the
+// section's first occurrence, else as the last entry of that section, else in a new
+// section at the end.
+std::string WithEntry(const std::string& contents, std::string_view section, std::string_view key,
+                      std::string_view value) {
   const std::string entry_line = std::string(key) + "=" + std::string(value);
 
   // One walk copies the lines into the new text and places the entry: in place of its
@@ -286,7 +274,37 @@ void SettingsFile::WriteText(std::string_view section, std::string_view key,
     AppendLine(output, "[" + std::string(section) + "]");
     AppendLine(output, entry_line);
   }
-  if (!env->WriteFileAtomicThroughLinks(path_, output)) RaiseUnwritable();
+  return output;
+}
+
+}  // namespace
+
+void SettingsFile::WriteText(std::string_view section, std::string_view key,
+                             std::string_view value) {
+  WriteEntries(section, {{std::string(key), std::string(value)}});
+}
+
+void SettingsFile::WriteEntries(std::string_view section,
+                                const std::vector<std::pair<std::string, std::string>>& entries) {
+  // A line break, or a key or section that its own syntax would end early, would make
+  // lines that read back as something else.
+  if (HasLineBreak(section) || section.find(']') != std::string_view::npos) {
+    RaiseUnwritable("the section name \"" + std::string(section) + "\" is not allowed");
+  }
+  for (const auto& [key, value] : entries) {
+    if (Trim(key).empty() || HasLineBreak(key) || key.find('=') != std::string_view::npos) {
+      RaiseUnwritable("the key name \"" + key + "\" is not allowed");
+    }
+    if (HasLineBreak(value)) RaiseUnwritable("the value of \"" + key + "\" holds a line break");
+  }
+
+  Env* env = Env::Current();
+  std::string contents;
+  // An existing file that cannot be read must not be replaced by one holding only
+  // these entries.
+  if (env->FileExists(path_) && !env->ReadFile(path_, &contents)) RaiseUnwritable();
+  for (const auto& [key, value] : entries) contents = WithEntry(contents, section, key, value);
+  if (!env->WriteFileAtomicThroughLinks(path_, contents)) RaiseUnwritable();
 }
 
 void SettingsFile::WriteNumber(std::string_view section, std::string_view key, int32_t value) {

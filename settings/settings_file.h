@@ -90,6 +90,10 @@ class SettingsFile {
   // section, else in a new section at the end of the file (created when missing).
   // Raises EIniFileException when the file cannot be written; the old file then stays.
   void WriteText(std::string_view section, std::string_view key, std::string_view value);
+  // Sets each entry as WriteText does, in the given order, and writes the file once: a
+  // failure leaves the old file whole, never some of the entries written.
+  void WriteEntries(std::string_view section,
+                    const std::vector<std::pair<std::string, std::string>>& entries);
   // Writes the decimal form, with "-" for negative numbers.
   void WriteNumber(std::string_view section, std::string_view key, int32_t value);
   // Writes "1" for true and "0" for false.

@@ -1,0 +1,50 @@
+#include "settings/run_plan.h"
+
+#include <optional>
+
+namespace orv {
+namespace {
+
+NamingPlan PlanNaming(const BackupSettings& settings) {
+  NamingPlan naming;
+  naming.mode_text = settings.naming_mode;
+  naming.limit = settings.backup_limit;
+  naming.limit_text = settings.backup_limit_text;
+  if (settings.naming_mode == kDatedNamingMode) {
+    naming.scheme = NamingScheme::kDated;
+  } else {
+    naming.scheme = naming.limit > 0 ? NamingScheme::kNumbered : NamingScheme::kFixed;
+  }
+  // A retention that is not what an administrator would write (a negative number, a
+  // word, a number beyond reason) must not be taken as "keep nothing".
+  const std::optional<int32_t> days = ParseSettingsNumber(naming.limit_text);
+  naming.retention_valid =
+      days && *days >= kShortestRetentionDays && *days <= kLongestRetentionDays;
+  naming.last_number = settings.backup_number >= naming.limit ? 0 : settings.backup_number;
+  return naming;
+}
+
+}  // namespace
+
+RunPlan PlanRun(const BackupSettings& settings) {
+  RunPlan plan;
+  plan.destination = settings.backup_drive;
+  plan.naming = PlanNaming(settings);
+  plan.host = settings.host;
+  plan.port = settings.port;
+  plan.client_library = settings.client_library;
+  plan.data_path = settings.data_path;
+  plan.include_documents = settings.doc_man;
+  plan.notify_user = settings.manager;
+  plan.notify_errors_only = settings.notify_errors_only;
+  plan.test_restore = settings.test_restore;
+  plan.compression_threads = settings.compression_threads;
+  plan.time_limit_minutes = settings.backup_time_limit;
+  if (plan.time_limit_minutes > kLongestBackupTimeLimit) {
+    plan.time_limit_cut_from = plan.time_limit_minutes;
+    plan.time_limit_minutes = kLongestBackupTimeLimit;
+  }
+  return plan;
+}
+
+}  // namespace orv
