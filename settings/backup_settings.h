@@ -45,6 +45,8 @@ inline constexpr int32_t kSmallestBackupLimit = 1;  // the least the window save
 // The most the window's retention field offers: a month of dated archives, or thirty
 // numbered ones. A larger value written by hand is still honoured by the console.
 inline constexpr int32_t kLargestWindowBackupLimit = 30;
+// What the window's retention field shows when the naming mode is changed.
+inline constexpr int32_t kBackupLimitOnModeChange = 14;
 // The retention of the dated scheme, in days: anything else prunes nothing.
 inline constexpr int32_t kShortestRetentionDays = 1;
 inline constexpr int32_t kLongestRetentionDays = 9999;

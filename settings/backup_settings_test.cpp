@@ -36,7 +36,12 @@ TEST(BackupSettingsTest, TheSetupWritesItsTwelveKeysInOrderAndKeepsTheCounter) {
   settings.backup_time = "02:30";
   settings.backup_number = 9;     // never written by the setup program
   settings.test_restore = false;  // nor this
-  WriteSetupSettings(file, settings);
+  {
+    // The twelve keys reach the file in one write: it is read once and replaced once.
+    TestEnv env;
+    WriteSetupSettings(file, settings);
+    EXPECT_EQ(env.whole_reads[file.Path()], 1);
+  }
 
   EXPECT_EQ(FileContents(file.Path()),
             "[Console Backup]\r\nBackup Number=2\r\nBackup Test Restore=1\r\nport=3051\r\n"

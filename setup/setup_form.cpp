@@ -145,7 +145,7 @@ void TSetupForm::BuildControls() {
   btnMoreInfo->move(366, 21);
   SetLabelText(btnMoreInfo, "More Info.");
   lblLimit = MakeLabel(GroupBox1, 36, 64, "How many copies to keep:");
-  edtLimit = new NumericEdit(1, 30, GroupBox1);
+  edtLimit = new NumericEdit(kSmallestBackupLimit, kLargestWindowBackupLimit, GroupBox1);
   edtLimit->setGeometry(167, 63, 34, 19);
   edtLimit->setText(QStringLiteral("1"));
   lblLimitHint = MakeLabel(GroupBox1, 206, 64, "(copies)");
@@ -246,7 +246,7 @@ void TSetupForm::UpdateLimitLabels() {
     SetLabelText(lblLimit, "How many copies to keep:");
     SetLabelText(lblLimitHint, "(copies)");
   }
-  edtLimit->setText(QStringLiteral("14"));
+  edtLimit->setText(QString::number(kBackupLimitOnModeChange));
 }
 
 void TSetupForm::NamingModeChanged() {
@@ -355,7 +355,8 @@ bool TSetupForm::SaveSettings() {
   settings.port = Discovered.port;
   settings.backup_drive = ToStd(edtDrive->text());
   settings.naming_mode = rbDated->isChecked() ? kDatedNamingMode : kNumberedNamingMode;
-  settings.backup_limit = ParseWholeNumber(TrimText(ToStd(edtLimit->text()))).value_or(1);
+  settings.backup_limit =
+      ParseWholeNumber(TrimText(ToStd(edtLimit->text()))).value_or(kSmallestBackupLimit);
   settings.doc_man = chkDocMan->isChecked();
   settings.manager = TrimText(ToStd(cboManager->currentText()));
   settings.notify_errors_only = chkErrorsOnly->isChecked();

@@ -2,6 +2,7 @@
 
 #include "platform/env.h"
 #include "platform/text.h"
+#include "settings/backup_settings.h"
 #include "setup/text_rules.h"
 
 namespace orv {
@@ -17,7 +18,7 @@ bool ValidateInputs(const FormInputs& inputs, std::string* message) {
     return fail("That destination folder does not exist. Please choose an existing folder.");
   }
   std::optional<int32_t> limit = ParseWholeNumber(TrimText(inputs.limit));
-  if (!limit || *limit < 1) {
+  if (!limit || *limit < kSmallestBackupLimit) {
     return fail("Please enter a whole number of 1 or more for the retention value.");
   }
   if (TrimText(inputs.manager).empty()) {
