@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 
+#include "console/database_accounts.h"
+#include "console/pauses.h"
 #include "console/run_log.h"
 #include "console/run_stop.h"
 #include "console/unless_stopped.h"
@@ -40,7 +42,7 @@ StageResult RunDatabaseBackup(RunState& state, BackupCompression& compression) {
     auto service = std::make_shared<TFBBackupService>();
     service->SetDatabase(state.Plan.data_path);
     service->SetUsername(BackupServiceUserName);
-    service->SetPassword(state.ServicePassword);
+    service->SetPassword(ServicePasswordOf(state));
     service->SetBackupFile({backup_path});
     service->SetVerbose(true);
     service->SetClientLibrary(state.Plan.client_library);
@@ -78,7 +80,7 @@ StageResult RunDatabaseBackup(RunState& state, BackupCompression& compression) {
         return StopEnding(state);
       }
       if (line->empty()) {
-        env->SleepMs(100);
+        env->SleepMs(kServerPollMs);
       } else {
         LogServerLine(state, *line, error_line);
       }

@@ -16,6 +16,7 @@
 #include "platform/format_stamp.h"
 #include "platform/test_env.h"
 #include "platform/test_mount.h"
+#include "settings/backup_settings.h"
 #include "zip/archive_readers.h"
 
 namespace orv {
@@ -39,7 +40,7 @@ class CompleteRunTest : public ::testing::Test {
 
   void WriteSettings(const ConsoleSettings& changes = {}) {
     ConsoleSettings settings = CompleteConsoleSettings(db_.path(), destination_.path());
-    settings["Backup Notify Errors Only"] = "1";
+    settings[settings_key::kNotifyErrorsOnly] = "1";
     ASSERT_TRUE(
         Env::Default()->WriteFileAtomic(SettingsPath(), ConsoleSettingsText(settings, changes)));
   }
@@ -116,8 +117,9 @@ TEST_F(CompleteRunTest, ALimitOfOneAlwaysWritesTheFirstNameAndZeroTheFixedOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("limit ") + c.limit);
     TempFolder destination;
-    WriteSettings(
-        {{"Backup Limit", c.limit}, {"Backup Number", "5"}, {"Backup Drive", destination.path()}});
+    WriteSettings({{settings_key::kBackupLimit, c.limit},
+                   {settings_key::kBackupNumber, "5"},
+                   {settings_key::kBackupDrive, destination.path()}});
     for (int run = 0; run < 2; ++run) {
       Outcome outcome = RunOk();
       EXPECT_EQ(outcome.state->DestinationPath, destination / c.name);
@@ -131,7 +133,9 @@ TEST_F(CompleteRunTest, ALimitOfOneAlwaysWritesTheFirstNameAndZeroTheFixedOne) {
 }
 
 TEST_F(CompleteRunTest, TheDatedSchemeNamesByTheMinuteAndPrunesByAge) {
-  WriteSettings({{"Backup Naming Mode", "Dated"}, {"Backup Limit", "7"}, {"Backup Number", "2"}});
+  WriteSettings({{settings_key::kNamingMode, "Dated"},
+                 {settings_key::kBackupLimit, "7"},
+                 {settings_key::kBackupNumber, "2"}});
   auto old_archive = [&](const std::string& name, std::chrono::system_clock::duration age) {
     std::string path = destination_.Write(name, "an earlier archive");
     std::filesystem::last_write_time(path,
@@ -175,7 +179,7 @@ TEST_F(CompleteRunTest, TheDatedSchemeNamesByTheMinuteAndPrunesByAge) {
 }
 
 TEST_F(CompleteRunTest, WithDocumentsTheArchiveHoldsTheWholeTreeAndARestorableBackup) {
-  WriteSettings({{"Backup DocMan", "1"}});
+  WriteSettings({{settings_key::kDocMan, "1"}});
   const std::string hidden = WriteDocument(".desktop", "hidden");
   const std::string accented = WriteDocument("Résumé é.txt", "accented");
   std::filesystem::create_directories(Documents("Scans/Empty"));
@@ -211,7 +215,7 @@ TEST_F(CompleteRunTest, WithDocumentsTheArchiveHoldsTheWholeTreeAndARestorableBa
 }
 
 TEST_F(CompleteRunTest, WithoutDocumentsNoneAreArchivedAndNeitherLineIsWritten) {
-  WriteSettings({{"Backup DocMan", "0"}});
+  WriteSettings({{settings_key::kDocMan, "0"}});
   WriteDocument("Letters/offer.txt", "Dear Maria,\r\n");
 
   Outcome outcome = RunOk();
@@ -230,7 +234,7 @@ TEST_F(CompleteRunTest, ADestinationTooSmallForTheArchiveStopsTheRun) {
   std::unique_ptr<TestMount> mount = TestMount::Tmpfs(destination_.path(), 1 << 20, &reason);
   if (!mount) GTEST_SKIP() << "cannot mount a tmpfs: " << reason;
   WriteDocument("scan.tif", RandomBytes(2 << 20, 7));
-  WriteSettings({{"Backup DocMan", "1"}, {"Backup Number", "2"}});
+  WriteSettings({{settings_key::kDocMan, "1"}, {settings_key::kBackupNumber, "2"}});
   int64_t free_bytes = 0;
   ASSERT_TRUE(Env::Default()->FreeBytes(destination_.path(), &free_bytes));
 

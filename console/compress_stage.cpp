@@ -4,6 +4,7 @@
 #include <cassert>
 #include <chrono>
 
+#include "console/pauses.h"
 #include "console/run_stop.h"
 #include "platform/env.h"
 #include "platform/error.h"
@@ -83,7 +84,7 @@ void BackupCompression::Start() {
   ConsoleLine();
   ConsoleLine("Compressing backup file(s).");
   state_.RunLog.Stamped("Compressing backup file(s).");
-  Env::Current()->SleepMs(100);
+  Env::Current()->SleepMs(kStepPauseMs);
   try {
     zipper_ = std::make_unique<TZipper>();
     // Reports come from the search on this thread and from the write on the other;
@@ -190,7 +191,7 @@ StageResult BackupCompression::Finish() {
   if (!failure_.empty()) state_.RunLog.Stamped(failure_);
   // An archive without today's backup must not be copied as if it were one.
   if (written_ && holds_backup_) {
-    Env::Current()->SleepMs(1000);
+    Env::Current()->SleepMs(kArchiveDonePauseMs);
     zipper_.reset();
     return std::nullopt;
   }

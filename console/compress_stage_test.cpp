@@ -203,8 +203,13 @@ TEST_F(CompressStageTest, TheBackupFileIsCompressedWhileTheServerWritesIt) {
       EXPECT_EQ(env.console, "\r\nCompressing backup file(s).\r\n");
       EXPECT_TRUE(Env::Default()->FileExists(cwd / ArchiveName));
       if (ending == kRewritesTheStart) {
-        while (compression.BackupBytesRead() < written)
+        // The reader catches up within moments; a minute means it never will.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (compression.BackupBytesRead() < written &&
+               std::chrono::steady_clock::now() < give_up) {
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_GE(compression.BackupBytesRead(), written) << "the reader never caught up";
         std::fstream(backup_, std::ios::binary | std::ios::in | std::ios::out)
             << "rewritten behind the reader";
       }

@@ -1,5 +1,6 @@
 #include "console/copy_stage.h"
 
+#include "console/pauses.h"
 #include "console/prune_stage.h"
 #include "platform/env.h"
 #include "platform/error.h"
@@ -129,7 +130,7 @@ StageResult CopyToDestination(RunState& state) {
     return failure;
   }
 
-  env->SleepMs(500);
+  env->SleepMs(kCopyPauseMs);
   const std::string shown_path = EscapeControlCharacters(state.DestinationPath);
   const std::string copying = std::string("Copying ") + ArchiveName + " to " + shown_path + ".";
   state.RunLog.Stamped(copying);
@@ -143,7 +144,7 @@ StageResult CopyToDestination(RunState& state) {
     return AbnormalEnding("### Abnormal Termination. Backup archive failed verification.");
   }
   if (outcome == CopyOutcome::kCopyFailed) {
-    env->SleepMs(500);
+    env->SleepMs(kCopyPauseMs);
     state.RunLog.Stamped("### Copy failed: " + EscapeControlCharacters(reason) + ".");
     const std::string failed =
         std::string("### Could not copy ") + ArchiveName + " to " + shown_path + ". ";

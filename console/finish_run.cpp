@@ -5,6 +5,7 @@
 
 #include "console/log_file.h"
 #include "console/notice.h"
+#include "console/pauses.h"
 #include "console/run_log.h"
 #include "console/run_status.h"
 #include "console/unless_stopped.h"
@@ -33,16 +34,16 @@ std::string SucceededCompletionMessage(const RunState& state) {
 
 [[noreturn]] void CountDownAndExit(RunState& state) {
   Env* env = Env::Current();
-  env->SleepMs(100);
+  env->SleepMs(kStepPauseMs);
   ConsoleLine();
   ConsoleLine();
   ConsoleText("This window closes automatically.");
-  env->SleepMs(3000);
-  for (int i = 0; i < 30; ++i) {
-    env->SleepMs(300);
+  env->SleepMs(kCountdownStartMs);
+  for (int i = 0; i < kCountdownTicks; ++i) {
+    env->SleepMs(kCountdownTickMs);
     ConsoleText(">");
   }
-  env->SleepMs(2000);
+  env->SleepMs(kCountdownEndMs);
   state.RunLock.reset();
   env->ExitProcess(0);
   // ExitProcess does not return; should an environment break that promise, stop here.
@@ -78,7 +79,7 @@ void FinishRun(RunState& state, const RunEnding& ending) {
   Env* env = Env::Current();
   // Whatever fails in here, the run still ends through the countdown with exit code 0.
   try {
-    env->SleepMs(100);
+    env->SleepMs(kStepPauseMs);
     if (ending.failed) {
       env->Beep();
       state.CompletionMessage = FailedCompletionMessage();

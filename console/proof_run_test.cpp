@@ -16,6 +16,7 @@
 #include "fbaccess/fb_test_server.h"
 #include "platform/env.h"
 #include "platform/path.h"
+#include "settings/backup_settings.h"
 #include "zip/archive_readers.h"
 
 namespace orv {
@@ -49,8 +50,8 @@ class ProofRunTest : public ::testing::Test {
 
   void WriteSettings(const ConsoleSettings& changes = {}) {
     ConsoleSettings settings = CompleteConsoleSettings(db_.path(), destination_.path());
-    settings["Backup Notify Errors Only"] = "1";
-    settings["Backup Limit"] = "1";
+    settings[settings_key::kNotifyErrorsOnly] = "1";
+    settings[settings_key::kBackupLimit] = "1";
     ASSERT_TRUE(Env::Default()->WriteFileAtomic(program_ / "ORV_ConsoleBackup.ini",
                                                 ConsoleSettingsText(settings, changes)));
   }
@@ -87,7 +88,7 @@ class ProofRunTest : public ::testing::Test {
 // restores the backup into a temporary database that lists the live database's tables
 // and is dropped again, and the run reports its success to monitoring.
 TEST_F(ProofRunTest, AGoodRunIsVerifiedTestRestoredAndReported) {
-  WriteSettings({{"Backup Test Restore", "1"}});
+  WriteSettings({{settings_key::kTestRestore, "1"}});
   Outcome outcome = RunOnce();
   ASSERT_FALSE(outcome.state->FailureFlag) << ::testing::PrintToString(outcome.log);
   const std::vector<std::string>& log = outcome.log;
@@ -138,7 +139,7 @@ TEST_F(ProofRunTest, AGoodRunIsVerifiedTestRestoredAndReported) {
 // database, under the name the test restore once used and under a name of the kind it
 // uses now, are neither dropped through nor followed: the live database stays whole.
 TEST_F(ProofRunTest, LinksToTheLiveDatabaseInTheBackupFolderDropNothing) {
-  WriteSettings({{"Backup Test Restore", "1"}});
+  WriteSettings({{settings_key::kTestRestore, "1"}});
   ASSERT_FALSE(RunOnce().state->FailureFlag);
   const size_t tables = TablesShownByIsql(db_.path());
   ASSERT_GT(tables, 0u);
@@ -198,7 +199,7 @@ TEST_F(ProofRunTest, ACopySpoiltAfterItWasWrittenIsCaughtAndTheEarlierArchiveSta
 
 // A run that cannot reach the server still leaves its failure for monitoring.
 TEST_F(ProofRunTest, AWrongPortWritesAFailedStatus) {
-  WriteSettings({{"Port", "3059"}, {"Backup Test Restore", "1"}});
+  WriteSettings({{settings_key::kPort, "3059"}, {settings_key::kTestRestore, "1"}});
   Outcome outcome = RunOnce();
   EXPECT_TRUE(outcome.state->FailureFlag);
   EXPECT_EQ(outcome.status["result"], "failure");
@@ -296,7 +297,7 @@ TEST_F(ProofRunTest, ATestRestoreThatFailsLeavesTheDestinationUntouched) {
 // Too little room beside the backup file for a second copy of the database: the test
 // restore is skipped with a warning, and the run goes on to copy its archive.
 TEST_F(ProofRunTest, TooLittleSpaceForTheTestRestoreSkipsItWithAWarning) {
-  WriteSettings({{"Backup Test Restore", "1"}});
+  WriteSettings({{settings_key::kTestRestore, "1"}});
   env_.free_bytes = 1000;  // every free-space answer; the destination's too
   env_.network = true;     // so the destination's space check lets the copy go
   Outcome outcome = RunOnce();

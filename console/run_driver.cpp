@@ -7,9 +7,11 @@
 #include "console/backup_stage.h"
 #include "console/compress_stage.h"
 #include "console/copy_stage.h"
+#include "console/database_accounts.h"
 #include "console/finish_run.h"
 #include "console/leftovers.h"
 #include "console/log_file.h"
+#include "console/pauses.h"
 #include "console/run_log.h"
 #include "console/run_stop.h"
 #include "console/test_restore_stage.h"
@@ -66,8 +68,7 @@ StageResult Connect(RunState& state) {
       return StopEnding(state);
     }
   } catch (const Error& error) {
-    state.RunLog.Stamped(std::string("### Could not connect to database: ") + error.TypeName() +
-                         ": " + error.Message());
+    state.RunLog.Stamped("### Could not connect to database: " + DescribeError(error));
     return AbnormalEnding("### Abnormal Termination. Database connection failed.");
   }
   return std::nullopt;
@@ -125,7 +126,7 @@ StageResult DeletePriorWorkingFiles(RunState& state) {
   Env* env = Env::Current();
   state.RunLog.Stamped("Attempting to delete prior .FBK file.");
   if (EntryExists(state.BackupFolder + BackupFileName)) {
-    env->SleepMs(100);
+    env->SleepMs(kStepPauseMs);
     if (auto failure = DeletePriorFile(state, state.BackupFolder + BackupFileName,
                                        "### Abnormal Termination. Can't delete prior .FBK file.")) {
       return failure;
@@ -136,7 +137,7 @@ StageResult DeletePriorWorkingFiles(RunState& state) {
                                      "### Abnormal Termination. Can't Delete prior .ZIP file.")) {
     return failure;
   }
-  env->SleepMs(100);
+  env->SleepMs(kStepPauseMs);
   return std::nullopt;
 }
 
@@ -213,7 +214,7 @@ StageResult RunSteps(RunState& state, bool& copied) {
   }
   copied = true;
 
-  env->SleepMs(100);
+  env->SleepMs(kStepPauseMs);
   try {
     WriteBackupNumber(file, state.BackupNumber);
   } catch (const EIniFileException& error) {

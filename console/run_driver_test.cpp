@@ -13,6 +13,7 @@
 #include "platform/env.h"
 #include "platform/error.h"
 #include "platform/test_process.h"
+#include "settings/backup_settings.h"
 
 namespace orv {
 namespace {
@@ -29,12 +30,12 @@ class RunDriverTest : public ::testing::Test {
   }
 
   Settings Complete() const {
-    return {{"Backup Drive", destination_.path()},
-            {"Host", "localhost"},
-            {"Port", "3050"},
-            {"ClientLibrary", "/nonexistent/libfbclient.so.2"},
-            {"Data Path", "/var/lib/firebird/3.0/data/orvapp.fdb"},
-            {"Backup Manager", "ADMIN"}};
+    return {{settings_key::kBackupDrive, destination_.path()},
+            {settings_key::kHost, "localhost"},
+            {settings_key::kPort, "3050"},
+            {settings_key::kClientLibrary, "/nonexistent/libfbclient.so.2"},
+            {settings_key::kDataPath, "/var/lib/firebird/3.0/data/orvapp.fdb"},
+            {settings_key::kManager, "ADMIN"}};
   }
 
   void WriteSettings(const Settings& settings, const Settings& changes = {}) {
@@ -85,24 +86,32 @@ TEST_F(RunDriverTest, EverySettingsFailureStopsWithItsLines) {
        "2:05:09.042 pm: ### ORV_ConsoleBackup.ini not found. Run ORV3 Scheduled Backup Setup "
        "to create it.",
        kStop, ""},
-      {"Backup Drive missing", Settings{{"Backup Drive", std::nullopt}}, kIncomplete, kStop, ""},
-      {"Backup Drive INVALID", Settings{{"Backup Drive", "INVALID"}}, kIncomplete, kStop, ""},
-      {"Backup Drive quoted INVALID", Settings{{"Backup Drive", " \"INVALID\" "}}, kIncomplete,
+      {"Backup Drive missing", Settings{{settings_key::kBackupDrive, std::nullopt}}, kIncomplete,
        kStop, ""},
-      {"destination folder missing", Settings{{"Backup Drive", "/nonexistent/backups"}}, kNoFolder,
-       kStop, "*** Invalid backup destination. Can't continue.\r\n"},
-      {"destination is a file", Settings{{"Backup Drive", program_ / "ORV_ConsoleBackup.ini"}},
+      {"Backup Drive INVALID", Settings{{settings_key::kBackupDrive, "INVALID"}}, kIncomplete,
+       kStop, ""},
+      {"Backup Drive quoted INVALID", Settings{{settings_key::kBackupDrive, " \"INVALID\" "}},
+       kIncomplete, kStop, ""},
+      {"destination folder missing", Settings{{settings_key::kBackupDrive, "/nonexistent/backups"}},
        kNoFolder, kStop, "*** Invalid backup destination. Can't continue.\r\n"},
-      {"destination is the current directory", Settings{{"Backup Drive", cwd_.folder().path()}},
+      {"destination is a file",
+       Settings{{settings_key::kBackupDrive, program_ / "ORV_ConsoleBackup.ini"}}, kNoFolder, kStop,
+       "*** Invalid backup destination. Can't continue.\r\n"},
+      {"destination is the current directory",
+       Settings{{settings_key::kBackupDrive, cwd_.folder().path()}}, kSameFolder, kStop,
+       "*** Invalid backup destination. Can't continue.\r\n"},
+      {"destination resolves to the current directory", Settings{{settings_key::kBackupDrive, "."}},
        kSameFolder, kStop, "*** Invalid backup destination. Can't continue.\r\n"},
-      {"destination resolves to the current directory", Settings{{"Backup Drive", "."}},
-       kSameFolder, kStop, "*** Invalid backup destination. Can't continue.\r\n"},
-      {"Host missing", Settings{{"Host", std::nullopt}}, kNoConnectionInfo, kStopConnection, ""},
-      {"Host INVALID", Settings{{"Host", "INVALID"}}, kNoConnectionInfo, kStopConnection, ""},
-      {"Data Path missing", Settings{{"Data Path", std::nullopt}}, kNoConnectionInfo,
+      {"Host missing", Settings{{settings_key::kHost, std::nullopt}}, kNoConnectionInfo,
        kStopConnection, ""},
-      {"Data Path empty", Settings{{"Data Path", ""}}, kNoConnectionInfo, kStopConnection, ""},
-      {"Data Path blank", Settings{{"Data Path", "   "}}, kNoConnectionInfo, kStopConnection, ""},
+      {"Host INVALID", Settings{{settings_key::kHost, "INVALID"}}, kNoConnectionInfo,
+       kStopConnection, ""},
+      {"Data Path missing", Settings{{settings_key::kDataPath, std::nullopt}}, kNoConnectionInfo,
+       kStopConnection, ""},
+      {"Data Path empty", Settings{{settings_key::kDataPath, ""}}, kNoConnectionInfo,
+       kStopConnection, ""},
+      {"Data Path blank", Settings{{settings_key::kDataPath, "   "}}, kNoConnectionInfo,
+       kStopConnection, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -238,7 +247,7 @@ TEST_F(RunDriverTest, AnUnsafeLayoutEndsTheRunBeforeAnythingIsReadOrLoaded) {
 
 TEST_F(RunDriverTest, AnEmptyHostPassesTheCheckAndTheRunGoesOnToConnect) {
   Settings settings = Complete();
-  settings["Host"] = "";
+  settings[settings_key::kHost] = "";
   WriteSettings(settings);
   EXPECT_EQ(Run(), 0);
   std::vector<std::string> expected = kLogStart;
@@ -326,7 +335,7 @@ TEST_F(RunDriverTest, AnotherAccountCannotKeepTheRunFromStarting) {
 // A time limit beyond what the clock can count is cut to ten years, with a warning, and
 // does not end the run at once.
 TEST_F(RunDriverTest, ATimeLimitTooLongForTheClockIsCutWithAWarning) {
-  WriteSettings(Complete(), {{"Backup Time Limit", "2147483647"}});
+  WriteSettings(Complete(), {{settings_key::kBackupTimeLimit, "2147483647"}});
   EXPECT_EQ(Run(), 0);
   std::vector<std::string> log;
   for (const std::string& line : Log()) log.push_back(Unstamped(line));

@@ -18,6 +18,7 @@
 #include "platform/env.h"
 #include "platform/path.h"
 #include "platform/test_mount.h"
+#include "settings/backup_settings.h"
 
 namespace orv {
 namespace {
@@ -108,7 +109,7 @@ class FirebirdRunTest : public ::testing::Test {
 const std::regex kServerLine(R"(\[\d{1,2}:\d\d:\d\d\.\d\d\d [ap]m\]:   gbak:.*)");
 
 TEST_F(FirebirdRunTest, AGoodRunWritesARestorableBackupAndNotifies) {
-  WriteSettings({{"Backup Number", "5"}, {"Backup Compression Threads", "3"}});
+  WriteSettings({{settings_key::kBackupNumber, "5"}, {settings_key::kCompressionThreads, "3"}});
   const int64_t before = GeneratorValue();
   ASSERT_GE(before, 0);
   EXPECT_EQ(Run(), 0);
@@ -201,7 +202,7 @@ TEST_F(FirebirdRunTest, AGoodRunWritesARestorableBackupAndNotifies) {
 }
 
 TEST_F(FirebirdRunTest, NotifyingErrorsOnlyAGoodRunStoresNoRow) {
-  WriteSettings({{"Backup Notify Errors Only", "1"}});
+  WriteSettings({{settings_key::kNotifyErrorsOnly, "1"}});
   const int64_t before = GeneratorValue();
   EXPECT_EQ(Run(), 0);
   EXPECT_FALSE(state_.FailureFlag) << ::testing::PrintToString(Log());
@@ -215,7 +216,7 @@ TEST_F(FirebirdRunTest, NotifyingErrorsOnlyAGoodRunStoresNoRow) {
 
 TEST_F(FirebirdRunTest, AWrongSysdbaPasswordFailsTheBackupAndTheNoticeSaysSo) {
   WriteSettings();
-  state_.ServicePassword = "not-the-password";
+  state_.ServicePasswordOverride = "not-the-password";
   const int64_t before = GeneratorValue();
   EXPECT_EQ(Run(), 0);
   std::vector<std::string> log = Log();
@@ -255,7 +256,7 @@ TEST_F(FirebirdRunTest, FailuresAfterConnectingStopWithTheirLines) {
   };
   const Case cases[] = {
       {"wrong port",
-       {{"Port", "3059"}},
+       {{settings_key::kPort, "3059"}},
        "\\[.*\\]: ### Could not connect to database: EFBError: \r[\\s\\S]+",
        "### Abnormal Termination. Database connection failed.",
        "Buckslip NOT Sent.\r\n### EFBError: Unable to complete network request to host "
@@ -264,19 +265,19 @@ TEST_F(FirebirdRunTest, FailuresAfterConnectingStopWithTheirLines) {
        "\\[.*\\]: ### Completion message NOT sent: EFBError: Unable to complete network request "
        "to host \"127\\.0\\.0\\.1\". Failed to establish a connection\\."},
       {"empty Backup Manager",
-       {{"Backup Manager", ""}},
+       {{settings_key::kManager, ""}},
        "\\[.*\\]: ### User to notify not specified\\. Run ORV3 Scheduled Backup Setup to fix\\.",
        "### Abnormal Termination. Missing person to notify of backup status.",
        "Buckslip Sent.",
        "\\[.*\\]: Completion message sent to  via Buckslip\\."},
       {"missing Backup Manager",
-       {{"Backup Manager", std::nullopt}},
+       {{settings_key::kManager, std::nullopt}},
        "\\[.*\\]: ### User to notify not specified\\. Run ORV3 Scheduled Backup Setup to fix\\.",
        "### Abnormal Termination. Missing person to notify of backup status.",
        "Buckslip Sent.",
        "\\[.*\\]: Completion message sent to  via Buckslip\\."},
       {"missing client library",
-       {{"ClientLibrary", "/nonexistent/libfbclient.so.2"}},
+       {{settings_key::kClientLibrary, "/nonexistent/libfbclient.so.2"}},
        "\\[.*\\]: ### Could not connect to database: Exception: Cannot load client DLL: "
        "/nonexistent/libfbclient\\.so\\.2",
        "### Abnormal Termination. Database connection failed.",
@@ -404,7 +405,7 @@ TEST_F(FirebirdRunTest, ABackupThatRunsOutOfSpacePartWayFailsTheRun) {
 // starts, as on a slow share): the copy gives up, and the run ends as failed with the
 // notice sent, its log saved and nothing half made left behind.
 TEST_F(FirebirdRunTest, ARunPastItsTimeLimitEndsAsFailedAndLeavesNothingHalfMade) {
-  WriteSettings({{"Backup Time Limit", "1"}, {"Backup Number", "1"}});
+  WriteSettings({{settings_key::kBackupTimeLimit, "1"}, {settings_key::kBackupNumber, "1"}});
   env_.on_copy = [&] { *env_.fixed_clock += std::chrono::minutes(2); };
   const int64_t before = GeneratorValue();
   EXPECT_EQ(Run(), 0);

@@ -34,16 +34,7 @@ inline constexpr char kRunLockFileName[] = "ORV_Backup.lock";
 // group of the server's account, which may write there.
 inline constexpr char kBackupFolderName[] = "backup";
 inline constexpr char kServerGroup[] = "firebird";
-// The program's name in the system log.
-inline constexpr char kConsoleProgramName[] = "ORV_RoveRurare_Console";
 inline constexpr char TempArchiveName[] = "ORV3BAK_TEMP.ZIP";  // leftover removed after copy
-
-// The application's own database account, used for the connection and the notice.
-inline constexpr char DatabaseUserName[] = "ORVAPP";
-inline constexpr char DatabasePassword[] = "R&Tkqz41";
-// The server administrator's account, used for the backup service.
-inline constexpr char BackupServiceUserName[] = "SYSDBA";
-inline constexpr char BackupServicePassword[] = "Kplor38T";
 
 // What became of the test restore: not asked for (or the run stopped before it), skipped
 // for want of space, or passed.
@@ -112,9 +103,10 @@ struct RunState {
   std::chrono::system_clock::time_point StartTime;
   int32_t TimeLimitMinutes = 0;
 
-  // Password the backup service logs in with. Always BackupServicePassword in the
-  // program; tests set a wrong one to see a refused login without touching the server.
-  std::string ServicePassword = BackupServicePassword;
+  // A password for the server administrator's account in place of the program's own
+  // (ServicePasswordOf); empty in the program. Tests set a wrong one to see a refused
+  // login without touching the server.
+  std::string ServicePasswordOverride;
 };
 
 }  // namespace orv

@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "console/database_accounts.h"
+#include "console/pauses.h"
 #include "console/run_stop.h"
 #include "fbaccess/fb_connection.h"
 #include "fbaccess/fb_query.h"
@@ -87,7 +89,7 @@ class TemporaryDatabase {
     connection->SetDatabase(path_);
     connection->SetClientLibrary(state_.Plan.client_library);
     connection->SetUsername(BackupServiceUserName);
-    connection->SetPassword(state_.ServicePassword);
+    connection->SetPassword(ServicePasswordOf(state_));
     connection->SetLoginPrompt(false);
     connection->OpenConnection();
     return connection;
@@ -137,7 +139,7 @@ void RestoreThroughServer(const RunState& state, const std::string& backup,
   TFBRestoreService service;
   service.SetServer(state.Plan.host + "/" + state.Plan.port);
   service.SetUsername(BackupServiceUserName);
-  service.SetPassword(state.ServicePassword);
+  service.SetPassword(ServicePasswordOf(state));
   service.SetClientLibrary(state.Plan.client_library);
   service.SetBackupFile(backup);
   service.SetDatabase(database);
@@ -158,7 +160,7 @@ void RestoreThroughServer(const RunState& state, const std::string& backup,
     if (env->StopRequested()) throw Error("the run was stopped");
     std::string line = service.ReadServiceLine();
     if (line.empty()) {
-      env->SleepMs(100);
+      env->SleepMs(kServerPollMs);
     } else {
       note(line);
     }

@@ -10,6 +10,9 @@
 
 namespace orv {
 
+// The console program, which reads the file and which the setup program schedules.
+inline constexpr char kConsoleProgramName[] = "ORV_RoveRurare_Console";
+
 // The file beside both programs and the one section that holds every key.
 inline constexpr char kSettingsFileName[] = "ORV_ConsoleBackup.ini";
 inline constexpr char kSettingsSection[] = "Console Backup";

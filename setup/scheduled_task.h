@@ -5,10 +5,11 @@
 
 #include <string>
 
+#include "settings/backup_settings.h"
+
 namespace orv {
 
 inline constexpr char kTaskName[] = "ORV3 Scheduled Database Backup";
-inline constexpr char kConsoleProgramName[] = "ORV_RoveRurare_Console";
 inline constexpr char kDefaultCronFolder[] = "/etc/cron.d";
 inline constexpr char kNoCronServiceText[] =
     "no cron service is running: install and start the package cron";

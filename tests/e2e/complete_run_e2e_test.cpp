@@ -17,6 +17,7 @@
 #include "platform/format_stamp.h"
 #include "platform/test_env.h"
 #include "platform/test_mount.h"
+#include "settings/backup_settings.h"
 #include "tests/e2e/e2e_support.h"
 #include "zip/archive_readers.h"
 
@@ -38,18 +39,18 @@ class CompleteRunE2eTest : public ::testing::Test {
  protected:
   // Writes the settings file into the program folder (another folder when given).
   void WriteSettings(const ConsoleSettings& changes = {}, const std::string& folder = "") {
-    ConsoleSettings settings = {{"Host", "127.0.0.1"},
-                                {"Alias", "ORVAPP"},
-                                {"Port", "3050"},
-                                {"ClientLibrary", "libfbclient.so.2"},
-                                {"Data Path", db_.path()},
-                                {"Backup Drive", destination_.path()},
-                                {"Backup Naming Mode", "Numbered"},
-                                {"Backup Limit", "3"},
-                                {"Backup DocMan", "0"},
-                                {"Backup Manager", "ADMIN"},
-                                {"Backup Notify Errors Only", "1"},
-                                {"Backup Time", "02:00"}};
+    ConsoleSettings settings = {{settings_key::kHost, "127.0.0.1"},
+                                {settings_key::kAlias, "ORVAPP"},
+                                {settings_key::kPort, "3050"},
+                                {settings_key::kClientLibrary, "libfbclient.so.2"},
+                                {settings_key::kDataPath, db_.path()},
+                                {settings_key::kBackupDrive, destination_.path()},
+                                {settings_key::kNamingMode, "Numbered"},
+                                {settings_key::kBackupLimit, "3"},
+                                {settings_key::kDocMan, "0"},
+                                {settings_key::kManager, "ADMIN"},
+                                {settings_key::kNotifyErrorsOnly, "1"},
+                                {settings_key::kBackupTime, "02:00"}};
     const std::string path = folder.empty() ? SettingsPath() : folder + "/ORV_ConsoleBackup.ini";
     ASSERT_TRUE(Env::Default()->WriteFileAtomic(path, ConsoleSettingsText(settings, changes)));
   }
@@ -90,7 +91,9 @@ class CompleteRunE2eTest : public ::testing::Test {
 };
 
 TEST_F(CompleteRunE2eTest, ADatedRunWithDocumentsArchivesEverythingAndPrunes) {
-  WriteSettings({{"Backup Naming Mode", "Dated"}, {"Backup Limit", "7"}, {"Backup DocMan", "1"}});
+  WriteSettings({{settings_key::kNamingMode, "Dated"},
+                 {settings_key::kBackupLimit, "7"},
+                 {settings_key::kDocMan, "1"}});
   const std::string hidden = WriteDocument(".desktop", "hidden");
   const std::string accented = WriteDocument("Résumé é.txt", "accented");
   std::filesystem::create_directories(Documents("Scans/Empty"));
@@ -180,7 +183,7 @@ TEST_F(CompleteRunE2eTest, FourNumberedRunsWithALimitOfThreeGoRoundTheRing) {
 // run fails with the copy lines, the old archive stays as it was and nothing else is
 // left in the destination.
 TEST_F(CompleteRunE2eTest, ADestinationArchiveThatCannotBeReplacedFailsTheRun) {
-  WriteSettings({{"Backup Limit", "0"}, {"Backup Number", "4"}});
+  WriteSettings({{settings_key::kBackupLimit, "0"}, {settings_key::kBackupNumber, "4"}});
   const std::string path = destination_.Write("ORV3BAK.ZIP", "kept archive");
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
 
@@ -227,7 +230,7 @@ TEST_F(CompleteRunE2eTest, PathsWithEqualsBlanksAndAccentsUnderAnEmptyEnvironmen
   const std::string program = program_ / "Sicherung é =2";
   ASSERT_TRUE(std::filesystem::create_directory(program));
   ASSERT_TRUE(Env::Default()->SetPermissions(program, 0755));
-  WriteSettings({{"Data Path", database}}, program);
+  WriteSettings({{settings_key::kDataPath, database}}, program);
 
   const ConsoleRun run = RunConsoleProgram(program, current_.path(), RunEnvironment::kEmpty);
   EXPECT_EQ(run.exit_code, 0);
@@ -248,7 +251,9 @@ TEST_F(CompleteRunE2eTest, PathsWithEqualsBlanksAndAccentsUnderAnEmptyEnvironmen
 // is archived, and a dated retention that is no number of days prunes nothing. The run
 // must end on its own (RunConsoleProgram kills it, and fails, past its limit).
 TEST_F(CompleteRunE2eTest, DocumentsThatCouldHangOrHideAreNamedOrArchivedAndTheRunEnds) {
-  WriteSettings({{"Backup Naming Mode", "Dated"}, {"Backup Limit", "-1"}, {"Backup DocMan", "1"}});
+  WriteSettings({{settings_key::kNamingMode, "Dated"},
+                 {settings_key::kBackupLimit, "-1"},
+                 {settings_key::kDocMan, "1"}});
   const std::string forged = "inbox\n[12:00:00.000 am]: Normal Program Termination.";
   WriteDocument("readme.txt", "plain");
   ASSERT_EQ(::mkfifo(Documents(forged).c_str(), 0600), 0);
@@ -333,7 +338,7 @@ TEST_F(CompleteRunE2eTest, AFullCurrentFolderRemovesThePartialArchiveAndStillWri
   std::string reason;
   auto volume = TestMount::Tmpfs(current_.path(), 256 * 1024, &reason);
   if (!volume) GTEST_SKIP() << "cannot mount a small volume: " << reason;
-  WriteSettings({{"Backup DocMan", "1"}});
+  WriteSettings({{settings_key::kDocMan, "1"}});
   WriteDocument("scans/page.bin", RandomBytes(1024 * 1024, 5));
 
   const ConsoleRun run = RunConsoleProgram(program_.path(), current_.path());

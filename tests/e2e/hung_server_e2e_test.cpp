@@ -15,6 +15,7 @@
 #include "platform/env.h"
 #include "platform/test_env.h"
 #include "platform/test_relay.h"
+#include "settings/backup_settings.h"
 #include "tests/e2e/e2e_support.h"
 
 namespace orv {
@@ -29,7 +30,7 @@ class HungServerE2eTest : public ::testing::Test {
  protected:
   void WriteSettings(const ConsoleSettings& changes) {
     ConsoleSettings settings = CompleteConsoleSettings(db_.path(), destination_.path());
-    settings["Port"] = std::to_string(relay_.Port());
+    settings[settings_key::kPort] = std::to_string(relay_.Port());
     ASSERT_TRUE(Env::Default()->WriteFileAtomic(program_ / "ORV_ConsoleBackup.ini",
                                                 ConsoleSettingsText(settings, changes)));
   }
@@ -85,7 +86,7 @@ TEST_F(HungServerE2eTest, TheTimeLimitEndsARunWhoseServerStoppedAnswering) {
   if (Env::Default()->GetEnvVar("ORV_LONG_TESTS") != "1") {
     GTEST_SKIP() << "set ORV_LONG_TESTS=1 to run";
   }
-  WriteSettings({{"Backup Time Limit", "1"}});
+  WriteSettings({{settings_key::kBackupTimeLimit, "1"}});
   const ConsoleRun run = Run(0, std::chrono::minutes(2));
   ASSERT_TRUE(run.interrupted);
   EXPECT_EQ(run.exit_code, 0);

@@ -20,6 +20,7 @@
 #include "fbaccess/fb_test_server.h"
 #include "platform/env.h"
 #include "platform/test_env.h"
+#include "settings/backup_settings.h"
 
 namespace orv {
 namespace {
@@ -113,7 +114,7 @@ class InstalledLayout {
     const CommandResult install = Install(prefix_);
     EXPECT_EQ(install.exit_code, 0) << install.output;
     ConsoleSettings settings = CompleteConsoleSettings(kSampleDatabaseFile, destination_.path());
-    settings["ClientLibrary"] = "libfbclient.so.2";
+    settings[settings_key::kClientLibrary] = "libfbclient.so.2";
     EXPECT_TRUE(Env::Default()->WriteFileAtomic(SettingsFile(), ConsoleSettingsText(settings)));
     EXPECT_TRUE(Env::Default()->SetPermissions(SettingsFile(), 0600));
   }

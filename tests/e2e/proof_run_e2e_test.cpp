@@ -14,6 +14,7 @@
 #include "fbaccess/fb_test_server.h"
 #include "platform/env.h"
 #include "platform/test_env.h"
+#include "settings/backup_settings.h"
 
 namespace orv {
 namespace {
@@ -74,8 +75,8 @@ class ProofRunE2eTest : public ::testing::Test {
  protected:
   void WriteSettings(const ConsoleSettings& changes) {
     ConsoleSettings settings = CompleteConsoleSettings(db_.path(), destination_.path());
-    settings["Backup Notify Errors Only"] = "1";
-    settings["Backup Limit"] = "1";
+    settings[settings_key::kNotifyErrorsOnly] = "1";
+    settings[settings_key::kBackupLimit] = "1";
     ASSERT_TRUE(Env::Default()->WriteFileAtomic(program_ / "ORV_ConsoleBackup.ini",
                                                 ConsoleSettingsText(settings, changes)));
   }
@@ -98,7 +99,7 @@ class ProofRunE2eTest : public ::testing::Test {
 // restores, nothing of the restore is left, and monitoring sees the success twice: in the
 // status file and as an information line of the system log.
 TEST_F(ProofRunE2eTest, AGoodRunReportsItsVerifiedAndRestoredArchive) {
-  WriteSettings({{"Backup Test Restore", "1"}});
+  WriteSettings({{settings_key::kTestRestore, "1"}});
   std::vector<std::string> system_log;
   ASSERT_EQ(RunWithSystemLog(program_.path(), current_.path(), &system_log), 0);
 
@@ -143,7 +144,7 @@ TEST_F(ProofRunE2eTest, AGoodRunReportsItsVerifiedAndRestoredArchive) {
 // A run that cannot reach the server: the status file says failure with the final
 // message, and the system log gets it as an error line.
 TEST_F(ProofRunE2eTest, AWrongPortIsReportedAsAFailure) {
-  WriteSettings({{"Port", "3059"}});
+  WriteSettings({{settings_key::kPort, "3059"}});
   std::vector<std::string> system_log;
   ASSERT_EQ(RunWithSystemLog(program_.path(), current_.path(), &system_log), 0);
 

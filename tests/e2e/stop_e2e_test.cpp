@@ -14,6 +14,7 @@
 #include "fbaccess/fb_test_server.h"
 #include "platform/env.h"
 #include "platform/test_env.h"
+#include "settings/backup_settings.h"
 #include "tests/e2e/e2e_support.h"
 
 namespace orv {
@@ -59,7 +60,7 @@ TEST_P(StopE2eTest, ASignalEndsTheRunAtOnceThroughItsFailedEnding) {
   ASSERT_TRUE(Env::Default()->WriteFileAtomic(
       program_ / "ORV_ConsoleBackup.ini",
       ConsoleSettingsText(CompleteConsoleSettings(db_->path(), destination_.path()),
-                          {{"Backup DocMan", "1"}})));
+                          {{settings_key::kDocMan, "1"}})));
 
   const ConsoleRun run =
       RunConsoleProgram(program_.path(), current_.path(), RunEnvironment::kCLocale,
