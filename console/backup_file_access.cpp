@@ -8,7 +8,7 @@ namespace orv {
 StageResult CloseBackupFileToOthers(RunState& state) {
   const std::string path = state.BackupFolder + BackupFileName;
   std::string reason;
-  if (Env::Current()->SetFileMode(path, kFinishedBackupFileMode, &reason)) return std::nullopt;
+  if (Env::Current()->CloseFileToOthers(path, &reason)) return std::nullopt;
   return AbnormalEnding("### Abnormal Termination. Unusable backup file " +
                         EscapeControlCharacters(path) + ": " + TrimSystemReason(reason) + ".");
 }

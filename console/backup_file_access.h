@@ -2,19 +2,14 @@
 // account can write to, so that account could have put anything under its name.
 #pragma once
 
-#include <cstdint>
-
 #include "console/run_ending.h"
 #include "console/run_state.h"
 
 namespace orv {
 
-// The permissions the finished backup file keeps: its owner (the server's account)
-// reads and writes, its group reads, nobody else has any access.
-inline constexpr uint32_t kFinishedBackupFileMode = 0640;
-
-// Closes the backup file in ProgramFolder to others (kFinishedBackupFileMode) without
-// following a link. Hands back the failed ending, whose message gives the reason, when
+// Closes the backup file in ProgramFolder to others (Env::CloseFileToOthers: its owner,
+// the server's account, reads and writes, and nobody else writes) without following a
+// link. Hands back the failed ending, whose message gives the reason, when
 // it is not a regular file or its mode cannot be set.
 [[nodiscard]] StageResult CloseBackupFileToOthers(RunState& state);
 

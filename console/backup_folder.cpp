@@ -9,14 +9,11 @@ StageResult PrepareBackupFolder(RunState& state) {
   Env* env = Env::Current();
   if (env->DirectoryExists(state.BackupFolder)) return std::nullopt;
   std::string reason;
-  if (!env->CreateDirectory(state.BackupFolder, &reason) ||
-      !env->SetPermissions(state.BackupFolder, 0770, &reason)) {
+  if (!env->MakeFolderForServer(state.BackupFolder, &reason)) {
     state.RunLog.Stamped("### Could not create " + EscapeControlCharacters(state.BackupFolder) +
                          ": " + reason);
     return AbnormalEnding("### Abnormal Termination. Can't create new .FBK file.");
   }
-  // On a system without the server's group the folder stays root's alone.
-  env->ChangeGroup(state.BackupFolder, kServerGroup);
   return std::nullopt;
 }
 

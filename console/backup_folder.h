@@ -8,10 +8,10 @@
 
 namespace orv {
 
-// Makes BackupFolder when it is missing: readable and writable by its owner and group
-// (0770), the group being kServerGroup when the system has that group. A folder that
-// exists is left as it is. Hands back "### Abnormal Termination. Can't create new .FBK
-// file." after logging the reason when the folder cannot be made.
+// Makes BackupFolder when it is missing, for the server's account to write in
+// (Env::MakeFolderForServer). A folder that exists is left as it is. Hands back "### Abnormal
+// Termination. Can't create new .FBK file." after logging the reason when the folder cannot be
+// made.
 [[nodiscard]] StageResult PrepareBackupFolder(RunState& state);
 
 }  // namespace orv

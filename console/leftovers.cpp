@@ -1,7 +1,6 @@
 #include "console/leftovers.h"
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "console/copy_stage.h"
@@ -20,9 +19,9 @@ bool IsLetterOrDigit(char c) {
 }
 
 // Removes the leftovers named with prefix in folder: regular files (never a link, nor
-// what it leads to) that nobody has open, of the given owner when one is given.
+// what it leads to) that nobody has open, and only the run's own when own_only is set.
 void RemoveFrom(RunState& state, const std::string& folder, const std::string& prefix,
-                std::optional<int64_t> owner) {
+                bool own_only) {
   Env* env = Env::Current();
   std::unique_ptr<Folder> opened = env->OpenFolder(folder);
   if (!opened) return;
@@ -30,7 +29,7 @@ void RemoveFrom(RunState& state, const std::string& folder, const std::string& p
   std::vector<EntryFailure> unreadable;
   env->ListFolder(*opened, &entries, &unreadable);
   for (const FileInfo& entry : entries) {
-    if (entry.kind != FileKind::kRegular || (owner && entry.owner != *owner) ||
+    if (entry.kind != FileKind::kRegular || (own_only && !env->IsOwnEntry(entry)) ||
         !IsTempFileName(entry.name, prefix)) {
       continue;
     }
@@ -66,14 +65,13 @@ bool IsTempFileName(const std::string& name, const std::string& prefix) {
 
 void RemoveLeftovers(RunState& state) {
   Env* env = Env::Current();
-  const int64_t user = env->UserId();
-  RemoveFrom(state, env->TempFolder(), TVirtualMemoryStream::kSwapFilePrefix, user);
-  RemoveFrom(state, env->CurrentDirectory(), TVirtualMemoryStream::kPublishedPrefix, user);
-  RemoveFrom(state, env->CurrentDirectory(), kLogTempPrefix, user);
-  RemoveFrom(state, state.Plan.destination, PartialCopyPrefix, user);
+  RemoveFrom(state, env->TempFolder(), TVirtualMemoryStream::kSwapFilePrefix, true);
+  RemoveFrom(state, env->CurrentDirectory(), TVirtualMemoryStream::kPublishedPrefix, true);
+  RemoveFrom(state, env->CurrentDirectory(), kLogTempPrefix, true);
+  RemoveFrom(state, state.Plan.destination, PartialCopyPrefix, true);
   // The server made the temporary databases of the test restore, in a folder that is
   // the run's own.
-  RemoveFrom(state, state.BackupFolder, TestRestoreDatabasePrefix, std::nullopt);
+  RemoveFrom(state, state.BackupFolder, TestRestoreDatabasePrefix, false);
 }
 
 }  // namespace orv

@@ -30,10 +30,8 @@ inline constexpr char LogFileName[] = "ORV_Backup.log";
 // The file in ProgramFolder that a run holds locked: root's alone, so that no other
 // account can take the lock and keep the nightly runs from starting.
 inline constexpr char kRunLockFileName[] = "ORV_Backup.lock";
-// The folder in ProgramFolder where the Firebird server writes the backup file, and the
-// group of the server's account, which may write there.
+// The folder in ProgramFolder where the Firebird server writes the backup file.
 inline constexpr char kBackupFolderName[] = "backup";
-inline constexpr char kServerGroup[] = "firebird";
 inline constexpr char TempArchiveName[] = "ORV3BAK_TEMP.ZIP";  // leftover removed after copy
 
 // What became of the test restore: not asked for (or the run stopped before it), skipped

@@ -348,13 +348,25 @@ class Env {
   // Gives a file or folder to the user with the given numeric id and that user's
   // primary group.
   virtual bool ChangeOwner(const std::string& path, int64_t uid, std::string* reason = nullptr) = 0;
-  // Gives a file or folder to the group of that name; false when the system has no such
-  // group or the change fails.
-  virtual bool ChangeGroup(const std::string& path, const std::string& group,
-                           std::string* reason = nullptr) = 0;
   // Sets the permission bits of a file or folder (the octal 07777 of POSIX modes).
   virtual bool SetPermissions(const std::string& path, uint32_t permissions,
                               std::string* reason = nullptr) = 0;
+
+  // --- What the trust rules ask of files, in their own words ------------------
+  // Makes the folder at path for the database server's account to write its files in:
+  // the folder is made where nothing stands, and its owner and the server's account may
+  // read and write there, nobody else (the owner alone where the system has no account
+  // of the server's). False with the reason when it cannot be made or opened to its owner.
+  virtual bool MakeFolderForServer(const std::string& path, std::string* reason = nullptr) = 0;
+  // Closes the regular file at path (a final link not followed, anything else refused
+  // with NotRegularFileReason) to everyone but its owner, who keeps reading and writing,
+  // and the readers it shares the file with: nobody else may write it.
+  virtual bool CloseFileToOthers(const std::string& path, std::string* reason = nullptr) = 0;
+  // Makes the file at path (the one its links end at, as WriteFileAtomicThroughLinks
+  // writes it) readable and writable by its owner alone.
+  virtual bool MakeFilePrivate(const std::string& path, std::string* reason = nullptr) = 0;
+  // Whether the entry that info describes belongs to the account this process acts as.
+  virtual bool IsOwnEntry(const FileInfo& info) = 0;
 
   // --- Code pages ----------------------------------------------------------
   // Converts text between character sets by their iconv names ("UTF-8", "CP437",

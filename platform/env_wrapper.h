@@ -147,12 +147,18 @@ class EnvWrapper : public Env {
                              std::string* contents, std::string* reason = nullptr) override {
     return target_->ReadOrCreateFileBelow(folder, relative, owner, contents, reason);
   }
+  bool MakeFolderForServer(const std::string& path, std::string* reason = nullptr) override {
+    return target_->MakeFolderForServer(path, reason);
+  }
+  bool CloseFileToOthers(const std::string& path, std::string* reason = nullptr) override {
+    return target_->CloseFileToOthers(path, reason);
+  }
+  bool MakeFilePrivate(const std::string& path, std::string* reason = nullptr) override {
+    return target_->MakeFilePrivate(path, reason);
+  }
+  bool IsOwnEntry(const FileInfo& info) override { return target_->IsOwnEntry(info); }
   bool ChangeOwner(const std::string& path, int64_t uid, std::string* reason = nullptr) override {
     return target_->ChangeOwner(path, uid, reason);
-  }
-  bool ChangeGroup(const std::string& path, const std::string& group,
-                   std::string* reason = nullptr) override {
-    return target_->ChangeGroup(path, group, reason);
   }
   bool SetPermissions(const std::string& path, uint32_t permissions,
                       std::string* reason = nullptr) override {

@@ -1233,23 +1233,55 @@ bool PosixEnv::ChangeOwner(const std::string& path, int64_t uid, std::string* re
   return false;
 }
 
-bool PosixEnv::ChangeGroup(const std::string& path, const std::string& group, std::string* reason) {
-  struct group entry;
-  struct group* found = nullptr;
-  std::vector<char> buffer(16384);
-  if (::getgrnam_r(group.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) {
-    if (reason) *reason = "no group " + group;
-    return false;
-  }
-  if (::chown(path.c_str(), static_cast<uid_t>(-1), found->gr_gid) == 0) return true;
-  SetReason(reason, errno);
-  return false;
-}
-
 bool PosixEnv::SetPermissions(const std::string& path, uint32_t permissions, std::string* reason) {
   if (::chmod(path.c_str(), static_cast<mode_t>(permissions & 07777)) == 0) return true;
   SetReason(reason, errno);
   return false;
+}
+
+namespace {
+
+// The group of the Firebird server's account, which writes the nightly backup file.
+constexpr char kServerGroup[] = "firebird";
+// The server's folder: owner and group read, write and pass through; nobody else.
+constexpr mode_t kServerFolderMode = 0770;
+// A finished file the server made: its owner reads and writes, its group reads.
+constexpr mode_t kClosedFileMode = 0640;
+constexpr mode_t kPrivateFileMode = 0600;
+
+// Gives a file or folder to the group of that name; false when the system has no such
+// group or the change fails.
+bool ChangeGroup(const std::string& path, const std::string& group) {
+  struct group entry;
+  struct group* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (::getgrnam_r(group.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) {
+    return false;
+  }
+  return ::chown(path.c_str(), static_cast<uid_t>(-1), found->gr_gid) == 0;
+}
+
+}  // namespace
+
+bool PosixEnv::MakeFolderForServer(const std::string& path, std::string* reason) {
+  if (!CreateDirectory(path, reason) || !SetPermissions(path, kServerFolderMode, reason)) {
+    return false;
+  }
+  // On a system without the server's group the folder stays its owner's alone.
+  ChangeGroup(path, kServerGroup);
+  return true;
+}
+
+bool PosixEnv::CloseFileToOthers(const std::string& path, std::string* reason) {
+  return SetFileMode(path, kClosedFileMode, reason);
+}
+
+bool PosixEnv::MakeFilePrivate(const std::string& path, std::string* reason) {
+  return SetPermissions(path, kPrivateFileMode, reason);
+}
+
+bool PosixEnv::IsOwnEntry(const FileInfo& info) {
+  return info.owner == UserId();
 }
 
 bool PosixEnv::ConvertText(std::string_view text, const std::string& from_charset,

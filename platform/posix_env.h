@@ -76,8 +76,11 @@ class PosixEnv : public Env {
   bool DeleteUnusedFile(const std::string& path, bool* in_use, std::string* reason) override;
   bool ReadOrCreateFileBelow(const std::string& folder, const std::string& relative, int64_t owner,
                              std::string* contents, std::string* reason) override;
+  bool MakeFolderForServer(const std::string& path, std::string* reason) override;
+  bool CloseFileToOthers(const std::string& path, std::string* reason) override;
+  bool MakeFilePrivate(const std::string& path, std::string* reason) override;
+  bool IsOwnEntry(const FileInfo& info) override;
   bool ChangeOwner(const std::string& path, int64_t uid, std::string* reason) override;
-  bool ChangeGroup(const std::string& path, const std::string& group, std::string* reason) override;
   bool SetPermissions(const std::string& path, uint32_t permissions, std::string* reason) override;
   bool ConvertText(std::string_view text, const std::string& from_charset,
                    const std::string& to_charset, std::string* result) override;

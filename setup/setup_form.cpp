@@ -368,7 +368,7 @@ bool TSetupForm::SaveSettings() {
     return false;
   }
   // The settings tell root what to load: root's alone, like the programs.
-  return Env::Current()->SetPermissions(ExeFolder + kSettingsFileName, 0600);
+  return Env::Current()->MakeFilePrivate(ExeFolder + kSettingsFileName);
 }
 
 bool TSetupForm::CreateScheduledTask(std::string* message) {
