@@ -182,6 +182,9 @@ class Env {
                           std::string* reason = nullptr) = 0;
   // The home folder of the user with the given numeric id; empty when there is none.
   virtual std::string HomeFolderOfUser(int64_t uid) = 0;
+  // The home folder of the user who started this process: the one an elevation tool
+  // (pkexec, sudo) started it for, else its own.
+  virtual std::string InvokingUserHome() = 0;
   // The account name of the user with the given numeric id; empty when there is none.
   virtual std::string UserName(int64_t uid) = 0;
   // Takes an exclusive lock on the file at path without waiting, creating the file
@@ -338,13 +341,11 @@ class Env {
   // Reads the file at relative below folder, reaching each name below folder without
   // following a link and never waiting on what it opens. Folders on the way and the
   // file itself that are missing are made first, readable by their owner alone, and
-  // given to the user with the numeric id owner (and that user's group) through their
-  // open descriptors, so that nothing is handed over by a name that may have changed.
-  // The file read must be a regular file of that user's. False with the reason
-  // otherwise.
+  // given to the user who started this process (InvokingUserHome's) through their open
+  // descriptors, so that nothing is handed over by a name that may have changed. The
+  // file read must be a regular file of that user's. False with the reason otherwise.
   virtual bool ReadOrCreateFileBelow(const std::string& folder, const std::string& relative,
-                                     int64_t owner, std::string* contents,
-                                     std::string* reason = nullptr) = 0;
+                                     std::string* contents, std::string* reason = nullptr) = 0;
   // Gives a file or folder to the user with the given numeric id and that user's
   // primary group.
   virtual bool ChangeOwner(const std::string& path, int64_t uid, std::string* reason = nullptr) = 0;

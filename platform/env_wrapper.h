@@ -35,6 +35,7 @@ class EnvWrapper : public Env {
     return target_->RunProcess(argv, exit_code, reason);
   }
   std::string HomeFolderOfUser(int64_t uid) override { return target_->HomeFolderOfUser(uid); }
+  std::string InvokingUserHome() override { return target_->InvokingUserHome(); }
   std::string UserName(int64_t uid) override { return target_->UserName(uid); }
   std::unique_ptr<FileLock> LockFile(const std::string& path, bool* busy,
                                      std::string* reason = nullptr) override {
@@ -143,9 +144,9 @@ class EnvWrapper : public Env {
                         std::string* reason = nullptr) override {
     return target_->DeleteUnusedFile(path, in_use, reason);
   }
-  bool ReadOrCreateFileBelow(const std::string& folder, const std::string& relative, int64_t owner,
+  bool ReadOrCreateFileBelow(const std::string& folder, const std::string& relative,
                              std::string* contents, std::string* reason = nullptr) override {
-    return target_->ReadOrCreateFileBelow(folder, relative, owner, contents, reason);
+    return target_->ReadOrCreateFileBelow(folder, relative, contents, reason);
   }
   bool MakeFolderForServer(const std::string& path, std::string* reason = nullptr) override {
     return target_->MakeFolderForServer(path, reason);

@@ -31,6 +31,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -421,6 +422,31 @@ std::string PosixEnv::HomeFolderOfUser(int64_t uid) {
     return std::string();
   }
   return found->pw_dir;
+}
+
+namespace {
+
+// The user pkexec or sudo started this process for; none when it was started directly.
+// Read through the environment in force, so that a test may play either.
+std::optional<int64_t> InvokingUserId() {
+  Env* env = Env::Current();
+  for (const char* name : {"PKEXEC_UID", "SUDO_UID"}) {
+    const std::string value = env->GetEnvVar(name);
+    if (value.empty() || value.size() > 10 ||
+        value.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    return std::stoll(value);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string PosixEnv::InvokingUserHome() {
+  Env* env = Env::Current();
+  const std::optional<int64_t> user = InvokingUserId();
+  return user ? env->HomeFolderOfUser(*user) : env->GetEnvVar("HOME");
 }
 
 std::string PosixEnv::UserName(int64_t uid) {
@@ -1162,7 +1188,8 @@ int OpenOrMakeFolderAt(int fd, const std::string& name, uid_t user, gid_t group)
 }  // namespace
 
 bool PosixEnv::ReadOrCreateFileBelow(const std::string& base, const std::string& relative,
-                                     int64_t owner, std::string* contents, std::string* reason) {
+                                     std::string* contents, std::string* reason) {
+  const int64_t owner = InvokingUserId().value_or(static_cast<int64_t>(::geteuid()));
   uid_t user = 0;
   gid_t group = 0;
   if (!AccountOf(owner, &user, &group)) {

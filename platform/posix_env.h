@@ -24,6 +24,7 @@ class PosixEnv : public Env {
   bool RunProcess(const std::vector<std::string>& argv, int* exit_code,
                   std::string* reason) override;
   std::string HomeFolderOfUser(int64_t uid) override;
+  std::string InvokingUserHome() override;
   std::string UserName(int64_t uid) override;
   std::unique_ptr<FileLock> LockFile(const std::string& path, bool* busy,
                                      std::string* reason) override;
@@ -74,7 +75,7 @@ class PosixEnv : public Env {
   std::unique_ptr<File> CreateTempFile(const std::string& folder, const std::string& prefix,
                                        std::string* path, std::string* reason) override;
   bool DeleteUnusedFile(const std::string& path, bool* in_use, std::string* reason) override;
-  bool ReadOrCreateFileBelow(const std::string& folder, const std::string& relative, int64_t owner,
+  bool ReadOrCreateFileBelow(const std::string& folder, const std::string& relative,
                              std::string* contents, std::string* reason) override;
   bool MakeFolderForServer(const std::string& path, std::string* reason) override;
   bool CloseFileToOthers(const std::string& path, std::string* reason) override;

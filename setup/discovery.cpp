@@ -1,7 +1,6 @@
 #include "setup/discovery.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "fbaccess/client_library.h"
 #include "fbaccess/fb_connection.h"
@@ -9,20 +8,9 @@
 #include "platform/env.h"
 #include "platform/path.h"
 #include "settings/settings_file.h"
-#include "setup/text_rules.h"
 
 namespace orv {
 namespace {
-
-// The user pkexec or sudo started the program for; none when started directly.
-std::optional<int64_t> InvokingUser() {
-  Env* env = Env::Current();
-  for (const char* name : {"PKEXEC_UID", "SUDO_UID"}) {
-    std::optional<int32_t> uid = ParseWholeNumber(env->GetEnvVar(name));
-    if (uid && *uid >= 0) return *uid;
-  }
-  return std::nullopt;
-}
 
 // The folder that holds path, without its trailing separator.
 std::string ParentFolder(const std::string& path) {
@@ -46,9 +34,7 @@ std::string TrustedBase(const std::string& path) {
 }  // namespace
 
 std::string DataConnectionHome() {
-  Env* env = Env::Current();
-  std::optional<int64_t> user = InvokingUser();
-  return user ? env->HomeFolderOfUser(*user) : env->GetEnvVar("HOME");
+  return Env::Current()->InvokingUserHome();
 }
 
 std::string DataConnectionFilePath() {
@@ -62,10 +48,9 @@ DataConnectionEntries ReadDataConnection(const std::string& path, std::string* r
   // following any link they put on the way, and makes what is missing as theirs.
   const std::string base = TrustedBase(path);
   const std::string relative = path.substr(std::min(path.size(), base.size() + 1));
-  const int64_t owner = InvokingUser().value_or(env->UserId());
   std::string contents;
   DataConnectionEntries entries;
-  if (!env->ReadOrCreateFileBelow(base, relative, owner, &contents, reason)) return entries;
+  if (!env->ReadOrCreateFileBelow(base, relative, &contents, reason)) return entries;
   const SettingsSection plain =
       ReadSectionOfText(contents, kDataConnectionGroup, {"Alias", "Port", "Host"});
   const SettingsSection escaped =

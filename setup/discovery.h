@@ -31,8 +31,8 @@ inline constexpr char kNoHostText[] =
     "*** ORV has not been setup properly on this computer or there is missing Host "
     "information in the Windows registry.";
 
-// The home folder of the user who started the program: the user pkexec or sudo ran it
-// for (PKEXEC_UID, SUDO_UID), else HOME.
+// The home folder of the user who started the program (Env::InvokingUserHome): the
+// user it was elevated for, else its own.
 std::string DataConnectionHome();
 
 // The application's per-user settings file, ~/.config/<Company>/<Product>.conf, in
