@@ -3,9 +3,10 @@
 #include <cassert>
 #include <cstring>
 
+#include "platform/compiler.h"
 #include "zip/crc32_tables.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef ORV_X86_TARGETS
 #include <immintrin.h>
 #define ORV_CRC_FOLDING 1
 #endif
@@ -53,24 +54,24 @@ constexpr FoldConstants kBy384 = ConstantsFor(384);
 constexpr FoldConstants kBy256 = ConstantsFor(256);
 constexpr FoldConstants kBy128 = ConstantsFor(128);
 
-__attribute__((target("pclmul,sse2"))) inline __m128i Load(const FoldConstants& k) {
+ORV_TARGET("pclmul,sse2") inline __m128i Load(const FoldConstants& k) {
   return _mm_set_epi64x(static_cast<long long>(k.low_half), static_cast<long long>(k.high_half));
 }
 
 // x as it counts bits later, folded onto the block that ends there.
-__attribute__((target("pclmul,sse2"))) inline __m128i Fold(__m128i x, __m128i k) {
+ORV_TARGET("pclmul,sse2") inline __m128i Fold(__m128i x, __m128i k) {
   return _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11));
 }
 
 }  // namespace
 
 bool HasCarrylessMultiply() {
-  static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+  static const bool has = ORV_CPU_SUPPORTS("pclmul") && ORV_CPU_SUPPORTS("sse2");
   return has;
 }
 
-__attribute__((target("pclmul,sse2"))) uint32_t Crc32UpdateByFolding(uint32_t crc, const void* data,
-                                                                     size_t size) {
+ORV_TARGET("pclmul,sse2")
+uint32_t Crc32UpdateByFolding(uint32_t crc, const void* data, size_t size) {
   assert(size >= kFoldMinimum);
   const uint8_t* p = static_cast<const uint8_t*>(data);
   auto load = [](const uint8_t* at) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/compiler.h"
 #include "zip/deflate_tables.h"
 
 namespace orv {
@@ -50,7 +51,7 @@ class TDeflateMatcher {
                            uint32_t satisfy, uint32_t budget, uint32_t* distance) {
     assert(available - p >= uint32_t(deflate::kMinMatch));
     uint32_t h = Hash(data + p);
-    __builtin_prefetch(&heads_[Hash(data + p + 1)]);
+    ORV_PREFETCH(&heads_[Hash(data + p + 1)]);
     const uint32_t here = p + offset_;
     const uint32_t newest = heads_[h];
     Link(here, newest);
@@ -89,8 +90,8 @@ class TDeflateMatcher {
         const uint64_t links = chains_[(here - d) & (kChainSize - 1)];
         const uint32_t base = d;
         // The last link names the next entry; ask for it while these four are compared.
-        __builtin_prefetch(&chains_[(here - base - uint32_t(links >> 48)) & (kChainSize - 1)]);
-#pragma GCC unroll 4
+        ORV_PREFETCH(&chains_[(here - base - uint32_t(links >> 48)) & (kChainSize - 1)]);
+        ORV_UNROLL(4)
         for (uint32_t lane = 0; lane < kLinks; ++lane) {
           d = base + uint32_t(links >> (16 * lane) & 0xFFFF);
           if (d > deflate::kWindowSize || visit(d) || --budget == 0) {
@@ -139,21 +140,7 @@ class TDeflateMatcher {
   void Link(uint32_t here, uint32_t previous) {
     const uint64_t first = std::min<uint32_t>(here - previous, 0xFFFF);
     const uint64_t older = chains_[previous & (kChainSize - 1)];
-    chains_[here & (kChainSize - 1)] = AddSaturated(older << 16, first * kEveryLane);
-  }
-
-  // Adds the four 16-bit lanes of a and b, each sum saturating at 0xFFFF (one
-  // saturating vector add where the target has it).
-  static uint64_t AddSaturated(uint64_t a, uint64_t b) {
-    using Lanes = uint16_t __attribute__((vector_size(8)));
-    Lanes x, y;
-    std::memcpy(&x, &a, sizeof x);
-    std::memcpy(&y, &b, sizeof y);
-    Lanes sum = x + y;
-    sum |= Lanes(sum < x);  // a lane that wrapped around becomes 0xFFFF
-    uint64_t result;
-    std::memcpy(&result, &sum, sizeof result);
-    return result;
+    chains_[here & (kChainSize - 1)] = AddSaturated16x4(older << 16, first * kEveryLane);
   }
 
   static uint16_t Load16(const uint8_t* p) {
