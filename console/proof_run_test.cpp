@@ -7,7 +7,7 @@
 #include <regex>
 #include <sstream>
 
-#include "console/archive_check.h"
+#include "console/archive_restore_test_support.h"
 #include "console/run_driver.h"
 #include "console/run_status.h"
 #include "console/test_restore_stage.h"
@@ -16,7 +16,7 @@
 #include "fbaccess/fb_test_server.h"
 #include "platform/env.h"
 #include "platform/path.h"
-#include "zip/archive_readers.h"
+#include "zip_testing/outside_readers.h"
 
 namespace orv {
 namespace {
