@@ -6,8 +6,8 @@
 #include <string>
 
 #include "bench/bench_support.h"
+#include "deflate/deflate.h"
 #include "platform/env.h"
-#include "zip/deflate.h"
 #include "zip/file_stream.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "console/archive_check.h"
+#include "console/archive_restore_test_support.h"
 #include "console/run_driver.h"
 #include "console/test_support.h"
 #include "fbaccess/fb_test_server.h"
@@ -17,7 +17,7 @@
 #include "platform/test_env.h"
 #include "platform/test_mount.h"
 #include "settings/backup_settings.h"
-#include "zip/archive_readers.h"
+#include "zip_testing/outside_readers.h"
 
 namespace orv {
 namespace {

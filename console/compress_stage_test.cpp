@@ -11,9 +11,9 @@
 #include "console/test_support.h"
 #include "platform/env.h"
 #include "platform/test_mount.h"
-#include "zip/archive_readers.h"
 #include "zip/dos_time.h"
-#include "zip/zip_test_support.h"
+#include "zip_testing/outside_readers.h"
+#include "zip_testing/zip_test_support.h"
 
 namespace orv {
 namespace {

@@ -7,7 +7,7 @@
 #include <regex>
 #include <sstream>
 
-#include "console/archive_check.h"
+#include "console/archive_restore_test_support.h"
 #include "console/run_driver.h"
 #include "console/run_status.h"
 #include "console/test_restore_stage.h"
@@ -17,7 +17,7 @@
 #include "platform/env.h"
 #include "platform/path.h"
 #include "settings/backup_settings.h"
-#include "zip/archive_readers.h"
+#include "zip_testing/outside_readers.h"
 
 namespace orv {
 namespace {

@@ -42,7 +42,7 @@ int64_t GeneratorValue(const std::string& database) {
   return words.empty() ? -1 : std::stoll(words[0]);
 }
 
-LocalTime NoticeTime() {
+LocalTime FixedTime() {
   LocalTime t;
   t.year = 2026;
   t.month = 12;
@@ -54,23 +54,18 @@ LocalTime NoticeTime() {
   return t;
 }
 
-// Stores one notice the way the console program does.
-void StoreNotice(TFBQuery& query, TFBConnection& connection, const std::string& remarks) {
+// Stores a row of three columns with its key from the generator, the rows held ordered
+// by the key (the completion notice itself is tested with the console's SendBuckslip).
+void StoreRow(TFBQuery& query, TFBConnection& connection, const std::string& remarks) {
   query.SetConnection(&connection);
-  query.Close();
   query.SetKeyGenerator("GEN_BUCKSLIPS_ID");
   query.SetIndexFieldNames("PK_ID");
   query.SetKeyFields("PK_ID");
-  query.SetGeneratorStep(1);
   query.SetSQL("Select * from BuckSlips");
   query.ExecuteSelect();
   query.AppendRow();
-  query.FieldByName("ToCol").SetAsString("ADMIN");
-  query.FieldByName("FromCol").SetAsString("Scheduled ORV Backup");
-  query.FieldByName("Subject").SetAsString("Scheduled Backup SUCCESS.");
-  query.FieldByName("Urgent").SetAsString("Y");
-  query.FieldByName("MsgRead").SetAsString("N");
-  query.FieldByName("MsgDate").SetAsDateTime(NoticeTime());
+  query.FieldByName("ToCol").SetAsString("TLEE");
+  query.FieldByName("MsgDate").SetAsDateTime(FixedTime());
   query.FieldByName("Remarks").SetAsString(remarks);
   query.StoreRow();
 }
@@ -150,21 +145,21 @@ TEST(FbQueryTest, RowsComeInBlocksAsFarAsTheCallerMoves) {
   EXPECT_EQ(keys.back(), 1);
 }
 
-TEST(FbQueryTest, NoticeRowWithReturningGeneratorKey) {
+TEST(FbQueryTest, StoredRowWithReturningGeneratorKey) {
   DisposableDatabase db;
   const int64_t before = GeneratorValue(db.path());
   ASSERT_GE(before, 0);
   auto connection = Connect(db.path());
   const std::string remarks = "Backup of ORVAPP\r\nfinished.\r\n" + std::string(40000, 'r');
   TFBQuery query;
-  StoreNotice(query, *connection, remarks);
+  StoreRow(query, *connection, remarks);
 
   EXPECT_EQ(query.LastGeneratorQuery(), "");
   EXPECT_EQ(query.LastInsertText(),
             "INSERT INTO BUCKSLIPS\r"
-            "  (PK_ID, TOCOL, FROMCOL, SUBJECT, URGENT, MSGREAD, MSGDATE, REMARKS)\r"
+            "  (PK_ID, TOCOL, MSGDATE, REMARKS)\r"
             "VALUES\r"
-            "  (NEXT VALUE FOR GEN_BUCKSLIPS_ID, ?, ?, ?, ?, ?, ?, ?)\r"
+            "  (NEXT VALUE FOR GEN_BUCKSLIPS_ID, ?, ?, ?)\r"
             "RETURNING \r"
             "  PK_ID");
   // The stored row holds its new key and stays among the held rows.
@@ -183,11 +178,7 @@ TEST(FbQueryTest, NoticeRowWithReturningGeneratorKey) {
   check.SetSQL("select * from BuckSlips where PK_ID = " + std::to_string(before + 1));
   check.ExecuteSelect();
   ASSERT_FALSE(check.Eof());
-  EXPECT_EQ(check.FieldByName("TOCOL").AsString(), "ADMIN");
-  EXPECT_EQ(check.FieldByName("FROMCOL").AsString(), "Scheduled ORV Backup");
-  EXPECT_EQ(check.FieldByName("SUBJECT").AsString(), "Scheduled Backup SUCCESS.");
-  EXPECT_EQ(check.FieldByName("URGENT").AsString(), "Y");
-  EXPECT_EQ(check.FieldByName("MSGREAD").AsString(), "N");
+  EXPECT_EQ(check.FieldByName("TOCOL").AsString(), "TLEE");
   EXPECT_EQ(check.FieldByName("MSGDATE").AsString(), "2026-12-12 02:30:07.250");
   EXPECT_EQ(check.FieldByName("REMARKS").AsString(), remarks);
   // An independent reader sees the same timestamp.
@@ -202,13 +193,13 @@ TEST(FbQueryTest, SeparateGeneratorFormForOlderServers) {
   auto connection = Connect(db.path());
   connection->OverrideServerMajorVersionForTesting(1);
   TFBQuery query;
-  StoreNotice(query, *connection, "old server");
+  StoreRow(query, *connection, "old server");
   EXPECT_EQ(query.LastGeneratorQuery(), "SELECT GEN_ID(GEN_BUCKSLIPS_ID, 1) FROM RDB$DATABASE");
   EXPECT_EQ(query.LastInsertText(),
             "INSERT INTO BUCKSLIPS\r\n"
-            "  (PK_ID, TOCOL, FROMCOL, SUBJECT, URGENT, MSGREAD, MSGDATE, REMARKS)\r\n"
+            "  (PK_ID, TOCOL, MSGDATE, REMARKS)\r\n"
             "VALUES\r\n"
-            "  (?, ?, ?, ?, ?, ?, ?, ?)");
+            "  (?, ?, ?, ?)");
   EXPECT_EQ(query.FieldByName("PK_ID").AsString(), std::to_string(before + 1));
   EXPECT_EQ(
       IsqlColumn(db.path(), "select cast(REMARKS as varchar(40)) from BuckSlips where PK_ID = " +

@@ -2,6 +2,7 @@
 // override the few calls they want to change.
 #pragma once
 
+#include "platform/compiler.h"
 #include "platform/env.h"
 
 namespace orv {
@@ -23,7 +24,7 @@ class EnvWrapper : public Env {
   void WriteConsole(std::string_view text) override { target_->WriteConsole(text); }
   [[noreturn]] void ExitProcess(int code) override {
     target_->ExitProcess(code);
-    __builtin_unreachable();
+    ORV_UNREACHABLE();
   }
   std::string HostName() override { return target_->HostName(); }
   std::string GetEnvVar(const std::string& name) override { return target_->GetEnvVar(name); }

@@ -24,4 +24,9 @@ std::string WithTrailingSeparator(const std::string& path) {
   return path + kPathSeparator;
 }
 
+std::string PathFrom(const std::string& folder, const std::string& path) {
+  if (!path.empty() && path[0] == kPathSeparator) return path;
+  return JoinPath(folder, path);
+}
+
 }  // namespace orv

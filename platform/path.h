@@ -15,5 +15,8 @@ std::string FileNameOf(const std::string& path);
 std::string JoinPath(const std::string& folder, const std::string& name);
 // The path with one separator at its end.
 std::string WithTrailingSeparator(const std::string& path);
+// path as seen from folder: path itself when it is absolute, otherwise JoinPath(folder,
+// path).
+std::string PathFrom(const std::string& folder, const std::string& path);
 
 }  // namespace orv

@@ -20,4 +20,11 @@ TEST(PathTest, JoinKeepsOneSeparator) {
   EXPECT_EQ(WithTrailingSeparator("/a/"), "/a/");
 }
 
+TEST(PathTest, PathFromAFolderKeepsAnAbsolutePath) {
+  EXPECT_EQ(PathFrom("/base", "sub/a.txt"), "/base/sub/a.txt");
+  EXPECT_EQ(PathFrom("/base/", "a.txt"), "/base/a.txt");
+  EXPECT_EQ(PathFrom("/base", "/etc/hostname"), "/etc/hostname");
+  EXPECT_EQ(PathFrom("", "a.txt"), "a.txt");
+}
+
 }  // namespace orv

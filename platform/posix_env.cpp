@@ -1102,8 +1102,7 @@ void PosixEnv::WriteSystemLog(const std::string& program, const std::string& lin
 }
 
 std::string PosixEnv::FullPath(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  return JoinPath(CurrentDirectory(), path);
+  return PathFrom(CurrentDirectory(), path);
 }
 
 std::string PosixEnv::TempFolder() {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "platform/compiler.h"
 #include "platform/env.h"
 #include "setup/message_box.h"
 
@@ -71,7 +72,7 @@ void RelaunchElevated() {
     ShowMessageBox(nullptr, QMessageBox::Warning, kElevationCaption, kElevationText);
   }
   env->ExitProcess(0);
-  __builtin_unreachable();
+  ORV_UNREACHABLE();
 }
 
 }  // namespace orv

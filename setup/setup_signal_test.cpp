@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "fbaccess/fb_test_server.h"
 #include "platform/test_env.h"
 
 extern char** environ;
@@ -23,7 +24,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How long the program may take to end after the signal, and how long the test waits
-// for it to load the client library.
+// for it to load the client library and connect.
 constexpr auto kEndBound = std::chrono::seconds(10);
 constexpr auto kLoadBound = std::chrono::seconds(30);
 
@@ -32,6 +33,16 @@ std::string MapsOf(pid_t pid) {
   std::stringstream text;
   text << maps.rdbuf();
   return text.str();
+}
+
+// Whether the server lists an attachment of process pid to the sample database.
+bool ServerListsAttachmentOf(pid_t pid) {
+  const std::string sql = "SET HEADING OFF;\nSELECT COUNT(*) FROM MON$ATTACHMENTS";
+  const CommandResult result =
+      RunIsql(kSampleAlias, sql + " WHERE MON$REMOTE_PID = " + std::to_string(pid) + ";");
+  std::istringstream in(result.output);
+  int count = 0;
+  return result.exit_code == 0 && (in >> count) && count > 0;
 }
 
 // Waits up to bound for pid to end; its exit status, or nullopt when it still runs.
@@ -67,14 +78,16 @@ TEST_P(SetupSignalTest, TheWindowEndsAsOnClosing) {
   ASSERT_EQ(::posix_spawnp(&pid, "env", nullptr, nullptr, argv.data(), environ), 0);
 
   // env replaces itself with the program: the client library appears in its maps once
-  // discovery has loaded it.
+  // discovery has loaded it, and the server lists the program's attachment once it has
+  // connected, when the library's own handlers are in place; the user list follows.
   Clock::time_point until = Clock::now() + kLoadBound;
-  while (MapsOf(pid).find("libfbclient") == std::string::npos && Clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  bool loaded = false;
+  bool connected = false;
+  while (!connected && Clock::now() < until) {
+    loaded = MapsOf(pid).find("libfbclient") != std::string::npos;
+    connected = loaded && ServerListsAttachmentOf(pid);
+    if (!connected) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  bool loaded = MapsOf(pid).find("libfbclient") != std::string::npos;
-  // Time for the connection and the user list, which the library's own handlers follow.
-  std::this_thread::sleep_for(std::chrono::seconds(2));
   ASSERT_EQ(::kill(pid, signal), 0);
   std::optional<int> status = WaitForEnd(pid, kEndBound);
   if (!status) {
@@ -82,6 +95,7 @@ TEST_P(SetupSignalTest, TheWindowEndsAsOnClosing) {
     ::waitpid(pid, nullptr, 0);
   }
   EXPECT_TRUE(loaded) << "the program never loaded the client library";
+  EXPECT_TRUE(connected) << "the server never listed the program's attachment";
   ASSERT_TRUE(status) << "still running " << kEndBound.count() << " s after the signal";
   EXPECT_TRUE(WIFEXITED(*status)) << "ended by a signal, not by closing: " << *status;
   EXPECT_EQ(WEXITSTATUS(*status), 0);

@@ -2,17 +2,19 @@
 """Reports include cycles between the units of the source tree and includes that run
 up the folder order.
 
-A unit is a header and its source file (zip/deflate.h + zip/deflate.cpp); tests are left
-out. A unit depends on every unit whose header it includes. Exit code 1 when a cycle or
-an upward include exists, with each one printed.
+A unit is a header and its source file (deflate/deflate.h + deflate/deflate.cpp); tests
+are left out. A unit depends on every unit whose header it includes. Exit code 1 when a
+cycle or an upward include exists, with each one printed.
 """
 import os
 import re
 import sys
 
 # Lower folders first: a folder may include only itself and folders before it.
-FOLDERS = ["platform", "settings", "fbaccess", "zip", "console", "setup"]
-LEVEL = {"platform": 0, "settings": 1, "fbaccess": 1, "zip": 1, "console": 2, "setup": 2}
+FOLDERS = ["platform", "crc32", "settings", "fbaccess", "deflate", "zip", "zip_testing",
+           "console", "setup"]
+LEVEL = {"platform": 0, "crc32": 1, "settings": 1, "fbaccess": 1, "deflate": 2, "zip": 3,
+         "zip_testing": 4, "console": 5, "setup": 5}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 

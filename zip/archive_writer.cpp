@@ -5,10 +5,10 @@
 #include <optional>
 #include <vector>
 
+#include "crc32/crc32.h"
+#include "deflate/deflate.h"
+#include "deflate/deflate_pieces.h"
 #include "platform/path.h"
-#include "zip/crc32.h"
-#include "zip/deflate.h"
-#include "zip/deflate_pieces.h"
 #include "zip/dos_time.h"
 #include "zip/growing_file.h"
 #include "zip/virtual_memory_stream.h"

@@ -26,9 +26,9 @@ class Search {
         found_(found),
         left_out_(left_out) {}
 
-  void Run(const std::string& folder_part) {
+  void Run(const std::string& folder, const std::string& folder_part) {
     Env* env = Env::Current();
-    std::string path = folder_part.empty() ? env->CurrentDirectory() : env->FullPath(folder_part);
+    std::string path = PathFrom(folder, folder_part);
     if (path.size() > 1 && path.back() == kPathSeparator) path.pop_back();
     if (!env->DirectoryExists(path)) return;
     shown_ = path;
@@ -171,12 +171,13 @@ bool MatchesPattern(const std::string& name, const std::string& pattern) {
   return p == pattern.size();
 }
 
-void FindMatches(const std::string& mask, uint32_t attributes, bool recurse,
-                 std::vector<FoundEntry>* found, std::vector<LeftOutEntry>* left_out) {
+void FindMatches(const std::string& folder, const std::string& mask, uint32_t attributes,
+                 bool recurse, std::vector<FoundEntry>* found,
+                 std::vector<LeftOutEntry>* left_out) {
   size_t split = mask.rfind(kPathSeparator);
-  std::string folder = split == std::string::npos ? std::string() : mask.substr(0, split + 1);
-  Search search{UpperAscii(mask.substr(folder.size())), attributes, recurse, found, left_out};
-  search.Run(folder);
+  std::string folder_part = split == std::string::npos ? std::string() : mask.substr(0, split + 1);
+  Search search{UpperAscii(mask.substr(folder_part.size())), attributes, recurse, found, left_out};
+  search.Run(folder, folder_part);
 }
 
 std::string StoredNameOf(const std::string& match, TZipStoreOptions options) {

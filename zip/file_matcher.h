@@ -44,7 +44,9 @@ struct LeftOutEntry {
 };
 
 // Appends the matches of one mask to *found: the folder's own matching entries in
-// listing order, then, with recurse, the matches in each subfolder, depth first.
+// listing order, then, with recurse, the matches in each subfolder, depth first. A mask
+// without a leading "/" is read below folder (an absolute path); its matches keep the
+// mask's own folder part, relative as given.
 // attributes says which hidden (2), system (4) and folder (16) entries count. Folders
 // are walked through open folder handles, so the depth of a tree does not matter.
 // What cannot be archived goes to *left_out with its reason instead:
@@ -53,8 +55,8 @@ struct LeftOutEntry {
 //    (links into it stand for their target; links to folders are never searched);
 //  - an entry whose details cannot be read, a folder that cannot be listed.
 // A mask whose folder does not exist matches nothing.
-void FindMatches(const std::string& mask, uint32_t attributes, bool recurse,
-                 std::vector<FoundEntry>* found, std::vector<LeftOutEntry>* left_out);
+void FindMatches(const std::string& folder, const std::string& mask, uint32_t attributes,
+                 bool recurse, std::vector<FoundEntry>* found, std::vector<LeftOutEntry>* left_out);
 
 // The name a match is stored under: without the leading "/" of an absolute path,
 // then shortened as soStripPath and soRemoveDots ask.

@@ -69,7 +69,7 @@ class FindMatchesTest : public ::testing::Test {
   std::vector<std::string> Find(const std::string& mask, uint32_t attributes, bool recurse) {
     std::vector<FoundEntry> found;
     std::vector<LeftOutEntry> left;
-    FindMatches(mask, attributes, recurse, &found, &left);
+    FindMatches(dir.path(), mask, attributes, recurse, &found, &left);
     std::vector<std::string> matches;
     for (const FoundEntry& entry : found) matches.push_back(entry.match);
     left_out.clear();
@@ -107,7 +107,6 @@ TEST_F(FindMatchesTest, PlainNameIsFoundInEverySubfolderIgnoringCase) {
   dir.Write("ORVBackup.fbk", "1");
   dir.Write("Old/orvbackup.FBK", "2");
   dir.Write("Old/other.fbk", "3");
-  ASSERT_TRUE(env.SetCurrentDirectory(dir.path()));
   EXPECT_EQ(Find("ORVBackup.fbk", 63, true),
             (std::vector<std::string>{"ORVBackup.fbk", "Old/orvbackup.FBK"}));
   EXPECT_EQ(Find("Old/*.fbk", 63, true),
@@ -162,7 +161,7 @@ TEST_F(FindMatchesTest, WhatCannotBeArchivedIsLeftOutWithItsReason) {
   std::string shown = dir / "DOCMAN";
   std::vector<FoundEntry> found;
   std::vector<LeftOutEntry> left;
-  FindMatches(root + "*.*", 63, true, &found, &left);
+  FindMatches(dir.path(), root + "*.*", 63, true, &found, &left);
 
   std::vector<std::string> matches, relatives;
   for (const FoundEntry& entry : found) {

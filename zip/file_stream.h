@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "deflate/stream.h"
 #include "platform/env.h"
-#include "zip/stream.h"
 
 namespace orv {
 

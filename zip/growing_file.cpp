@@ -3,9 +3,9 @@
 #include <chrono>
 #include <vector>
 
+#include "crc32/crc32.h"
 #include "platform/env.h"
 #include "platform/error.h"
-#include "zip/crc32.h"
 #include "zip/file_stream.h"
 
 namespace orv {

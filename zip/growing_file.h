@@ -23,7 +23,7 @@
 #include <mutex>
 #include <string>
 
-#include "zip/stream.h"
+#include "deflate/stream.h"
 
 namespace orv {
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/compiler.h"
 #include "platform/path.h"
 #include "zip/zip_errors.h"
 
@@ -101,7 +102,7 @@ int64_t TVirtualMemoryStream::Seek(int64_t offset, int origin) {
                               ", should be 0, 1, 2");
   }
   int64_t target;
-  if (__builtin_add_overflow(base, offset, &target) || target < 0) return position_;
+  if (AddOverflows(base, offset, &target) || target < 0) return position_;
   position_ = target;
   return position_;
 }

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "deflate/stream.h"
 #include "platform/env.h"
-#include "zip/stream.h"
 
 namespace orv {
 

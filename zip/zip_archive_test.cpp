@@ -7,9 +7,9 @@
 
 #include "platform/path.h"
 #include "platform/test_env.h"
-#include "zip/archive_readers.h"
-#include "zip/zip_test_support.h"
 #include "zip/zipper.h"
+#include "zip_testing/outside_readers.h"
+#include "zip_testing/zip_test_support.h"
 
 namespace orv {
 namespace {
@@ -95,6 +95,21 @@ TEST_F(ZipArchiveTest, MissingBaseDirectoryFailsTheSearchAndKeepsTheCurrentDirec
   std::string x = dir.Write("x.txt", "x");
   zipper.AddMatchingFiles(dir / "x.txt", kAllAttributes);
   EXPECT_EQ(zipper.Archive()->Items().size(), 1u);
+}
+
+TEST_F(ZipArchiveTest, ABaseDirectoryIsSearchedAsTheSystemResolvesIt) {
+  dir.Write("real/a.txt", "a");
+  dir.Write("real/sub/b.txt", "b");
+  std::filesystem::create_directory_symlink(dir / "real", dir / "link");
+  TZipper zipper;
+  zipper.SetFileName("a.zip");
+  zipper.SetBaseDirectory(dir / "link");
+  zipper.AddMatchingFiles("*.txt;sub/*.txt", kAllAttributes);
+  const std::string real = std::filesystem::canonical(dir / "real").string();
+  std::vector<std::string> sources;
+  for (const auto& item : zipper.Archive()->Items()) sources.push_back(item->SourcePath);
+  EXPECT_EQ(sources, (std::vector<std::string>{real + "/a.txt", real + "/sub/b.txt"}));
+  EXPECT_EQ(env.CurrentDirectory(), dir.path());
 }
 
 TEST_F(ZipArchiveTest, ArchiveNeverTakesItselfAsAnEntry) {

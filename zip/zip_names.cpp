@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "crc32/crc32.h"
 #include "platform/env.h"
-#include "zip/crc32.h"
 
 namespace orv {
 namespace {

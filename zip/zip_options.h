@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "zip/deflate_types.h"
+#include "deflate/deflate_types.h"
 #include "zip/growing_file.h"
 
 namespace orv {

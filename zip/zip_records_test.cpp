@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "crc32/crc32.h"
 #include "platform/test_env.h"
-#include "zip/crc32.h"
 #include "zip/dos_time.h"
 #include "zip/zip_errors.h"
 #include "zip/zip_names.h"

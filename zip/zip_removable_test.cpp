@@ -7,9 +7,9 @@
 #include "platform/path.h"
 #include "platform/test_env.h"
 #include "platform/test_mount.h"
-#include "zip/archive_readers.h"
-#include "zip/zip_test_support.h"
 #include "zip/zipper.h"
+#include "zip_testing/outside_readers.h"
+#include "zip_testing/zip_test_support.h"
 
 namespace orv {
 namespace {

@@ -1,10 +1,11 @@
 #include "zip/zipper.h"
 
-#include <optional>
+#include <memory>
 #include <vector>
 
+#include "platform/env.h"
+#include "platform/error.h"
 #include "platform/path.h"
-#include "zip/directory_switch.h"
 #include "zip/file_matcher.h"
 
 namespace orv {
@@ -14,6 +15,18 @@ namespace {
 bool IsArchiveItself(const FileInfo& info, TZipArchive& archive) {
   return info.kind == FileKind::kRegular && !archive.Identity().empty() &&
          info.identity == archive.Identity();
+}
+
+// The folder that masks without a leading "/" are searched in: the base directory as
+// the system resolves it (no link in its path), or the current directory when there is
+// none. The process's current directory stays as it is.
+std::string SearchFolder(const std::string& base) {
+  Env* env = Env::Current();
+  if (base.empty()) return env->CurrentDirectory();
+  std::string reason, resolved;
+  std::unique_ptr<Folder> folder = env->OpenFolder(base, &reason);
+  if (!folder || !env->ResolvePathAt(*folder, "", &resolved, &reason)) throw EInOutError(reason);
+  return resolved;
 }
 
 }  // namespace
@@ -87,21 +100,21 @@ void TZipper::PassSettings() {
 
 void TZipper::AddMatchingFiles(const std::string& mask, uint32_t attributes) {
   if (!archive_) throw ENoArchive();
-  Env* env = Env::Current();
   bool wild = IsWildMask(mask);
   bool recurse = (settings_.StoreOptions & soRecurse) != 0;
 
+  // A list that begins with an absolute path is searched from the current directory.
+  const std::string folder = KindOfMask(mask) != MaskKind::kQualified
+                                 ? SearchFolder(settings_.BaseDirectory)
+                                 : Env::Current()->CurrentDirectory();
   std::vector<FoundEntry> found;
   std::vector<LeftOutEntry> left_out;
+  for (const std::string& one : SplitMaskList(mask))
+    FindMatches(folder, one, attributes, recurse, &found, &left_out);
   std::vector<std::string> found_paths, left_out_paths;
-  {
-    std::optional<DirectorySwitch> in_base;
-    if (KindOfMask(mask) != MaskKind::kQualified) in_base.emplace(settings_.BaseDirectory);
-    for (const std::string& one : SplitMaskList(mask))
-      FindMatches(one, attributes, recurse, &found, &left_out);
-    for (const FoundEntry& entry : found) found_paths.push_back(env->FullPath(entry.match));
-    for (const LeftOutEntry& entry : left_out) left_out_paths.push_back(env->FullPath(entry.match));
-  }
+  for (const FoundEntry& entry : found) found_paths.push_back(PathFrom(folder, entry.match));
+  for (const LeftOutEntry& entry : left_out)
+    left_out_paths.push_back(PathFrom(folder, entry.match));
 
   if (OnItemFailure) {
     for (size_t i = 0; i < left_out.size(); ++i) {

@@ -76,7 +76,7 @@ class TZipper {
   // outside the mask's folder, entries that cannot be examined, folders that cannot be
   // listed) is told to OnItemFailure at once, with a reason such as "not a regular file
   // (named pipe)". Raises ENoArchive without an archive, EInOutError when BaseDirectory
-  // cannot be made the current directory.
+  // cannot be opened. The process's current directory is never changed.
   void AddMatchingFiles(const std::string& mask, uint32_t attributes);
 
   // Writes the archive when something changed (see zip/archive_writer.h); does

@@ -10,15 +10,15 @@
 #include <random>
 #include <thread>
 
+#include "crc32/crc32.h"
+#include "deflate/deflate.h"
 #include "platform/path.h"
 #include "platform/test_env.h"
 #include "platform/test_mount.h"
-#include "zip/archive_readers.h"
-#include "zip/crc32.h"
-#include "zip/deflate.h"
 #include "zip/growing_file.h"
 #include "zip/virtual_memory_stream.h"
-#include "zip/zip_test_support.h"
+#include "zip_testing/outside_readers.h"
+#include "zip_testing/zip_test_support.h"
 
 namespace orv {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/archive_check.h"
+#include "console/archive_restore_test_support.h"
 #include "console/test_support.h"
 #include "fbaccess/fb_test_server.h"
 #include "platform/env.h"
@@ -19,7 +19,7 @@
 #include "platform/test_mount.h"
 #include "settings/backup_settings.h"
 #include "tests/e2e/e2e_support.h"
-#include "zip/archive_readers.h"
+#include "zip_testing/outside_readers.h"
 
 namespace orv {
 namespace {

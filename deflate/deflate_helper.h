@@ -1,0 +1,34 @@
+// TDeflateHelper: how hard the encoder searches, as set by a deflation option.
+#pragma once
+
+#include <cstdint>
+
+#include "deflate/deflate_types.h"
+
+namespace orv {
+
+struct TDeflateHelper {
+  // Whether a match may wait one position for a longer one.
+  bool lazy = false;
+  // A match at least this long cuts the next search short.
+  uint32_t SatisfyLength = 4;
+  // How many earlier positions one search may visit.
+  uint32_t ChainBudget = 4;
+  // A match at least this long is taken at once.
+  uint32_t LazyCutoff = 4;
+  // Whether the search may double its effort once the input looks like text.
+  bool text_adjustment = false;
+
+  // The parameters of an option, applied over the neutral setting; doInvalid keeps the
+  // neutral setting.
+  static TDeflateHelper ForOption(TDeflationOption option);
+
+  // Doubles the search effort for the rest of a stream that looks like text.
+  void AdjustForText() {
+    SatisfyLength *= 2;
+    LazyCutoff *= 2;
+    ChainBudget *= 2;
+  }
+};
+
+}  // namespace orv

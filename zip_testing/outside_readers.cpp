@@ -1,0 +1,133 @@
+#include "zip_testing/outside_readers.h"
+
+#include <cstdio>
+
+#include "platform/env.h"
+#include "platform/path.h"
+#include "platform/test_env.h"
+
+namespace orv {
+namespace {
+
+constexpr const char* kScript = R"(import json, struct, sys, zipfile, zlib
+archive, members, result = sys.argv[1], sys.argv[2], sys.argv[3]
+errors = []
+
+def effective_name(info):
+    raw = info.orig_filename.encode('utf-8' if info.flag_bits & 0x800 else 'cp437')
+    extra, i = info.extra, 0
+    while i + 4 <= len(extra):
+        ident, size = struct.unpack('<HH', extra[i:i + 4])
+        data = extra[i + 4:i + 4 + size]
+        if ident == 0x7075 and size >= 5 and data[0] == 1:
+            if struct.unpack('<I', data[1:5])[0] != zlib.crc32(raw):
+                errors.append('%r: Unicode path CRC does not match the name' % info.orig_filename)
+            return data[5:].decode('utf-8')
+        i += 4 + size
+    return info.orig_filename
+
+try:
+    expected = json.load(open(members, encoding='utf-8'))
+    with zipfile.ZipFile(archive) as zf:
+        bad = zf.testzip()
+        if bad is not None:
+            errors.append('testzip: bad member %r' % bad)
+        infos = zf.infolist()
+        names = [effective_name(i) for i in infos]
+        if names != [m[0] for m in expected]:
+            errors.append('members %r, expected %r' % (names[:20], [m[0] for m in expected][:20]))
+        for info, (name, source) in zip(infos, expected):
+            if not source:
+                if not info.is_dir() or info.file_size != 0:
+                    errors.append('%r is no empty folder entry' % name)
+                continue
+            with zf.open(info) as member, open(source, 'rb') as original:
+                while True:
+                    a = member.read(1 << 20)
+                    b = original.read(1 << 20)
+                    if a != b:
+                        errors.append('%r differs from %s' % (name, source))
+                        break
+                    if not a:
+                        break
+except Exception as e:
+    errors.append('%s: %s' % (type(e).__name__, e))
+open(result, 'w').write('\n'.join(errors))
+)";
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof(escaped), "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+// Runs a shell command with its output into log; its exit code, or -1.
+int Run(const std::string& command, const std::string& log) {
+  int code = -1;
+  if (!Env::Current()->RunProcess({"sh", "-c", command + " >'" + log + "' 2>&1"}, &code)) return -1;
+  return code;
+}
+
+std::string Tail(const std::string& path) {
+  std::string text;
+  Env::Current()->ReadFile(path, &text);
+  return text.size() > 2000 ? text.substr(text.size() - 2000) : text;
+}
+
+}  // namespace
+
+std::string CheckWithReaders(const std::string& archive,
+                             const std::vector<ArchiveMember>& members) {
+  Env* env = Env::Current();
+  // The readers' logs and scripts go into a scratch folder that disappears afterwards,
+  // so nothing is left beside the archive.
+  TempFolder scratch;
+  const std::string& work = scratch.path();
+  std::string problems;
+
+  std::string log = JoinPath(work, "unzip.log");
+  int code = Run("unzip -t '" + archive + "'", log);
+  // unzip calls an archive without entries "empty" and answers 1, a warning.
+  bool empty_ok =
+      members.empty() && code == 1 && Tail(log).find("zipfile is empty") != std::string::npos;
+  if (code != 0 && !empty_ok)
+    problems += "unzip -t ended with " + std::to_string(code) + ":\n" + Tail(log) + "\n";
+
+  log = JoinPath(work, "7z.log");
+  code = Run("7z t '" + archive + "'", log);
+  if (code != 0) problems += "7z t ended with " + std::to_string(code) + ":\n" + Tail(log) + "\n";
+
+  std::string list = "[";
+  for (size_t i = 0; i < members.size(); ++i) {
+    if (i > 0) list += ",\n";
+    list += "[" + JsonString(members[i].name) + ", " + JsonString(members[i].source) + "]";
+  }
+  list += "]";
+  std::string script = JoinPath(work, "check.py");
+  std::string expected = JoinPath(work, "members.json");
+  std::string result = JoinPath(work, "python.result");
+  env->WriteFileAtomic(script, kScript);
+  env->WriteFileAtomic(expected, list);
+  log = JoinPath(work, "python.log");
+  code = Run("python3 '" + script + "' '" + archive + "' '" + expected + "' '" + result + "'", log);
+  std::string errors;
+  if (code != 0 || !env->ReadFile(result, &errors)) {
+    problems += "python3 ended with " + std::to_string(code) + ":\n" + Tail(log) + "\n";
+  } else if (!errors.empty()) {
+    problems += "Python's zipfile: " + errors + "\n";
+  }
+  return problems;
+}
+
+}  // namespace orv
