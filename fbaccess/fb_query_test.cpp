@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "fbaccess/fb_connection.h"
 #include "fbaccess/fb_error.h"
 #include "fbaccess/fb_test_server.h"
@@ -24,22 +22,6 @@ std::unique_ptr<TFBConnection> Connect(const std::string& database,
   connection->SetPassword(password);
   connection->OpenConnection();
   return connection;
-}
-
-// The words isql prints for a one-column query, in the order it prints them.
-std::vector<std::string> IsqlColumn(const std::string& database, const std::string& sql) {
-  const CommandResult result = RunIsql(database, "SET HEADING OFF;\n" + sql + ";");
-  EXPECT_EQ(result.exit_code, 0) << result.output;
-  std::vector<std::string> words;
-  std::istringstream in(result.output);
-  std::string word;
-  while (in >> word) words.push_back(word);
-  return words;
-}
-
-int64_t GeneratorValue(const std::string& database) {
-  const auto words = IsqlColumn(database, "SELECT GEN_ID(GEN_BUCKSLIPS_ID, 0) FROM RDB$DATABASE");
-  return words.empty() ? -1 : std::stoll(words[0]);
 }
 
 LocalTime FixedTime() {

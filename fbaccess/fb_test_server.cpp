@@ -1,5 +1,8 @@
 #include "fbaccess/fb_test_server.h"
 
+#include <gtest/gtest.h>
+
+#include <sstream>
 #include <stdexcept>
 
 #include "platform/env.h"
@@ -71,6 +74,21 @@ CommandResult RunIsql(const std::string& database, const std::string& sql, const
   return RunCommand("printf '%s\\n' " + ShellQuote(sql) + " | ISC_USER=" + ShellQuote(user) +
                     " ISC_PASSWORD=" + ShellQuote(password) + " isql-fb -q -b " +
                     ShellQuote(std::string(kTestServer) + ":" + database));
+}
+
+std::vector<std::string> IsqlColumn(const std::string& database, const std::string& sql) {
+  const CommandResult result = RunIsql(database, "SET HEADING OFF;\n" + sql + ";");
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  std::vector<std::string> words;
+  std::istringstream in(result.output);
+  std::string word;
+  while (in >> word) words.push_back(word);
+  return words;
+}
+
+int64_t GeneratorValue(const std::string& database) {
+  const auto words = IsqlColumn(database, "SELECT GEN_ID(GEN_BUCKSLIPS_ID, 0) FROM RDB$DATABASE");
+  return words.empty() ? -1 : std::stoll(words[0]);
 }
 
 }  // namespace orv

@@ -3,8 +3,10 @@
 // to run the server's own command-line tools (gbak, isql-fb) as independent checks.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/test_env.h"
 
@@ -74,5 +76,11 @@ CommandResult RestoreWithGbak(const std::string& backup, const std::string& data
 CommandResult RunIsql(const std::string& database, const std::string& sql,
                       const std::string& user = "SYSDBA",
                       const std::string& password = kSysdbaPassword);
+
+// The words isql prints for a one-column query on database, in the order it prints them.
+std::vector<std::string> IsqlColumn(const std::string& database, const std::string& sql);
+
+// The value of the generator GEN_BUCKSLIPS_ID of database; -1 when it cannot be read.
+int64_t GeneratorValue(const std::string& database);
 
 }  // namespace orv
