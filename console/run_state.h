@@ -1,5 +1,6 @@
 // RunState: the state of one unattended backup run, shared by the driver, the stages
-// and FinishRun, together with the run's fixed names and accounts.
+// and FinishRun: the plan the run follows, what it holds (its log, lock, connection) and
+// what became of it, together with the run's fixed names.
 //
 // Every field lives for the whole process: FinishRun ends the process, so nothing is
 // torn down before it except what FinishRun itself releases (the log, the connection
