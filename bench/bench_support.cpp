@@ -40,7 +40,7 @@ int64_t FileSize(const std::string& path) {
 PeerRun RunGzipLike(const std::string& command, const std::vector<InputFile>& inputs,
                     const std::string& output) {
   Env* env = Env::Current();
-  env->DeleteFile(output);
+  env->RemoveFile(output);
   PeerRun run;
   auto start = std::chrono::steady_clock::now();
   for (const InputFile& input : inputs) {
@@ -59,7 +59,7 @@ PeerRun RunGzipLike(const std::string& command, const std::vector<InputFile>& in
 
 PeerRun RunZip(const std::vector<std::string>& paths, const std::string& output) {
   Env* env = Env::Current();
-  env->DeleteFile(output);
+  env->RemoveFile(output);
   PeerRun run;
   std::vector<std::string> argv = {"zip", "-6", "-q", "-r", output};
   argv.insert(argv.end(), paths.begin(), paths.end());

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
       std::string out = Env::Current()->TempFolder() + "/deflatebench.gz";
       bench::PeerRun gzip = bench::RunGzipLike("gzip -6", {{path, input}}, out);
       bench::PrintComparison("gzip -6", gzip, input, seconds, target.Size());
-      Env::Current()->DeleteFile(out);
+      Env::Current()->RemoveFile(out);
     }
   }
   return 0;

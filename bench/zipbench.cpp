@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   std::string archive = env->FullPath(argv[first]);
   std::vector<std::string> paths;
   for (int i = first + 1; i < argc; ++i) paths.push_back(env->FullPath(argv[i]));
-  if (env->FileExists(archive) && !env->DeleteFile(archive)) {
+  if (env->FileExists(archive) && !env->RemoveFile(archive)) {
     std::fprintf(stderr, "cannot delete the old %s\n", archive.c_str());
     return 1;
   }
@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
                              output_bytes);
     }
     bench::PrintComparison("zip -6", bench::RunZip(paths, zip), input_bytes, seconds, output_bytes);
-    env->DeleteFile(gz);
-    env->DeleteFile(zip);
+    env->RemoveFile(gz);
+    env->RemoveFile(zip);
   }
   return 0;
 }

@@ -222,7 +222,7 @@ void BackupCompression::LogReports() {
 // written.
 void BackupCompression::RemoveArchive() {
   Env* env = Env::Current();
-  if (env->FileExists(ArchiveName)) env->DeleteFile(ArchiveName);
+  if (env->FileExists(ArchiveName)) env->RemoveFile(ArchiveName);
 }
 
 StageResult CompressBackup(BackupCompression& compression) {

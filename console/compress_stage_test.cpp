@@ -259,7 +259,7 @@ TEST_F(CompressStageTest, AFullCurrentDirectoryLeavesRoomForTheLog) {
   auto volume = TestMount::Tmpfs(small.path(), 256 * 1024, &reason);
   if (!volume) GTEST_SKIP() << "cannot mount a small volume: " << reason;
   backups_.Write(BackupFileName, RandomBytes(1024 * 1024, 7));
-  ASSERT_TRUE(Env::Default()->SetCurrentDirectory(small.path()));
+  ASSERT_TRUE(Env::Default()->ChangeCurrentFolder(small.path()));
   std::string start_reason;
   ASSERT_TRUE(StartLogFile(state_.RunLog, &start_reason)) << start_reason;
 
@@ -272,7 +272,7 @@ TEST_F(CompressStageTest, AFullCurrentDirectoryLeavesRoomForTheLog) {
   EXPECT_NE(lines[1].find("No space left on device"), std::string::npos) << lines[1];
   EXPECT_EQ(lines[3], "### Abnormal Termination. Error while compressing.");
   EXPECT_NE(env_.console.find("### Read ORV_Backup.log."), std::string::npos);
-  ASSERT_TRUE(Env::Default()->SetCurrentDirectory(cwd_.folder().path()));
+  ASSERT_TRUE(Env::Default()->ChangeCurrentFolder(cwd_.folder().path()));
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ CopyOutcome CopyArchive(RunState& state, const std::string& folder, const std::s
   if (!copy) return CopyOutcome::kCopyFailed;
   const std::string identity = copy->Identity();
   if (!VerifyCopy(state, partial, *copy)) {
-    env->DeleteFile(partial);
+    env->RemoveFile(partial);
     return CopyOutcome::kVerifyFailed;
   }
   // The copy stays open (and so marked in use) until it has its name. Whoever may write
@@ -103,7 +103,7 @@ CopyOutcome CopyArchive(RunState& state, const std::string& folder, const std::s
   // verified: only the verified copy may take the previous archive's place, which
   // otherwise stays as it was. What stands there instead is not this run's to remove.
   if (!env->RenameFileIfSame(partial, target, identity, reason)) {
-    if (IsTheFile(partial, identity)) env->DeleteFile(partial);
+    if (IsTheFile(partial, identity)) env->RemoveFile(partial);
     return CopyOutcome::kCopyFailed;
   }
   return CopyOutcome::kCopied;
@@ -161,7 +161,7 @@ StageResult CopyToDestination(RunState& state) {
   if (state.Plan.naming.scheme == NamingScheme::kDated) PruneDatedBackups(state);
 
   FileInfo leftover;
-  if (env->GetFileInfo(TempArchiveName, &leftover)) env->DeleteFile(TempArchiveName);
+  if (env->GetFileInfo(TempArchiveName, &leftover)) env->RemoveFile(TempArchiveName);
   return std::nullopt;
 }
 

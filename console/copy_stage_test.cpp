@@ -52,7 +52,7 @@ class CopyStageTest : public ::testing::Test {
   // deflated or stored) and gives the archive's bytes.
   std::string MakeArchive(const std::string& backup, bool stored) {
     cwd_.folder().Write(BackupFileName, backup);
-    Env::Default()->DeleteFile(cwd_ / ArchiveName);
+    Env::Default()->RemoveFile(cwd_ / ArchiveName);
     EXPECT_EQ(Shell("cd '" + cwd_.folder().path() + "' && zip -q " + (stored ? "-0 " : "") +
                     ArchiveName + " " + BackupFileName),
               0);
@@ -507,7 +507,7 @@ TEST_F(CopyStageTest, AFileSwappedInAfterTheVerificationIsNoBackup) {
 }
 
 TEST_F(CopyStageTest, AMissingWorkingArchivePassesTheSpaceCheckAndFailsTheCopy) {
-  ASSERT_TRUE(Env::Default()->DeleteFile(cwd_ / ArchiveName));
+  ASSERT_TRUE(Env::Default()->RemoveFile(cwd_ / ArchiveName));
   EXPECT_FALSE(RunStage());
   EXPECT_NE(env_.console.find("Backup file Size = \t0\r\n"), std::string::npos);
   EXPECT_EQ(SavedLog().back(),

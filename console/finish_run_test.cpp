@@ -144,14 +144,14 @@ TEST(PlantedCurrentFolderTest, WhatStandsUnderTheLogAndStatusNamesIsReplacedNotW
                      "ORV_Backup.status"),
             0);
   const std::string previous = Env::Default()->CurrentDirectory();
-  ASSERT_TRUE(Env::Default()->SetCurrentDirectory(cwd.path()));
+  ASSERT_TRUE(Env::Default()->ChangeCurrentFolder(cwd.path()));
   RunState state;
   state.SettingsRead = true;
   std::string reason;
   EXPECT_TRUE(StartLogFile(state.RunLog, &reason)) << reason;
   state.RunLog.Stamped("Unattended Backup started.");
   EXPECT_EQ(RunToExit([&] { FinishRun(state, AbnormalEnding("### Abnormal Termination.")); }), 0);
-  ASSERT_TRUE(Env::Default()->SetCurrentDirectory(previous));
+  ASSERT_TRUE(Env::Default()->ChangeCurrentFolder(previous));
 
   EXPECT_EQ(FileContents(victim), "root's file\n");
   for (const char* name : {"ORV_Backup.status", "ORV_Backup.log"}) {
@@ -179,12 +179,12 @@ TEST(FullCurrentFolderTest, ThePreviousLogStaysWhenNotALineCanBeWritten) {
   // Whatever room is left goes to a filler, so that no new byte fits.
   small.Write("filler", std::string(1 << 20, 'f'));
   const std::string previous = Env::Default()->CurrentDirectory();
-  ASSERT_TRUE(Env::Default()->SetCurrentDirectory(small.path()));
+  ASSERT_TRUE(Env::Default()->ChangeCurrentFolder(small.path()));
   RunState state;
   StartLogFile(state.RunLog, &reason);
   state.RunLog.Stamped("Unattended Backup started.");
   EXPECT_EQ(RunToExit([&] { FinishRun(state, AbnormalEnding("### Abnormal Termination.")); }), 0);
-  ASSERT_TRUE(Env::Default()->SetCurrentDirectory(previous));
+  ASSERT_TRUE(Env::Default()->ChangeCurrentFolder(previous));
 
   EXPECT_EQ(FileContents(small / "ORV_Backup.log"), "the previous run's log\r\n");
   EXPECT_NE(env.console.find("### Could not write ORV_Backup.log: No space left on device"),

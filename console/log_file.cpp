@@ -11,7 +11,7 @@ namespace {
 bool PutInPlace(const std::string& temp, bool written, std::string* reason) {
   Env* env = Env::Current();
   if (written && env->RenameFile(temp, LogFileName, reason)) return true;
-  env->DeleteFile(temp);
+  env->RemoveFile(temp);
   return false;
 }
 

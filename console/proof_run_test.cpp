@@ -239,7 +239,7 @@ TEST_F(ProofRunTest, ATestRestoreThatFailsLeavesTheDestinationUntouched) {
                          ShellQuote(backups))
                   .exit_code,
               0);
-    Env::Default()->DeleteFile(backup);
+    Env::Default()->RemoveFile(backup);
     CommandResult made =
         RunCommand("gbak -b -user SYSDBA -password " + std::string(kSysdbaPassword) + " " +
                    ShellQuote(std::string(kTestServer) + ":" + *c.database) + " " +

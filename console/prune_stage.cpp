@@ -64,7 +64,7 @@ void PruneDatedBackups(RunState& state) {
     int64_t age = AgeInWholeDays(env->Clock(), entry.modified);
     if (age <= state.Plan.naming.limit || entry.name == state.DestinationFileName) continue;
     std::string reason;
-    if (env->DeleteFile(folder + entry.name, &reason)) {
+    if (env->RemoveFile(folder + entry.name, &reason)) {
       state.RunLog.Stamped("  Deleted old backup: " + EscapeControlCharacters(entry.name) + " (" +
                            std::to_string(age) + " days old).");
       ++removed;

@@ -43,7 +43,7 @@ StageResult DeletePriorFile(RunState& state, const std::string& path, const std:
   Env* env = Env::Current();
   if (!EntryExists(path)) return std::nullopt;
   std::string reason;
-  if (env->DeleteFile(path, &reason)) return std::nullopt;
+  if (env->RemoveFile(path, &reason)) return std::nullopt;
   state.RunLog.Stamped("### Could not delete " + EscapeControlCharacters(path) + ": " + reason);
   return AbnormalEnding(message);
 }

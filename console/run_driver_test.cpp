@@ -119,7 +119,7 @@ TEST_F(RunDriverTest, EverySettingsFailureStopsWithItsLines) {
     env.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
     env.locale = LocaleInfo::English();
     env.executable_path = program_ / "ORV_RoveRurare_Console";
-    Env::Default()->DeleteFile(program_ / "ORV_ConsoleBackup.ini");
+    Env::Default()->RemoveFile(program_ / "ORV_ConsoleBackup.ini");
     if (c.changes) {
       WriteSettings(Complete(), *c.changes);
     }
@@ -143,9 +143,9 @@ TEST_F(RunDriverTest, EverySettingsFailureStopsWithItsLines) {
 // An environment that records every library the run loads.
 class LoadRecordingEnv : public TestEnv {
  public:
-  void* LoadLibrary(const std::string& name, std::string* reason = nullptr) override {
+  void* LoadSharedLibrary(const std::string& name, std::string* reason = nullptr) override {
     loads.push_back(name);
-    return TestEnv::LoadLibrary(name, reason);
+    return TestEnv::LoadSharedLibrary(name, reason);
   }
   std::vector<std::string> loads;
 };

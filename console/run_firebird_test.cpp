@@ -343,7 +343,7 @@ TEST_F(FirebirdRunTest, PriorWorkingFilesThatCannotBeDeletedStopTheRun) {
   TestEnv env;
   env.locale = LocaleInfo::English();
   env.executable_path = env_.executable_path;
-  Env::Default()->DeleteFile(BackupPath());
+  Env::Default()->RemoveFile(BackupPath());
   cwd_.folder().Write("ORV3BAK.ZIP", "yesterday's archive");
   env.failing_deletes.insert("ORV3BAK.ZIP");
   RunState state;

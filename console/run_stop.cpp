@@ -31,7 +31,7 @@ StageResult StopEnding(const RunState& state) {
 void RemoveWorkingFiles(const RunState& state) {
   Env* env = Env::Current();
   for (const std::string& path : {state.BackupFolder + BackupFileName, std::string(ArchiveName)}) {
-    if (env->FileExists(path)) env->DeleteFile(path);
+    if (env->FileExists(path)) env->RemoveFile(path);
   }
 }
 

@@ -102,7 +102,7 @@ class TemporaryDatabase {
     // The server's account may put a link (or a second name of the live database) here:
     // the server would drop whatever it leads to.
     if (found.is_symlink) {
-      env->DeleteFile(path_);
+      env->RemoveFile(path_);
       return;
     }
     FileInfo live;
@@ -114,7 +114,7 @@ class TemporaryDatabase {
     } catch (const std::exception&) {
       // Not a database the server can open: the file goes below.
     }
-    if (env->GetFileInfo(path_, &found) && !found.is_symlink) env->DeleteFile(path_);
+    if (env->GetFileInfo(path_, &found) && !found.is_symlink) env->RemoveFile(path_);
   }
 
  private:
@@ -129,7 +129,7 @@ std::string NewDatabaseName(const std::string& folder) {
   Env* env = Env::Current();
   std::string path;
   if (!env->CreateTempFile(folder, TestRestoreDatabasePrefix, &path)) return std::string();
-  return env->DeleteFile(path) ? path : std::string();
+  return env->RemoveFile(path) ? path : std::string();
 }
 
 // The server restores backup into database; a failure is raised.

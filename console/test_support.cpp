@@ -41,11 +41,11 @@ bool RunStageToEnd(RunState& state, const std::function<StageResult()>& stage) {
 }
 
 CurrentFolder::CurrentFolder() : previous_(Env::Default()->CurrentDirectory()) {
-  EXPECT_TRUE(Env::Default()->SetCurrentDirectory(folder_.path()));
+  EXPECT_TRUE(Env::Default()->ChangeCurrentFolder(folder_.path()));
 }
 
 CurrentFolder::~CurrentFolder() {
-  Env::Default()->SetCurrentDirectory(previous_);
+  Env::Default()->ChangeCurrentFolder(previous_);
 }
 
 NamingPlan PlannedNaming(const std::string& mode, const std::string& limit) {

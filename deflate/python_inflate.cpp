@@ -55,7 +55,7 @@ InflateResult InflateFile(const std::string& folder, const std::string& deflated
     result.error = "cannot write the inflate script";
     return result;
   }
-  env->DeleteFile(answer);
+  env->RemoveFile(answer);
   int code = 0;
   std::string reason;
   if (!env->RunProcess({"python3", script, deflated_path, answer, inflated_path}, &code, &reason)) {

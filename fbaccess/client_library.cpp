@@ -85,13 +85,13 @@ TFBClientLibrary& TFBClientLibraryList::Acquire(const std::string& requested) {
   void* module = nullptr;
   if (name.empty()) {
     loaded_name = kDefaultClientLibrary;
-    module = env->LoadLibrary(kDefaultClientLibrary);
+    module = env->LoadSharedLibrary(kDefaultClientLibrary);
     if (!module) {
-      module = env->LoadLibrary(kFirebirdClientLibrary);
+      module = env->LoadSharedLibrary(kFirebirdClientLibrary);
       if (module) loaded_name = kFirebirdClientLibrary;
     }
   } else {
-    module = env->LoadLibrary(name);
+    module = env->LoadSharedLibrary(name);
   }
   if (!module) throw Error("Cannot load client DLL: " + loaded_name);
   libraries_.push_back(std::make_unique<TFBClientLibrary>(loaded_name, module));

@@ -18,10 +18,10 @@ class LoadRecorder : public EnvWrapper {
  public:
   LoadRecorder() : EnvWrapper(Env::Default()) { Env::SetCurrent(this); }
   ~LoadRecorder() override { Env::SetCurrent(nullptr); }
-  void* LoadLibrary(const std::string& name, std::string* reason = nullptr) override {
+  void* LoadSharedLibrary(const std::string& name, std::string* reason = nullptr) override {
     loads.push_back(name);
     if (refused.count(name)) return nullptr;
-    return EnvWrapper::LoadLibrary(name, reason);
+    return EnvWrapper::LoadSharedLibrary(name, reason);
   }
   std::vector<std::string> loads;
   std::set<std::string> refused;

@@ -35,7 +35,7 @@ CommandResult RunCommand(const std::string& command) {
     result.exit_code = exit_code;
   }
   env->ReadFile(output_file, &result.output);
-  env->DeleteFile(output_file);
+  env->RemoveFile(output_file);
   return result;
 }
 

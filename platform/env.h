@@ -4,6 +4,9 @@
 // The real programs use the POSIX implementation; tests install a forwarding wrapper
 // (platform/test_env.h) that overrides a few calls to inject faults or fix the clock.
 //
+// Member names avoid those that <windows.h> defines as macros (DeleteFile, CreateDirectory,
+// LoadLibrary, SetCurrentDirectory), so that the Windows implementation can include it.
+//
 // Paths are 8-bit text passed through unchanged (UTF-8 on Linux). Failures of file
 // operations are returned as false with the system's reason text in *reason when the
 // caller passes one; the layers above decide which of them are errors.
@@ -153,7 +156,7 @@ class Env {
   // Full path of the running executable.
   virtual std::string ExecutablePath() = 0;
   virtual std::string CurrentDirectory() = 0;
-  virtual bool SetCurrentDirectory(const std::string& path, std::string* reason = nullptr) = 0;
+  virtual bool ChangeCurrentFolder(const std::string& path, std::string* reason = nullptr) = 0;
   // Sleeps; a sleep returns early once a stop is requested (StopRequested).
   virtual void SleepMs(int milliseconds) = 0;
   // A short audible signal; never a byte into standard output.
@@ -231,7 +234,7 @@ class Env {
   // True for an existing entry that is not a folder.
   virtual bool FileExists(const std::string& path) = 0;
   virtual bool DirectoryExists(const std::string& path) = 0;
-  virtual bool DeleteFile(const std::string& path, std::string* reason = nullptr) = 0;
+  virtual bool RemoveFile(const std::string& path, std::string* reason = nullptr) = 0;
   // Renames from over to, replacing an existing file atomically.
   virtual bool RenameFile(const std::string& from, const std::string& to,
                           std::string* reason = nullptr) = 0;
@@ -243,7 +246,7 @@ class Env {
   // and to just after it. False with the reason otherwise.
   virtual bool RenameFileIfSame(const std::string& from, const std::string& to,
                                 const std::string& identity, std::string* reason = nullptr) = 0;
-  virtual bool CreateDirectory(const std::string& path, std::string* reason = nullptr) = 0;
+  virtual bool MakeFolder(const std::string& path, std::string* reason = nullptr) = 0;
   // Reads a whole regular file; the open never waits, and anything else is refused with
   // NotRegularFileReason as the reason.
   virtual bool ReadFile(const std::string& path, std::string* contents,
@@ -381,7 +384,7 @@ class Env {
 
   // --- Dynamic libraries ---------------------------------------------------
   // Loads a shared library by name or path; nullptr with the reason on failure.
-  virtual void* LoadLibrary(const std::string& name, std::string* reason = nullptr) = 0;
+  virtual void* LoadSharedLibrary(const std::string& name, std::string* reason = nullptr) = 0;
   // The address of an exported symbol; nullptr when the library does not export it.
   virtual void* LibrarySymbol(void* library, const std::string& name) = 0;
 

@@ -14,8 +14,8 @@ class EnvWrapper : public Env {
 
   std::string ExecutablePath() override { return target_->ExecutablePath(); }
   std::string CurrentDirectory() override { return target_->CurrentDirectory(); }
-  bool SetCurrentDirectory(const std::string& path, std::string* reason = nullptr) override {
-    return target_->SetCurrentDirectory(path, reason);
+  bool ChangeCurrentFolder(const std::string& path, std::string* reason = nullptr) override {
+    return target_->ChangeCurrentFolder(path, reason);
   }
   void SleepMs(int milliseconds) override { target_->SleepMs(milliseconds); }
   void Beep() override { target_->Beep(); }
@@ -56,8 +56,8 @@ class EnvWrapper : public Env {
   LocaleInfo Locale() override { return target_->Locale(); }
   bool FileExists(const std::string& path) override { return target_->FileExists(path); }
   bool DirectoryExists(const std::string& path) override { return target_->DirectoryExists(path); }
-  bool DeleteFile(const std::string& path, std::string* reason = nullptr) override {
-    return target_->DeleteFile(path, reason);
+  bool RemoveFile(const std::string& path, std::string* reason = nullptr) override {
+    return target_->RemoveFile(path, reason);
   }
   bool RenameFile(const std::string& from, const std::string& to,
                   std::string* reason = nullptr) override {
@@ -67,8 +67,8 @@ class EnvWrapper : public Env {
                         std::string* reason = nullptr) override {
     return target_->RenameFileIfSame(from, to, identity, reason);
   }
-  bool CreateDirectory(const std::string& path, std::string* reason = nullptr) override {
-    return target_->CreateDirectory(path, reason);
+  bool MakeFolder(const std::string& path, std::string* reason = nullptr) override {
+    return target_->MakeFolder(path, reason);
   }
   bool ReadFile(const std::string& path, std::string* contents,
                 std::string* reason = nullptr) override {
@@ -174,8 +174,8 @@ class EnvWrapper : public Env {
                           const std::string& to_charset, std::string* result) override {
     return target_->ConvertTextBestFit(text, from_charset, to_charset, result);
   }
-  void* LoadLibrary(const std::string& name, std::string* reason = nullptr) override {
-    return target_->LoadLibrary(name, reason);
+  void* LoadSharedLibrary(const std::string& name, std::string* reason = nullptr) override {
+    return target_->LoadSharedLibrary(name, reason);
   }
   void* LibrarySymbol(void* library, const std::string& name) override {
     return target_->LibrarySymbol(library, name);

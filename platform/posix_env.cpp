@@ -273,7 +273,7 @@ std::string PosixEnv::CurrentDirectory() {
   return ::getcwd(buffer, sizeof(buffer)) ? std::string(buffer) : std::string();
 }
 
-bool PosixEnv::SetCurrentDirectory(const std::string& path, std::string* reason) {
+bool PosixEnv::ChangeCurrentFolder(const std::string& path, std::string* reason) {
   if (::chdir(path.c_str()) == 0) return true;
   SetReason(reason, errno);
   return false;
@@ -513,7 +513,7 @@ bool IsReadOnlyFile(const std::string& path) {
 }
 }  // namespace
 
-bool PosixEnv::DeleteFile(const std::string& path, std::string* reason) {
+bool PosixEnv::RemoveFile(const std::string& path, std::string* reason) {
   if (IsReadOnlyFile(path)) {
     SetReason(reason, EACCES);
     return false;
@@ -582,7 +582,7 @@ bool PosixEnv::RenameFileIfSame(const std::string& from, const std::string& to,
   return false;
 }
 
-bool PosixEnv::CreateDirectory(const std::string& path, std::string* reason) {
+bool PosixEnv::MakeFolder(const std::string& path, std::string* reason) {
   if (::mkdir(path.c_str(), 0777) == 0) return true;
   SetReason(reason, errno);
   return false;
@@ -1290,7 +1290,7 @@ bool ChangeGroup(const std::string& path, const std::string& group) {
 }  // namespace
 
 bool PosixEnv::MakeFolderForServer(const std::string& path, std::string* reason) {
-  if (!CreateDirectory(path, reason) || !SetPermissions(path, kServerFolderMode, reason)) {
+  if (!MakeFolder(path, reason) || !SetPermissions(path, kServerFolderMode, reason)) {
     return false;
   }
   // On a system without the server's group the folder stays its owner's alone.
@@ -1377,7 +1377,7 @@ bool PosixEnv::AskForMedium(const std::string&, const std::string&) {
   return false;
 }
 
-void* PosixEnv::LoadLibrary(const std::string& name, std::string* reason) {
+void* PosixEnv::LoadSharedLibrary(const std::string& name, std::string* reason) {
   void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle && reason) {
     const char* error = ::dlerror();

@@ -9,7 +9,7 @@ class PosixEnv : public Env {
  public:
   std::string ExecutablePath() override;
   std::string CurrentDirectory() override;
-  bool SetCurrentDirectory(const std::string& path, std::string* reason) override;
+  bool ChangeCurrentFolder(const std::string& path, std::string* reason) override;
   void SleepMs(int milliseconds) override;
   void Beep() override;
   void CatchStopSignals() override;
@@ -36,11 +36,11 @@ class PosixEnv : public Env {
   LocaleInfo Locale() override;
   bool FileExists(const std::string& path) override;
   bool DirectoryExists(const std::string& path) override;
-  bool DeleteFile(const std::string& path, std::string* reason) override;
+  bool RemoveFile(const std::string& path, std::string* reason) override;
   bool RenameFile(const std::string& from, const std::string& to, std::string* reason) override;
   bool RenameFileIfSame(const std::string& from, const std::string& to, const std::string& identity,
                         std::string* reason) override;
-  bool CreateDirectory(const std::string& path, std::string* reason) override;
+  bool MakeFolder(const std::string& path, std::string* reason) override;
   bool ReadFile(const std::string& path, std::string* contents, std::string* reason) override;
   bool WriteFileAtomic(const std::string& path, std::string_view contents,
                        std::string* reason) override;
@@ -87,7 +87,7 @@ class PosixEnv : public Env {
                    const std::string& to_charset, std::string* result) override;
   bool ConvertTextBestFit(std::string_view text, const std::string& from_charset,
                           const std::string& to_charset, std::string* result) override;
-  void* LoadLibrary(const std::string& name, std::string* reason) override;
+  void* LoadSharedLibrary(const std::string& name, std::string* reason) override;
   void* LibrarySymbol(void* library, const std::string& name) override;
 };
 

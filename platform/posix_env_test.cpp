@@ -240,7 +240,7 @@ TEST(PosixEnvTest, ReadOnlyFileCanBeNeitherDeletedNorReplaced) {
   ::chmod(target.c_str(), 0444);
   Env* env = Env::Default();
   std::string reason;
-  EXPECT_FALSE(env->DeleteFile(target, &reason));
+  EXPECT_FALSE(env->RemoveFile(target, &reason));
   EXPECT_EQ(reason, "Permission denied");
   EXPECT_FALSE(env->RenameFile(source, target));
   std::string contents;
@@ -343,7 +343,7 @@ TEST(PosixEnvTest, NewFilesArePrivateOnceAsked) {
   if (child == 0) {
     Env* env = Env::Default();
     env->MakeNewFilesPrivate();
-    bool ok = env->CreateDirectory(dir / "folder") &&
+    bool ok = env->MakeFolder(dir / "folder") &&
               env->OpenFile(dir / "created", OpenMode::kCreate) != nullptr;
     ::_exit(ok ? 0 : 1);
   }
@@ -408,7 +408,7 @@ TEST(TestEnvTest, InjectedFaults) {
   std::string file = dir.Write("f", "0123456789");
   env.failing_deletes.insert(file);
   std::string reason;
-  EXPECT_FALSE(env.DeleteFile(file, &reason));
+  EXPECT_FALSE(env.RemoveFile(file, &reason));
   EXPECT_TRUE(env.FileExists(file));
   env.copy_fails_after = 4;
   std::string copy;

@@ -97,9 +97,9 @@ LocaleInfo TestEnv::Locale() {
   return locale ? *locale : EnvWrapper::Locale();
 }
 
-bool TestEnv::DeleteFile(const std::string& path, std::string* reason) {
+bool TestEnv::RemoveFile(const std::string& path, std::string* reason) {
   if (Refuses(failing_deletes, path, EACCES, reason)) return false;
-  return EnvWrapper::DeleteFile(path, reason);
+  return EnvWrapper::RemoveFile(path, reason);
 }
 
 bool TestEnv::DeleteUnusedFile(const std::string& path, bool* in_use, std::string* reason) {
@@ -147,7 +147,7 @@ std::unique_ptr<File> TestEnv::CopyToTempFile(const std::string& from, const std
   file->Write(contents.data(),
               static_cast<size_t>(std::min<int64_t>(*copy_fails_after, contents.size())));
   file.reset();
-  EnvWrapper::DeleteFile(partial);
+  EnvWrapper::RemoveFile(partial);
   if (reason) *reason = std::strerror(ENOSPC);
   return nullptr;
 }
@@ -157,7 +157,7 @@ std::unique_ptr<File> TestEnv::CreateTempFile(const std::string& folder, const s
   std::unique_ptr<File> file = EnvWrapper::CreateTempFile(folder, prefix, path, reason);
   if (!file) return nullptr;
   file = WithFaults(*path, std::move(file), reason);
-  if (!file) EnvWrapper::DeleteFile(*path);
+  if (!file) EnvWrapper::RemoveFile(*path);
   return file;
 }
 

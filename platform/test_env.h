@@ -128,7 +128,7 @@ class TestEnv : public EnvWrapper {
   [[noreturn]] void ExitProcess(int code) override { throw ProcessExit(code); }
   std::chrono::system_clock::time_point Clock() override;
   LocaleInfo Locale() override;
-  bool DeleteFile(const std::string& path, std::string* reason = nullptr) override;
+  bool RemoveFile(const std::string& path, std::string* reason = nullptr) override;
   bool DeleteUnusedFile(const std::string& path, bool* in_use,
                         std::string* reason = nullptr) override;
   bool RenameFile(const std::string& from, const std::string& to,

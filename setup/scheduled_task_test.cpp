@@ -28,7 +28,7 @@ TEST(ScheduledTaskTest, CronCommandRunsTheProgramUnchangedAndSendsItsOutputNowhe
   // what it prints must not reach cron (which would mail it).
   TempFolder dir;
   std::string folder = dir / "odd $HOME `id` \"q\" \\b 'x' & ;";
-  ASSERT_TRUE(Env::Default()->CreateDirectory(folder));
+  ASSERT_TRUE(Env::Default()->MakeFolder(folder));
   std::string marker = dir / "ran";
   std::string program =
       dir.Write(folder.substr(dir.path().size() + 1) + "/prog",

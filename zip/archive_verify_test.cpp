@@ -132,7 +132,7 @@ TEST_F(ArchiveVerifyTest, PassesWhatTheProjectsWriterWrites) {
   const std::string big = Text(9 << 20);
   dir_.Write("src/ORVBackup.fbk", big);
   const std::string saved = env_.CurrentDirectory();
-  ASSERT_TRUE(env_.SetCurrentDirectory(dir_.path()));
+  ASSERT_TRUE(env_.ChangeCurrentFolder(dir_.path()));
   {
     TZipper zipper;
     zipper.SetAutoSave(false);
@@ -142,7 +142,7 @@ TEST_F(ArchiveVerifyTest, PassesWhatTheProjectsWriterWrites) {
     zipper.AddMatchingFiles("*.*", kAllAttributes);
     zipper.WriteArchive();
   }
-  env_.SetCurrentDirectory(saved);
+  env_.ChangeCurrentFolder(saved);
   VerifiedArchive verified =
       VerifyArchive(dir_ / "ORV3BAK.ZIP", "ORVBackup.fbk", static_cast<int64_t>(big.size()));
   EXPECT_EQ(verified.files, 4);  // the backup, the folder and its two documents

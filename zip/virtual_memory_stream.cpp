@@ -169,7 +169,7 @@ bool TVirtualMemoryStream::PublishAs(const std::string& path) {
   if (!swap_->LinkAs(beside)) return false;
   // The swap file's last page may reach beyond the stream's end.
   if (swap_->Truncate(size_) && env->RenameFile(beside, path)) return true;
-  env->DeleteFile(beside);
+  env->RemoveFile(beside);
   // Whole pages again, as reading them back for a copy expects.
   if (!swap_->Truncate(swap_covered_)) {
     throw EVMSSeekFail("VMS: Failed to seek in swap file " + swap_name_);
@@ -368,7 +368,7 @@ void TVirtualMemoryStream::SeekSwap(int64_t offset) {
 
 void TVirtualMemoryStream::DeleteSwapFile() {
   swap_.reset();
-  if (!swap_name_.empty()) Env::Current()->DeleteFile(swap_name_);
+  if (!swap_name_.empty()) Env::Current()->RemoveFile(swap_name_);
   swap_name_.clear();
 }
 

@@ -18,9 +18,9 @@ class ZipArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_cwd = env.CurrentDirectory();
-    ASSERT_TRUE(env.SetCurrentDirectory(dir.path()));
+    ASSERT_TRUE(env.ChangeCurrentFolder(dir.path()));
   }
-  void TearDown() override { env.SetCurrentDirectory(saved_cwd); }
+  void TearDown() override { env.ChangeCurrentFolder(saved_cwd); }
 
   // Writes an archive of the given files (relative to the test folder) with a zipper.
   void MakeArchive(const std::string& name, const std::string& masks) {

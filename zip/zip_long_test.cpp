@@ -23,10 +23,10 @@ class ZipLongTest : public ::testing::Test {
   void SetUp() override {
     if (env.GetEnvVar("ORV_LONG_TESTS") != "1") GTEST_SKIP() << "set ORV_LONG_TESTS=1 to run";
     saved_cwd = env.CurrentDirectory();
-    ASSERT_TRUE(env.SetCurrentDirectory(dir.path()));
+    ASSERT_TRUE(env.ChangeCurrentFolder(dir.path()));
   }
   void TearDown() override {
-    if (!saved_cwd.empty()) env.SetCurrentDirectory(saved_cwd);
+    if (!saved_cwd.empty()) env.ChangeCurrentFolder(saved_cwd);
   }
 
   TestEnv env;

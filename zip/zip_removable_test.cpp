@@ -23,12 +23,12 @@ class RemovableDriveTest : public ::testing::Test {
     mount = TestMount::Tmpfs(medium, 256 * 1024, &reason);
     if (!mount) GTEST_SKIP() << "cannot mount a small medium: " << reason;
     saved_cwd = env.CurrentDirectory();
-    ASSERT_TRUE(env.SetCurrentDirectory(medium));
+    ASSERT_TRUE(env.ChangeCurrentFolder(medium));
     env.removable = true;
     archive = JoinPath(medium, "ORV3BAK.ZIP");
   }
   void TearDown() override {
-    if (mount) env.SetCurrentDirectory(saved_cwd);
+    if (mount) env.ChangeCurrentFolder(saved_cwd);
   }
 
   void Write(TZipper& zipper, const std::string& masks) {

@@ -66,10 +66,10 @@ class ZipperTest : public ::testing::Test {
     std::filesystem::create_directories(program);
     std::filesystem::create_directories(work);
     saved_cwd = env.CurrentDirectory();
-    ASSERT_TRUE(env.SetCurrentDirectory(work));
+    ASSERT_TRUE(env.ChangeCurrentFolder(work));
     archive = JoinPath(work, "ORV3BAK.ZIP");
   }
-  void TearDown() override { env.SetCurrentDirectory(saved_cwd); }
+  void TearDown() override { env.ChangeCurrentFolder(saved_cwd); }
 
   // A zipper set up as the compression stage sets it up.
   void Open(TZipper& zipper) {
@@ -747,7 +747,7 @@ TEST_F(ZipperTest, FullDiskDuringTheFinalCopyIsAWriteError) {
   auto mount = TestMount::Tmpfs(small_disk, 64 * 1024, &reason);
   if (!mount) GTEST_SKIP() << "cannot mount a small disk: " << reason;
   dir.Write("prog/random.bin", RandomBytes(200 * 1024, 6));
-  ASSERT_TRUE(env.SetCurrentDirectory(small_disk));
+  ASSERT_TRUE(env.ChangeCurrentFolder(small_disk));
   {
     TZipper zipper;
     Open(zipper);
@@ -760,7 +760,7 @@ TEST_F(ZipperTest, FullDiskDuringTheFinalCopyIsAWriteError) {
     }
     EXPECT_TRUE(zipper.Archive()->Changed());
   }
-  ASSERT_TRUE(env.SetCurrentDirectory(work));
+  ASSERT_TRUE(env.ChangeCurrentFolder(work));
 }
 
 }  // namespace
