@@ -590,10 +590,12 @@ bool PosixEnv::MakeFolder(const std::string& path, std::string* reason) {
 
 namespace {
 
-// Makes sure the open descriptor fd is a regular file and lets later reads and writes on
-// it wait again. Closes fd and gives false with the reason otherwise.
-bool KeepIfRegular(int fd, std::string* reason) {
-  struct stat st;
+// Makes sure the open descriptor fd is a regular file (described in *described when
+// given) and lets later reads and writes on it wait again. Closes fd and gives false with
+// the reason otherwise.
+bool KeepIfRegular(int fd, std::string* reason, struct stat* described = nullptr) {
+  struct stat own;
+  struct stat& st = described ? *described : own;
   if (::fstat(fd, &st) != 0) {
     SetReason(reason, errno);
     ::close(fd);
@@ -664,7 +666,7 @@ bool ReplaceEntry(const std::string& path, std::string_view contents, std::strin
   // a new file gets the usual ones. A link's own mode says nothing, and another account's
   // file (put there by whoever may write the folder) must not choose who may read ours.
   struct stat st;
-  const bool regular =
+  const bool keep_mode =
       ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
   std::string temp;
   int fd = CreateBeside(path, 0644, &temp);
@@ -672,7 +674,7 @@ bool ReplaceEntry(const std::string& path, std::string_view contents, std::strin
     SetReason(reason, errno);
     return false;
   }
-  bool ok = (!regular || ::fchmod(fd, st.st_mode & 07777) == 0) &&
+  bool ok = (!keep_mode || ::fchmod(fd, st.st_mode & 07777) == 0) &&
             WriteAll(fd, contents.data(), contents.size()) && ::fsync(fd) == 0;
   int error = errno;
   ok = (::close(fd) == 0) && ok;
@@ -1075,11 +1077,11 @@ std::unique_ptr<FileLock> PosixEnv::LockFile(const std::string& path, bool* busy
     SetReason(reason, errno);
     return nullptr;
   }
-  if (!KeepIfRegular(fd, reason)) return nullptr;
+  struct stat st;
+  if (!KeepIfRegular(fd, reason, &st)) return nullptr;
   // A file that another account made, or may open, would let that account hold the lock.
   // It is refused, not mended: it may be a second name of some other file.
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+  if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
     if (reason) *reason = "the lock file is not this account's own";
     ::close(fd);
     return nullptr;
@@ -1129,7 +1131,8 @@ bool PosixEnv::DeleteUnusedFile(const std::string& path, bool* in_use, std::stri
     SetReason(reason, errno);
     return false;
   }
-  if (!KeepIfRegular(fd, reason)) return false;
+  struct stat open_st;
+  if (!KeepIfRegular(fd, reason, &open_st)) return false;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     *in_use = errno == EWOULDBLOCK;
     SetReason(reason, errno);
@@ -1137,10 +1140,9 @@ bool PosixEnv::DeleteUnusedFile(const std::string& path, bool* in_use, std::stri
     return false;
   }
   // Only the file just found unused goes, not one put under its name since.
-  struct stat open_st;
   struct stat named_st;
-  bool same = ::fstat(fd, &open_st) == 0 && ::lstat(path.c_str(), &named_st) == 0 &&
-              open_st.st_dev == named_st.st_dev && open_st.st_ino == named_st.st_ino;
+  bool same = ::lstat(path.c_str(), &named_st) == 0 && open_st.st_dev == named_st.st_dev &&
+              open_st.st_ino == named_st.st_ino;
   bool ok = same && ::unlink(path.c_str()) == 0;
   int error = same ? errno : ENOENT;
   ::close(fd);
@@ -1231,10 +1233,10 @@ bool PosixEnv::ReadOrCreateFileBelow(const std::string& base, const std::string&
     SetReason(reason, error);
     return false;
   }
-  if (!KeepIfRegular(fd, reason)) return false;
-  // Another account's file (a hard link to one among them) is not read on its behalf.
   struct stat st;
-  if (::fstat(fd, &st) != 0 || st.st_uid != user) {
+  if (!KeepIfRegular(fd, reason, &st)) return false;
+  // Another account's file (a hard link to one among them) is not read on its behalf.
+  if (st.st_uid != user) {
     if (reason) *reason = "the file belongs to another account";
     ::close(fd);
     return false;
