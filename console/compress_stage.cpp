@@ -48,9 +48,9 @@ bool HoldsTodaysBackup(TZipArchive& archive) {
 // the notice: a host written another way than this machine's name, or a moved
 // database, would otherwise drop them without anyone knowing.
 void WarnOfMissingDocuments(RunState& state) {
-  if (Env::Current()->DirectoryExists(state.DocumentsFolder)) return;
+  if (Env::Current()->DirectoryExists(state.Plan.documents_folder)) return;
   const std::string warning = "WARNING: Documents folder " +
-                              EscapeControlCharacters(state.DocumentsFolder) +
+                              EscapeControlCharacters(state.Plan.documents_folder) +
                               " not found: no documents archived.";
   state.RunLog.Stamped(warning);
   state.NoticeWarnings.push_back(warning);
@@ -116,7 +116,8 @@ void BackupCompression::Start() {
       ConsoleLine("Compressing Documents. Please Wait!  Slow Process.");
       state_.RunLog.Stamped("Compressing Document Manager documents.");
       WarnOfMissingDocuments(state_);
-      zipper_->AddMatchingFiles(state_.DocumentsFolder + kPathSeparator + "*.*", kAllAttributes);
+      zipper_->AddMatchingFiles(state_.Plan.documents_folder + kPathSeparator + "*.*",
+                                kAllAttributes);
     }
     LogReports();
     thread_ = std::thread([this] { Write(); });

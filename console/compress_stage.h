@@ -84,7 +84,7 @@ class BackupCompression {
 
 // Writes the working archive with the zip writer: every file named BackupFileName in
 // BackupFolder and its subfolders, then (with IncludeDocuments) the whole tree below
-// DocumentsFolder. Every file left out of the archive (unreadable, or a duplicate of a
+// Plan.documents_folder. Every file left out of the archive (unreadable, or a duplicate of a
 // name already in it) gets a log line naming it. Hands back the failed ending
 // "### Abnormal Termination. Error while compressing." when the writer raises an error
 // or when today's backup file is not in the written archive. The compression may have

@@ -35,7 +35,7 @@ class CompressStageTest : public ::testing::Test {
     env_.locale = LocaleInfo::English();
     backup_ = backups_.Write(BackupFileName, Compressible("backup", 300000));
     state_.BackupFolder = backups_.path() + "/";
-    state_.DocumentsFolder = data_ / "DOCMAN";
+    state_.Plan.documents_folder = data_ / "DOCMAN";
   }
 
   // Runs the stage to its end; false when it ended the run.

@@ -77,7 +77,7 @@ StageResult Connect(RunState& state) {
 // The settings checks of a run, in their fixed order; the settings read so far go into
 // the state.
 StageResult CheckSettings(RunState& state) {
-  if (state.Plan.destination == "INVALID") {
+  if (state.Plan.destination == kInvalidSetting) {
     state.RunLog.BareStamped("### Config file incomplete. Run ORV3 Scheduled Backup Setup to fix.");
     return AbnormalEnding("### Abnormal Termination.");
   }
@@ -100,12 +100,11 @@ StageResult CheckSettings(RunState& state) {
     return AbnormalEnding("### Abnormal Termination.");
   }
 
-  if (state.Plan.host == "INVALID" || state.Plan.data_path.empty()) {
+  if (state.Plan.host == kInvalidSetting || state.Plan.data_path.empty()) {
     state.RunLog.BareStamped(
         "### Connection info missing or incomplete. Run ORV3 Scheduled Backup Setup to fix.");
     return AbnormalEnding("### Abnormal Termination. Missing database connection info.");
   }
-  DeriveDocumentsFolder(state);
   return std::nullopt;
 }
 
@@ -172,8 +171,9 @@ StageResult RunSteps(RunState& state, bool& copied) {
     return AbnormalEnding("### Abnormal Termination.");
   }
   SettingsFile file(settings_path);
-  state.Plan = PlanRun(ReadBackupSettings(file, BackupSettings::ConsoleDefaults()));
+  const BackupSettings settings = ReadBackupSettings(file, BackupSettings::ConsoleDefaults());
   state.SettingsRead = true;
+  state.Plan = PlanRun(settings);
   if (auto unsafe = RefuseUnsafePlace(UnsafeClientLibraryPlace(state.Plan.client_library))) {
     return unsafe;
   }
@@ -253,19 +253,6 @@ RunEnding RunToEnding(RunState& state) {
 }
 
 }  // namespace
-
-bool IsLocalHost(const std::string& host) {
-  std::string upper = UpperAscii(host);
-  return upper == "LOCALHOST" || upper == "127.0.0.1" || upper == "::1" ||
-         (!host.empty() && upper == UpperAscii(Env::Current()->HostName()));
-}
-
-void DeriveDocumentsFolder(RunState& state) {
-  state.HostQualifiedPath = IsLocalHost(state.Plan.host)
-                                ? state.Plan.data_path
-                                : state.Plan.host + kPathSeparator + state.Plan.data_path;
-  state.DocumentsFolder = FolderPartOf(state.HostQualifiedPath) + "DOCMAN";
-}
 
 void RunUnattendedBackup(RunState& state) {
   Env* env = Env::Current();

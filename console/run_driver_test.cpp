@@ -283,7 +283,7 @@ TEST_F(RunDriverTest, SettingsAreReadAsWrittenWithTheirDefaults) {
   EXPECT_EQ(state_.Plan.client_library, "");
   EXPECT_EQ(state_.Plan.data_path, "/nowhere/data/APP.FDB");
   EXPECT_EQ(state_.ProgramFolder, program_.path() + "/");
-  EXPECT_EQ(state_.DocumentsFolder, "/nowhere/data/DOCMAN");
+  EXPECT_EQ(state_.Plan.documents_folder, "/nowhere/data/DOCMAN");
 }
 
 // A second run while one is going on ends at once and leaves the first one's files,
@@ -375,40 +375,6 @@ TEST(RunDriverErrorTest, AnUnexpectedErrorBeforeTheCopyEndsTheRunAsAFailure) {
   EXPECT_EQ(ReadCrLfLines(cwd / "ORV_Backup.log"), expected);
   EXPECT_TRUE(state.FailureFlag);
   EXPECT_EQ(env.beeps, 1);
-}
-
-TEST(DocumentsFolderTest, LocalHostsFindTheFolderBesideTheDatabase) {
-  const std::string own = Env::Default()->HostName();
-  ASSERT_FALSE(own.empty());
-  std::string own_upper = own;
-  for (char& c : own_upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  const struct {
-    std::string host;
-    std::string data_path;
-    std::string qualified;
-    std::string documents;
-  } cases[] = {
-      {"LOCALHOST", "/srv/data/APP.FDB", "/srv/data/APP.FDB", "/srv/data/DOCMAN"},
-      {"localhost", "/srv/data/APP.FDB", "/srv/data/APP.FDB", "/srv/data/DOCMAN"},
-      {"LocalHost", "/APP.FDB", "/APP.FDB", "/DOCMAN"},
-      {"127.0.0.1", "/srv/data/APP.FDB", "/srv/data/APP.FDB", "/srv/data/DOCMAN"},
-      {"::1", "/srv/data/APP.FDB", "/srv/data/APP.FDB", "/srv/data/DOCMAN"},
-      {own, "/srv/data/APP.FDB", "/srv/data/APP.FDB", "/srv/data/DOCMAN"},
-      {own_upper, "/srv/data/APP.FDB", "/srv/data/APP.FDB", "/srv/data/DOCMAN"},
-      // An alias has no folder part: the folder is looked for in the current directory.
-      {"localhost", "ORVAPP", "ORVAPP", "DOCMAN"},
-      // Another machine: the host-qualified path names no folder here.
-      {"SERVER1", "/srv/data/APP.FDB", "SERVER1//srv/data/APP.FDB", "SERVER1//srv/data/DOCMAN"},
-      {"10.0.0.7", "/srv/data/APP.FDB", "10.0.0.7//srv/data/APP.FDB", "10.0.0.7//srv/data/DOCMAN"},
-  };
-  for (const auto& c : cases) {
-    RunState state;
-    state.Plan.host = c.host;
-    state.Plan.data_path = c.data_path;
-    DeriveDocumentsFolder(state);
-    EXPECT_EQ(state.HostQualifiedPath, c.qualified) << c.host;
-    EXPECT_EQ(state.DocumentsFolder, c.documents) << c.host;
-  }
 }
 
 }  // namespace

@@ -59,10 +59,6 @@ struct RunState {
   // ProgramFolder + kBackupFolderName, ending with a separator: the server's account may
   // write there, so that the program folder stays root's alone.
   std::string BackupFolder;
-  // The data path as seen from this machine; the documents folder is found beside it.
-  std::string HostQualifiedPath;
-  // The application's "DOCMAN" folder beside the database file.
-  std::string DocumentsFolder;
 
   // The run's one connection to the application database, and the query that writes
   // the completion notice. Created by the driver before connecting; released by

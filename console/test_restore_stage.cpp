@@ -106,7 +106,7 @@ class TemporaryDatabase {
       return;
     }
     FileInfo live;
-    if (env->GetFileInfo(state_.HostQualifiedPath, &live) && live.identity == found.identity) {
+    if (env->GetFileInfo(state_.Plan.local_data_path, &live) && live.identity == found.identity) {
       return;
     }
     try {

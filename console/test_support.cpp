@@ -61,7 +61,7 @@ std::string BackupFileOf(const std::string& program_folder) {
 }
 
 OpenTempFolder::OpenTempFolder() {
-  std::filesystem::permissions(path(), std::filesystem::perms(0755));
+  OpenToReaders();
 }
 
 std::map<std::string, std::string> StatusValues(const std::string& path) {

@@ -45,10 +45,7 @@ ServerFolder::ServerFolder() {
 }
 
 ProgramFolder::ProgramFolder() {
-  std::string reason;
-  if (!Env::Default()->SetPermissions(folder_.path(), 0755, &reason)) {
-    throw std::runtime_error("chmod failed: " + reason);
-  }
+  folder_.OpenToReaders();
 }
 
 DisposableDatabase::DisposableDatabase(const std::string& kind) : path_(folder_ / "test.fdb") {

@@ -41,8 +41,9 @@ class ServerFolder {
   TempFolder folder_;
 };
 
-// A temporary program folder laid out as the install lays it out: root's, mode 0755, so
-// that the server reaches the backup folder that a run makes inside it. Removed at the end.
+// A temporary program folder laid out as the install lays it out: root's, open to readers
+// and closed to writers, so that the server reaches the backup folder that a run makes
+// inside it. Removed at the end.
 class ProgramFolder {
  public:
   ProgramFolder();

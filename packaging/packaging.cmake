@@ -8,7 +8,7 @@ set(ORV_PACKAGE_VERSION 1.0.0)
 set(ORV_PROGRAM_FOLDER ${CMAKE_INSTALL_PREFIX})
 set(ORV_SETUP_PROGRAM_NAME ORV_RezoravOvudedUzide)
 set(ORV_CONSOLE_PROGRAM_NAME ORV_RoveRurare_Console)
-# Written by the setup window; settings/backup_settings.h and setup/scheduled_task.h hold
+# Written by the setup window; settings/backup_settings.h and platform/cron_task.h hold
 # the same names.
 set(ORV_SETTINGS_FILE_NAME ORV_ConsoleBackup.ini)
 set(ORV_CRON_FILE /etc/cron.d/ORV3-Scheduled-Database-Backup)
@@ -17,7 +17,7 @@ set(ORV_BACKUP_FOLDER_NAME backup)
 set(ORV_BACKUP_FILE_NAME ORVBackup.fbk)
 # The file a run holds locked in the program folder (console/run_state.h names it too).
 set(ORV_RUN_LOCK_FILE_NAME ORV_Backup.lock)
-# setup/elevation.h names the same action and file.
+# platform/pkexec_elevation.h names the same action and file.
 set(ORV_POLKIT_ACTION org.orv3.backup.setup)
 
 set(generated ${CMAKE_BINARY_DIR}/packaging)

@@ -20,7 +20,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/daily_task.h"
+
 namespace orv {
+
+// The encodings text is converted between: UTF-8, which the program holds text in, and
+// the system's two code pages for names that older programs read (on Linux, where no
+// such setting exists, those of a Western European Windows: CP437 and CP1252).
+enum class TextEncoding { kUtf8, kOemCodePage, kAnsiCodePage };
 
 // A broken-down local date and time, with milliseconds.
 struct LocalTime {
@@ -205,9 +212,17 @@ class Env {
   virtual bool SetEnvVar(const std::string& name, const std::string& value) = 0;
 
   // --- Services ----------------------------------------------------------------
-  // Whether a cron daemon, the service that starts the entries of the system's cron
-  // folder, runs on this machine.
-  virtual bool IsCronServiceRunning() = 0;
+  // Whether the service that starts daily tasks runs on this machine.
+  virtual bool IsSchedulerRunning() = 0;
+  // Registers task with the system, run as the administrator from a working folder of
+  // its own, replacing an earlier task of the same name. Needs administrator rights.
+  // False with the reason, in words an administrator can act on, when the task is not in
+  // place (no service runs to start it among them).
+  virtual bool ScheduleDailyTask(const DailyTask& task, std::string* reason) = 0;
+  // Starts this program again, without arguments, with administrator rights, which the
+  // system asks the administrator for, and waits until that copy ends. False when the
+  // copy could not be started or the administrator declined or failed the prompt.
+  virtual bool StartElevatedCopy() = 0;
 
   // --- Stopping ----------------------------------------------------------------
   // Takes SIGTERM, SIGINT and SIGHUP from every handler, the process's own and any that a
@@ -310,10 +325,12 @@ class Env {
   virtual std::unique_ptr<File> CopyToTempFile(const std::string& from, const std::string& folder,
                                                const std::string& prefix, std::string* path,
                                                std::string* reason = nullptr) = 0;
-  // Sets the permission bits of the regular file at path. A final link is not followed
-  // and anything but a regular file is refused with NotRegularFileReason as the reason.
-  virtual bool SetFileMode(const std::string& path, uint32_t mode,
-                           std::string* reason = nullptr) = 0;
+  // Gives the regular file at path the permissions of the entry that model describes
+  // (as GetFileInfo gave it), so that a file made to stand in for another keeps who may
+  // read and write it. A final link is not followed and anything but a regular file is
+  // refused with NotRegularFileReason as the reason.
+  virtual bool GivePermissionsOf(const FileInfo& model, const std::string& path,
+                                 std::string* reason = nullptr) = 0;
   // Bytes available to the calling user on the volume holding path.
   virtual bool FreeBytes(const std::string& path, int64_t* bytes) = 0;
   // True when path lies on a network file system.
@@ -373,14 +390,14 @@ class Env {
   virtual bool IsOwnEntry(const FileInfo& info) = 0;
 
   // --- Code pages ----------------------------------------------------------
-  // Converts text between character sets by their iconv names ("UTF-8", "CP437",
-  // "CP1252"). False when a character has no counterpart in the target set.
-  virtual bool ConvertText(std::string_view text, const std::string& from_charset,
-                           const std::string& to_charset, std::string* result) = 0;
-  // Like ConvertText, but a character missing from the target set may be replaced by
+  // Converts text between encodings. False when a character has no counterpart in the
+  // target encoding.
+  virtual bool ConvertText(std::string_view text, TextEncoding from, TextEncoding to,
+                           std::string* result) = 0;
+  // Like ConvertText, but a character missing from the target encoding may be replaced by
   // one similar-looking character of it; false when some character has no such stand-in.
-  virtual bool ConvertTextBestFit(std::string_view text, const std::string& from_charset,
-                                  const std::string& to_charset, std::string* result) = 0;
+  virtual bool ConvertTextBestFit(std::string_view text, TextEncoding from, TextEncoding to,
+                                  std::string* result) = 0;
 
   // --- Dynamic libraries ---------------------------------------------------
   // Loads a shared library by name or path; nullptr with the reason on failure.

@@ -48,7 +48,11 @@ class EnvWrapper : public Env {
   bool SetEnvVar(const std::string& name, const std::string& value) override {
     return target_->SetEnvVar(name, value);
   }
-  bool IsCronServiceRunning() override { return target_->IsCronServiceRunning(); }
+  bool IsSchedulerRunning() override { return target_->IsSchedulerRunning(); }
+  bool ScheduleDailyTask(const DailyTask& task, std::string* reason) override {
+    return target_->ScheduleDailyTask(task, reason);
+  }
+  bool StartElevatedCopy() override { return target_->StartElevatedCopy(); }
   std::chrono::system_clock::time_point Clock() override { return target_->Clock(); }
   LocalTime ToLocalTime(std::chrono::system_clock::time_point when) override {
     return target_->ToLocalTime(when);
@@ -122,8 +126,9 @@ class EnvWrapper : public Env {
                                        std::string* reason = nullptr) override {
     return target_->CopyToTempFile(from, folder, prefix, path, reason);
   }
-  bool SetFileMode(const std::string& path, uint32_t mode, std::string* reason = nullptr) override {
-    return target_->SetFileMode(path, mode, reason);
+  bool GivePermissionsOf(const FileInfo& model, const std::string& path,
+                         std::string* reason = nullptr) override {
+    return target_->GivePermissionsOf(model, path, reason);
   }
   bool FreeBytes(const std::string& path, int64_t* bytes) override {
     return target_->FreeBytes(path, bytes);
@@ -166,13 +171,13 @@ class EnvWrapper : public Env {
                       std::string* reason = nullptr) override {
     return target_->SetPermissions(path, permissions, reason);
   }
-  bool ConvertText(std::string_view text, const std::string& from_charset,
-                   const std::string& to_charset, std::string* result) override {
-    return target_->ConvertText(text, from_charset, to_charset, result);
+  bool ConvertText(std::string_view text, TextEncoding from, TextEncoding to,
+                   std::string* result) override {
+    return target_->ConvertText(text, from, to, result);
   }
-  bool ConvertTextBestFit(std::string_view text, const std::string& from_charset,
-                          const std::string& to_charset, std::string* result) override {
-    return target_->ConvertTextBestFit(text, from_charset, to_charset, result);
+  bool ConvertTextBestFit(std::string_view text, TextEncoding from, TextEncoding to,
+                          std::string* result) override {
+    return target_->ConvertTextBestFit(text, from, to, result);
   }
   void* LoadSharedLibrary(const std::string& name, std::string* reason = nullptr) override {
     return target_->LoadSharedLibrary(name, reason);

@@ -993,7 +993,10 @@ std::unique_ptr<File> PosixEnv::CopyToTempFile(const std::string& from, const st
   return std::make_unique<PosixFile>(out);
 }
 
-bool PosixEnv::SetFileMode(const std::string& path, uint32_t mode, std::string* reason) {
+namespace {
+
+// Sets the permission bits of the regular file at path, following no final link.
+bool SetRegularFileMode(const std::string& path, mode_t mode, std::string* reason) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) {
     SetReason(reason, errno);
@@ -1020,6 +1023,13 @@ bool PosixEnv::SetFileMode(const std::string& path, uint32_t mode, std::string* 
     SetReason(reason, error);
   }
   return false;
+}
+
+}  // namespace
+
+bool PosixEnv::GivePermissionsOf(const FileInfo& model, const std::string& path,
+                                 std::string* reason) {
+  return SetRegularFileMode(path, static_cast<mode_t>(model.permissions & 07777), reason);
 }
 
 bool PosixEnv::FreeBytes(const std::string& path, int64_t* bytes) {
@@ -1301,7 +1311,7 @@ bool PosixEnv::MakeFolderForServer(const std::string& path, std::string* reason)
 }
 
 bool PosixEnv::CloseFileToOthers(const std::string& path, std::string* reason) {
-  return SetFileMode(path, kClosedFileMode, reason);
+  return SetRegularFileMode(path, kClosedFileMode, reason);
 }
 
 bool PosixEnv::MakeFilePrivate(const std::string& path, std::string* reason) {
@@ -1312,8 +1322,25 @@ bool PosixEnv::IsOwnEntry(const FileInfo& info) {
   return info.owner == UserId();
 }
 
-bool PosixEnv::ConvertText(std::string_view text, const std::string& from_charset,
-                           const std::string& to_charset, std::string* result) {
+namespace {
+
+// The iconv name of an encoding.
+const char* CharsetOf(TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::kUtf8:
+      return "UTF-8";
+    case TextEncoding::kOemCodePage:
+      return "CP437";
+    case TextEncoding::kAnsiCodePage:
+      return "CP1252";
+  }
+  return "UTF-8";
+}
+
+// Converts text between character sets by their iconv names; false when a character has
+// no exact counterpart.
+bool ConvertByName(std::string_view text, const std::string& from_charset,
+                   const std::string& to_charset, std::string* result) {
   iconv_t cd = ::iconv_open(to_charset.c_str(), from_charset.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
   result->clear();
@@ -1340,10 +1367,19 @@ bool PosixEnv::ConvertText(std::string_view text, const std::string& from_charse
   return ok;
 }
 
-bool PosixEnv::ConvertTextBestFit(std::string_view text, const std::string& from_charset,
-                                  const std::string& to_charset, std::string* result) {
-  if (ConvertText(text, from_charset, to_charset, result)) return true;
-  if (from_charset != "UTF-8") return false;
+}  // namespace
+
+bool PosixEnv::ConvertText(std::string_view text, TextEncoding from, TextEncoding to,
+                           std::string* result) {
+  return ConvertByName(text, CharsetOf(from), CharsetOf(to), result);
+}
+
+bool PosixEnv::ConvertTextBestFit(std::string_view text, TextEncoding from, TextEncoding to,
+                                  std::string* result) {
+  if (ConvertText(text, from, to, result)) return true;
+  if (from != TextEncoding::kUtf8) return false;
+  const std::string from_charset = CharsetOf(from);
+  const std::string to_charset = CharsetOf(to);
   // Character by character: an exact conversion, else the system's transliteration when
   // it gives one single character other than the "?" that stands for none.
   result->clear();
@@ -1354,7 +1390,7 @@ bool PosixEnv::ConvertTextBestFit(std::string_view text, const std::string& from
     if (at + length > text.size()) return false;
     std::string_view one = text.substr(at, length);
     std::string converted;
-    if (!ConvertText(one, from_charset, to_charset, &converted)) {
+    if (!ConvertByName(one, from_charset, to_charset, &converted)) {
       iconv_t cd = ::iconv_open((to_charset + "//TRANSLIT").c_str(), from_charset.c_str());
       if (cd == reinterpret_cast<iconv_t>(-1)) return false;
       std::string input(one);

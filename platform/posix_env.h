@@ -30,7 +30,9 @@ class PosixEnv : public Env {
                                      std::string* reason) override;
   void WriteSystemLog(const std::string& program, const std::string& line, bool error) override;
   bool SetEnvVar(const std::string& name, const std::string& value) override;
-  bool IsCronServiceRunning() override;
+  bool IsSchedulerRunning() override;
+  bool ScheduleDailyTask(const DailyTask& task, std::string* reason) override;
+  bool StartElevatedCopy() override;
   std::chrono::system_clock::time_point Clock() override;
   LocalTime ToLocalTime(std::chrono::system_clock::time_point when) override;
   LocaleInfo Locale() override;
@@ -65,7 +67,8 @@ class PosixEnv : public Env {
   std::unique_ptr<File> CopyToTempFile(const std::string& from, const std::string& folder,
                                        const std::string& prefix, std::string* path,
                                        std::string* reason) override;
-  bool SetFileMode(const std::string& path, uint32_t mode, std::string* reason) override;
+  bool GivePermissionsOf(const FileInfo& model, const std::string& path,
+                         std::string* reason) override;
   bool FreeBytes(const std::string& path, int64_t* bytes) override;
   bool IsNetworkPath(const std::string& path) override;
   bool IsRemovableDrive(const std::string& path) override;
@@ -83,10 +86,10 @@ class PosixEnv : public Env {
   bool IsOwnEntry(const FileInfo& info) override;
   bool ChangeOwner(const std::string& path, int64_t uid, std::string* reason) override;
   bool SetPermissions(const std::string& path, uint32_t permissions, std::string* reason) override;
-  bool ConvertText(std::string_view text, const std::string& from_charset,
-                   const std::string& to_charset, std::string* result) override;
-  bool ConvertTextBestFit(std::string_view text, const std::string& from_charset,
-                          const std::string& to_charset, std::string* result) override;
+  bool ConvertText(std::string_view text, TextEncoding from, TextEncoding to,
+                   std::string* result) override;
+  bool ConvertTextBestFit(std::string_view text, TextEncoding from, TextEncoding to,
+                          std::string* result) override;
   void* LoadSharedLibrary(const std::string& name, std::string* reason) override;
   void* LibrarySymbol(void* library, const std::string& name) override;
 };

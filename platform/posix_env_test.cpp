@@ -302,8 +302,8 @@ TEST(PosixEnvTest, TempFilesAndCopiesAreNewPrivateFilesUnderUnpredictableNames) 
   EXPECT_EQ(EntryNames(small.path()), std::vector<std::string>{}) << "the partial copy is removed";
 }
 
-// A file's mode is set only on a regular file reached through no final link.
-TEST(PosixEnvTest, SetFileModeChangesRegularFilesAndRefusesLinks) {
+// A file's permissions are given only to a regular file reached through no final link.
+TEST(PosixEnvTest, GivePermissionsOfChangesRegularFilesAndRefusesLinks) {
   TempFolder dir;
   Env* env = Env::Default();
   const std::string file = dir.Write("backup.fbk", "data");
@@ -327,7 +327,9 @@ TEST(PosixEnvTest, SetFileModeChangesRegularFilesAndRefusesLinks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     std::string reason;
-    EXPECT_EQ(env->SetFileMode(c.path, 0640, &reason), c.changed);
+    FileInfo model;
+    model.permissions = 0640;
+    EXPECT_EQ(env->GivePermissionsOf(model, c.path, &reason), c.changed);
     EXPECT_EQ(reason, c.reason);
     EXPECT_EQ(ModeOf(file), c.changed ? 0640u : 0644u);
   }
@@ -356,11 +358,14 @@ TEST(PosixEnvTest, NewFilesArePrivateOnceAsked) {
 
 TEST(PosixEnvTest, ConvertsBetweenCodePages) {
   std::string out;
-  ASSERT_TRUE(Env::Default()->ConvertText("\xC3\xA9", "UTF-8", "CP437", &out));
+  ASSERT_TRUE(Env::Default()->ConvertText("\xC3\xA9", TextEncoding::kUtf8,
+                                          TextEncoding::kOemCodePage, &out));
   EXPECT_EQ(out, "\x82");
-  ASSERT_TRUE(Env::Default()->ConvertText("\xC3\xA9", "UTF-8", "CP1252", &out));
+  ASSERT_TRUE(Env::Default()->ConvertText("\xC3\xA9", TextEncoding::kUtf8,
+                                          TextEncoding::kAnsiCodePage, &out));
   EXPECT_EQ(out, "\xE9");
-  EXPECT_FALSE(Env::Default()->ConvertText("\xE2\x82\xAC", "UTF-8", "CP437", &out))
+  EXPECT_FALSE(Env::Default()->ConvertText("\xE2\x82\xAC", TextEncoding::kUtf8,
+                                           TextEncoding::kOemCodePage, &out))
       << "the euro sign has no CP437 form";
 }
 

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/cron_task.h"
+#include "platform/pkexec_elevation.h"
 #include "platform/posix_env.h"
 
 namespace orv {
@@ -33,7 +35,7 @@ bool PosixEnv::SetEnvVar(const std::string& name, const std::string& value) {
   return ::setenv(name.c_str(), value.c_str(), 1) == 0;
 }
 
-bool PosixEnv::IsCronServiceRunning() {
+bool PosixEnv::IsSchedulerRunning() {
   // Debian's cron daemon is "cron", the other common ones "crond".
   DIR* processes = ::opendir("/proc");
   if (!processes) return false;
@@ -48,6 +50,14 @@ bool PosixEnv::IsCronServiceRunning() {
   }
   ::closedir(processes);
   return running;
+}
+
+bool PosixEnv::ScheduleDailyTask(const DailyTask& task, std::string* reason) {
+  return WriteCronTask(this, kCronFolder, kDailyRunFolder, task, reason);
+}
+
+bool PosixEnv::StartElevatedCopy() {
+  return StartElevatedCopyThroughPkexec(this);
 }
 
 }  // namespace orv

@@ -15,7 +15,7 @@ bool PgrepFindsCron() {
 
 TEST(CronServiceTest, AnswersAsTheProcessListDoes) {
   Env* env = Env::Default();
-  EXPECT_EQ(env->IsCronServiceRunning(), PgrepFindsCron());
+  EXPECT_EQ(env->IsSchedulerRunning(), PgrepFindsCron());
 
   // A stand-in daemon: a program named "crond" that waits.
   TempFolder dir;
@@ -29,7 +29,7 @@ TEST(CronServiceTest, AnswersAsTheProcessListDoes) {
   std::string pid = FileContents(pid_file);
   while (!pid.empty() && pid.back() == '\n') pid.pop_back();
   EXPECT_TRUE(PgrepFindsCron());
-  EXPECT_TRUE(env->IsCronServiceRunning());
+  EXPECT_TRUE(env->IsSchedulerRunning());
   env->RunProcess({"kill", pid}, &code);
 }
 

@@ -13,7 +13,9 @@
 #include <fstream>
 #include <random>
 
+#include "platform/cron_task.h"
 #include "platform/path.h"
+#include "platform/pkexec_elevation.h"
 
 namespace orv {
 namespace {
@@ -267,6 +269,15 @@ bool TestEnv::RunProcess(const std::vector<std::string>& argv, int* exit_code,
   return true;
 }
 
+bool TestEnv::ScheduleDailyTask(const DailyTask& task, std::string* reason) {
+  if (!cron_places) return EnvWrapper::ScheduleDailyTask(task, reason);
+  return WriteCronTask(this, cron_places->cron_folder, cron_places->run_folder, task, reason);
+}
+
+bool TestEnv::StartElevatedCopy() {
+  return StartElevatedCopyThroughPkexec(this);
+}
+
 namespace {
 
 // Where temporary folders are made: below kRootTestFolder (root's, 0755) when run as
@@ -298,6 +309,12 @@ TempFolder::~TempFolder() {
 
 std::string TempFolder::operator/(const std::string& name) const {
   return JoinPath(path_, name);
+}
+
+void TempFolder::OpenToReaders() const {
+  std::error_code error;
+  std::filesystem::permissions(path_, std::filesystem::perms(0755), error);
+  EXPECT_FALSE(error) << path_ << ": " << error.message();
 }
 
 std::string TempFolder::Write(const std::string& relative, std::string_view contents) const {

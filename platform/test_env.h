@@ -92,7 +92,14 @@ class TestEnv : public EnvWrapper {
   // plays a program that cannot be started.
   std::optional<int> process_exit_code;
   std::vector<std::vector<std::string>> processes;  // every RunProcess command line
-  std::optional<bool> cron_running;                 // answer of IsCronServiceRunning
+  std::optional<bool> scheduler_running;            // answer of IsSchedulerRunning
+  // Where ScheduleDailyTask writes the cron file and makes the run's working folder,
+  // instead of the system's places; unset, the task reaches the system.
+  struct CronPlaces {
+    std::string cron_folder;
+    std::string run_folder;
+  };
+  std::optional<CronPlaces> cron_places;
   // The stop signal the run has caught ("SIGTERM"); empty for none.
   std::string stop_signal;
   // Called as each copy starts, before any byte is copied (a test advances the clock or
@@ -173,9 +180,12 @@ class TestEnv : public EnvWrapper {
     env_vars[name] = value;
     return true;
   }
-  bool IsCronServiceRunning() override {
-    return cron_running ? *cron_running : EnvWrapper::IsCronServiceRunning();
+  bool IsSchedulerRunning() override {
+    return scheduler_running ? *scheduler_running : EnvWrapper::IsSchedulerRunning();
   }
+  bool ScheduleDailyTask(const DailyTask& task, std::string* reason) override;
+  // Elevation through pkexec, started through this environment's RunProcess.
+  bool StartElevatedCopy() override;
   bool RunProcess(const std::vector<std::string>& argv, int* exit_code,
                   std::string* reason = nullptr) override;
 
@@ -198,6 +208,9 @@ class TempFolder {
   std::string operator/(const std::string& name) const;
   // Writes a file below the folder (creating its parent folders) and returns its path.
   std::string Write(const std::string& relative, std::string_view contents) const;
+  // Lets every account pass through the folder and read it, while only its owner may
+  // change it, as an installed program folder is.
+  void OpenToReaders() const;
 
  private:
   std::string path_;

@@ -4,9 +4,9 @@ namespace orv {
 
 BackupSettings BackupSettings::ConsoleDefaults() {
   BackupSettings defaults;
-  defaults.host = "INVALID";
+  defaults.host = kInvalidSetting;
   defaults.port = "3050";
-  defaults.backup_drive = "INVALID";
+  defaults.backup_drive = kInvalidSetting;
   defaults.naming_mode = kNumberedNamingMode;
   defaults.backup_limit = kDefaultBackupLimit;
   return defaults;

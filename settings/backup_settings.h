@@ -41,6 +41,9 @@ inline constexpr char kBackupTimeLimit[] = "Backup Time Limit";
 inline constexpr char kDatedNamingMode[] = "Dated";
 inline constexpr char kNumberedNamingMode[] = "Numbered";
 
+// What the console reads for a missing destination or host: either stops the run.
+inline constexpr char kInvalidSetting[] = "INVALID";
+
 // "Backup Limit": the number of copies of the numbered scheme, or the days the dated
 // scheme keeps.
 inline constexpr int32_t kDefaultBackupLimit = 1;   // the console's, for a missing value

@@ -2,6 +2,10 @@
 
 #include <optional>
 
+#include "platform/env.h"
+#include "platform/path.h"
+#include "platform/text.h"
+
 namespace orv {
 namespace {
 
@@ -26,6 +30,12 @@ NamingPlan PlanNaming(const BackupSettings& settings) {
 
 }  // namespace
 
+bool IsLocalHost(const std::string& host) {
+  std::string upper = UpperAscii(host);
+  return upper == "LOCALHOST" || upper == "127.0.0.1" || upper == "::1" ||
+         (!host.empty() && upper == UpperAscii(Env::Current()->HostName()));
+}
+
 RunPlan PlanRun(const BackupSettings& settings) {
   RunPlan plan;
   plan.destination = settings.backup_drive;
@@ -34,6 +44,12 @@ RunPlan PlanRun(const BackupSettings& settings) {
   plan.port = settings.port;
   plan.client_library = settings.client_library;
   plan.data_path = settings.data_path;
+  // Without a host and a data path the run ends before it looks for either.
+  if (plan.host != kInvalidSetting && !plan.data_path.empty()) {
+    plan.local_data_path =
+        IsLocalHost(plan.host) ? plan.data_path : plan.host + kPathSeparator + plan.data_path;
+    plan.documents_folder = FolderPartOf(plan.local_data_path) + "DOCMAN";
+  }
   plan.include_documents = settings.doc_man;
   plan.notify_user = settings.manager;
   plan.notify_errors_only = settings.notify_errors_only;

@@ -41,6 +41,11 @@ struct RunPlan {
   std::string port;
   std::string client_library;
   std::string data_path;
+  // The data path as seen from this machine: as written on a local host (IsLocalHost),
+  // qualified with the host's name otherwise, which then names no file here.
+  std::string local_data_path;
+  // The application's "DOCMAN" folder beside the database file (local_data_path's folder).
+  std::string documents_folder;
   // "Backup DocMan": the application's document folder goes into the archive too.
   bool include_documents = false;
   // "Backup Manager": the application user who receives the notice, and whether only a
@@ -59,5 +64,9 @@ struct RunPlan {
 
 // The console's plan from the settings as read with BackupSettings::ConsoleDefaults().
 RunPlan PlanRun(const BackupSettings& settings);
+
+// Whether host names this machine: "LOCALHOST" in any letter case, the loopback
+// addresses "127.0.0.1" and "::1", or this machine's own host name.
+bool IsLocalHost(const std::string& host);
 
 }  // namespace orv

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
+#include "platform/env.h"
 #include "platform/test_env.h"
 
 namespace orv {
@@ -56,6 +59,40 @@ TEST(RunPlanTest, ATimeLimitBeyondTenYearsIsCutAndSaysFromWhat) {
   EXPECT_EQ(plan.time_limit_minutes, 90);
   EXPECT_EQ(plan.time_limit_cut_from, 0);
   EXPECT_EQ(PlanRun(Read("")).time_limit_minutes, kDefaultBackupTimeLimit);
+}
+
+TEST(RunPlanTest, LocalHostsFindTheFolderBesideTheDatabase) {
+  const std::string own = Env::Default()->HostName();
+  ASSERT_FALSE(own.empty());
+  std::string own_upper = own;
+  for (char& c : own_upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const struct {
+    std::string host;
+    std::string data_path;
+    std::string qualified;
+    std::string documents;
+  } cases[] = {
+      {"LOCALHOST", "/srv/data/APP.FDB", "/srv/data/APP.FDB", "/srv/data/DOCMAN"},
+      {"localhost", "/srv/data/APP.FDB", "/srv/data/APP.FDB", "/srv/data/DOCMAN"},
+      {"LocalHost", "/APP.FDB", "/APP.FDB", "/DOCMAN"},
+      {"127.0.0.1", "/srv/data/APP.FDB", "/srv/data/APP.FDB", "/srv/data/DOCMAN"},
+      {"::1", "/srv/data/APP.FDB", "/srv/data/APP.FDB", "/srv/data/DOCMAN"},
+      {own, "/srv/data/APP.FDB", "/srv/data/APP.FDB", "/srv/data/DOCMAN"},
+      {own_upper, "/srv/data/APP.FDB", "/srv/data/APP.FDB", "/srv/data/DOCMAN"},
+      // An alias has no folder part: the folder is looked for in the current directory.
+      {"localhost", "ORVAPP", "ORVAPP", "DOCMAN"},
+      // Another machine: the host-qualified path names no folder here.
+      {"SERVER1", "/srv/data/APP.FDB", "SERVER1//srv/data/APP.FDB", "SERVER1//srv/data/DOCMAN"},
+      {"10.0.0.7", "/srv/data/APP.FDB", "10.0.0.7//srv/data/APP.FDB", "10.0.0.7//srv/data/DOCMAN"},
+  };
+  for (const auto& c : cases) {
+    BackupSettings settings = BackupSettings::ConsoleDefaults();
+    settings.host = c.host;
+    settings.data_path = c.data_path;
+    const RunPlan plan = PlanRun(settings);
+    EXPECT_EQ(plan.local_data_path, c.qualified) << c.host;
+    EXPECT_EQ(plan.documents_folder, c.documents) << c.host;
+  }
 }
 
 }  // namespace

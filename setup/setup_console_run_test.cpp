@@ -33,7 +33,9 @@ class SetupConsoleRunTest : public QObject {
     env.env_vars["HOME"] = home.path();
     env.env_vars["PKEXEC_UID"] = "";
     env.env_vars["SUDO_UID"] = "";
-    env.cron_running = true;  // the entry is written, not run by a daemon
+    env.scheduler_running = true;  // the entry is written, then run here as cron would
+    const std::string work = current / "orv3-backup";
+    env.cron_places = TestEnv::CronPlaces{cron.path(), work};
     home.Write(".config/Quintara, Inc./Valdane Version 3.conf",
                "[Data Connection]\nAlias=ORVAPP\nHost=127.0.0.1\nPort=3050\n");
     std::string console = program / "ORV_RoveRurare_Console";
@@ -42,7 +44,6 @@ class SetupConsoleRunTest : public QObject {
 
     {
       TSetupForm form;
-      form.CronFolder = cron.path();
       form.FormShow();
       QVERIFY(boxes.empty());
       QCOMPARE(form.cboManager->currentText(), QStringLiteral("ADMIN"));
@@ -54,11 +55,19 @@ class SetupConsoleRunTest : public QObject {
     }
     SetMessageBoxHook(nullptr);
 
-    CommandResult run =
-        RunCommand("cd " + ShellQuote(current.path()) + " && " + ShellQuote(console));
+    // The command of the cron line, run by the shell as cron runs it: from the run's own
+    // working folder, which saving the schedule made.
+    std::string entry;
+    QVERIFY(Env::Default()->ReadFile(cron / "ORV3-Scheduled-Database-Backup", &entry));
+    const std::string user = " root ";
+    const size_t command_start = entry.rfind(user);
+    QVERIFY2(command_start != std::string::npos, entry.c_str());
+    std::string command = entry.substr(command_start + user.size());
+    command.pop_back();
+    CommandResult run = RunCommand(command);
     QCOMPARE(run.exit_code, 0);
     std::string log;
-    QVERIFY(Env::Default()->ReadFile(current / "ORV_Backup.log", &log));
+    QVERIFY(Env::Default()->ReadFile(work + "/ORV_Backup.log", &log));
     QVERIFY2(log.find("###") == std::string::npos, log.c_str());
     QVERIFY2(log.find("Normal Program Termination.") != std::string::npos, log.c_str());
     std::string archive = destination / "ORV3BAK1.ZIP";

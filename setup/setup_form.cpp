@@ -98,7 +98,6 @@ TSetupForm::TSetupForm(QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       FBConnection1(std::make_unique<TFBConnection>()),
-      CronFolder(kDefaultCronFolder),
       DataConnectionFile(DataConnectionFilePath()) {
   FBConnection1->SetLoginPrompt(false);
   qGetUsers = std::make_unique<TFBQuery>();
@@ -372,7 +371,7 @@ bool TSetupForm::SaveSettings() {
 }
 
 bool TSetupForm::CreateScheduledTask(std::string* message) {
-  return orv::CreateScheduledTask(ExeFolder, ToStd(edtTime->text()), CronFolder, message);
+  return orv::CreateScheduledTask(ExeFolder, ToStd(edtTime->text()), message);
 }
 
 void TSetupForm::SetStatus(const QColor& colour, const std::string& text) {

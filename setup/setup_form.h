@@ -64,9 +64,8 @@ class TSetupForm : public QWidget {
   std::string ExeFolder;      // the program's folder, ending in a separator
   std::string StoredManager;  // "Backup Manager" as the settings file held it
   DiscoveredConnection Discovered;
-  // Where the daily start is registered, and where the application's per-user
-  // settings are read from; set before the window is shown to use others.
-  std::string CronFolder;
+  // Where the application's per-user settings are read from; set before the window is
+  // shown to use another file.
   std::string DataConnectionFile;
   // Set when discovery failed and the program is ending.
   bool Terminated = false;

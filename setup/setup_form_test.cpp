@@ -42,6 +42,7 @@ class SetupFormTest : public QObject {
   std::unique_ptr<TestEnv> env_;
   std::unique_ptr<TempFolder> program_folder_;
   std::unique_ptr<TempFolder> cron_folder_;
+  std::unique_ptr<TempFolder> run_folder_;
   std::vector<MessageBoxCall> boxes_;
 
   std::string SettingsPath() const { return *program_folder_ / "ORV_ConsoleBackup.ini"; }
@@ -54,7 +55,6 @@ class SetupFormTest : public QObject {
   // A window over the temporary program folder, with what discovery would have found.
   std::unique_ptr<TSetupForm> MakeForm() const {
     auto form = std::make_unique<TSetupForm>();
-    form->CronFolder = cron_folder_->path();
     form->Discovered = {"127.0.0.1", "3050", "ORVAPP", "libfbclient.so.2",
                         "/var/lib/firebird/3.0/data/orvapp.fdb"};
     return form;
@@ -88,8 +88,10 @@ class SetupFormTest : public QObject {
     env_ = std::make_unique<TestEnv>();
     program_folder_ = std::make_unique<TempFolder>();
     cron_folder_ = std::make_unique<TempFolder>();
+    run_folder_ = std::make_unique<TempFolder>();
+    env_->cron_places = TestEnv::CronPlaces{cron_folder_->path(), run_folder_->path()};
     env_->executable_path = *program_folder_ / "ORV_RezoravOvudedUzide";
-    env_->cron_running = true;
+    env_->scheduler_running = true;
     boxes_.clear();
     SetMessageBoxHook([this](const MessageBoxCall& call) { boxes_.push_back(call); });
   }
@@ -97,6 +99,7 @@ class SetupFormTest : public QObject {
   void cleanup() {
     SetMessageBoxHook(nullptr);
     cron_folder_.reset();
+    run_folder_.reset();
     program_folder_.reset();
     env_.reset();
   }
@@ -624,9 +627,9 @@ class SetupFormTest : public QObject {
              QStringLiteral("Done. Scheduled backup will run daily at 23:59."));
     std::string console = ProgramFolder() + "ORV_RoveRurare_Console";
     std::string first = ReadAll(CronFile());
-    QVERIFY2(
-        first.find("\n59 23 * * * root \"" + console + "\" >/dev/null 2>&1\n") != std::string::npos,
-        first.c_str());
+    const std::string command =
+        "root cd \"" + run_folder_->path() + "\" && \"" + console + "\" >/dev/null 2>&1\n";
+    QVERIFY2(first.find("\n59 23 * * * " + command) != std::string::npos, first.c_str());
     struct stat st;
     QCOMPARE(::stat(CronFile().c_str(), &st), 0);
     QCOMPARE(st.st_mode & 07777, 0644u);
@@ -636,9 +639,7 @@ class SetupFormTest : public QObject {
     QCOMPARE(form->lblStatus->text(),
              QStringLiteral("Done. Scheduled backup will run daily at 00:15."));
     std::string second = ReadAll(CronFile());
-    QVERIFY2(second.find("\n15 00 * * * root \"" + console + "\" >/dev/null 2>&1\n") !=
-                 std::string::npos,
-             second.c_str());
+    QVERIFY2(second.find("\n15 00 * * * " + command) != std::string::npos, second.c_str());
     QVERIFY(second.find("59 23") == std::string::npos);
     std::vector<FileInfo> entries;
     QVERIFY(Env::Default()->ListDirectory(cron_folder_->path(), &entries));
@@ -647,7 +648,7 @@ class SetupFormTest : public QObject {
 
   void noRunningCronDaemonIsReportedAfterSaving() {
     PlaceConsoleProgram();
-    env_->cron_running = false;
+    env_->scheduler_running = false;
     auto form = MakeForm();
     FillValid(form.get());
     QTest::mouseClick(form->btnSave, Qt::LeftButton);
@@ -663,7 +664,7 @@ class SetupFormTest : public QObject {
   void unwritableCronFolderIsReportedAfterSaving() {
     PlaceConsoleProgram();
     auto form = MakeForm();
-    form->CronFolder = *cron_folder_ / "missing";
+    env_->cron_places->cron_folder = *cron_folder_ / "missing";
     FillValid(form.get());
     QTest::mouseClick(form->btnSave, Qt::LeftButton);
     QVERIFY2(form->lblStatus->text().startsWith(QStringLiteral(
@@ -758,21 +759,6 @@ class SetupFormTest : public QObject {
                                          *program_folder_ / "ORV_RezoravOvudedUzide"};
     QCOMPARE(env_->processes[0], expected);
     QVERIFY(boxes_.empty());
-  }
-
-  void anInstalledPolkitActionIsUsedForTheProgramItNames() {
-    std::string program = *program_folder_ / "ORV_RezoravOvudedUzide";
-    std::string policy =
-        program_folder_->Write("action.policy",
-                               "<policyconfig><action id=\"org.orv3.backup.setup\">\n"
-                               "<annotate key=\"org.freedesktop.policykit.exec.path\">" +
-                                   program + "</annotate>\n</action></policyconfig>\n");
-    QVERIFY(PolkitActionNamesProgram(policy, program));
-    QVERIFY(!PolkitActionNamesProgram(policy, program + "2"));
-    QVERIFY(!PolkitActionNamesProgram(*program_folder_ / "missing.policy", program));
-    // pkexec finds the action by the program's path alone; the action keeps the display.
-    env_->env_vars["DISPLAY"] = ":7";
-    QCOMPARE(ElevatedCommandLine(program, true), (std::vector<std::string>{"pkexec", program}));
   }
 
   void refusedOrImpossibleElevationShowsOneWarning_data() {

@@ -476,8 +476,7 @@ bool PublishNewArchive(TZipArchive& archive, TVirtualMemoryStream& image) {
   Env* env = Env::Current();
   FileInfo made;
   if (!env->GetFileInfo(archive.FileName(), &made) || made.is_symlink) return false;
-  if (made.permissions != 0600 && !env->SetFileMode(image.SwapFileName(), made.permissions))
-    return false;
+  if (!env->GivePermissionsOf(made, image.SwapFileName())) return false;
   const std::string identity = image.SwapFileIdentity();
   if (!image.PublishAs(archive.FileName())) return false;
   archive.ReopenForWriting();

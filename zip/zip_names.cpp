@@ -67,17 +67,18 @@ EncodedName EncodeStoredName(const std::string& name) {
   Env* env = Env::Current();
   std::string converted;
   struct Rule {
-    const char* code_page;
+    TextEncoding code_page;
     uint8_t host;
     bool best_fit;
   };
-  const Rule rules[] = {{kOemCodePage, kHostMsDos, false},
-                        {kAnsiCodePage, kHostNtfs, false},
-                        {kOemCodePage, kHostMsDos, true},
-                        {kAnsiCodePage, kHostNtfs, true}};
+  const Rule rules[] = {{TextEncoding::kOemCodePage, kHostMsDos, false},
+                        {TextEncoding::kAnsiCodePage, kHostNtfs, false},
+                        {TextEncoding::kOemCodePage, kHostMsDos, true},
+                        {TextEncoding::kAnsiCodePage, kHostNtfs, true}};
   for (const Rule& rule : rules) {
-    bool ok = rule.best_fit ? env->ConvertTextBestFit(name, "UTF-8", rule.code_page, &converted)
-                            : env->ConvertText(name, "UTF-8", rule.code_page, &converted);
+    bool ok = rule.best_fit
+                  ? env->ConvertTextBestFit(name, TextEncoding::kUtf8, rule.code_page, &converted)
+                  : env->ConvertText(name, TextEncoding::kUtf8, rule.code_page, &converted);
     if (!ok) continue;
     result.bytes = converted;
     result.host = rule.host;
@@ -99,10 +100,11 @@ std::string DecodeLoadedName(const TZipDirectoryFileHeader& header) {
       return std::string(data->substr(5));
     }
   }
-  const char* code_page =
-      (header.version_made_by >> 8) == kHostMsDos ? kOemCodePage : kAnsiCodePage;
+  const TextEncoding code_page = (header.version_made_by >> 8) == kHostMsDos
+                                     ? TextEncoding::kOemCodePage
+                                     : TextEncoding::kAnsiCodePage;
   std::string decoded;
-  if (Env::Current()->ConvertText(bytes, code_page, "UTF-8", &decoded)) return decoded;
+  if (Env::Current()->ConvertText(bytes, code_page, TextEncoding::kUtf8, &decoded)) return decoded;
   return bytes;
 }
 

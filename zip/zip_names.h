@@ -1,8 +1,8 @@
 // The bytes a stored name is written with, and the name a loaded entry is known by.
 //
 // Names on disk are UTF-8. In the archive a name takes the first form that holds it:
-// the OEM code page (CP437) exactly, the ANSI code page (CP1252) exactly, either of
-// them with similar-looking stand-ins, and otherwise UTF-8 with flag bit 11.
+// the system's OEM code page exactly, its ANSI code page exactly, either of them with
+// similar-looking stand-ins, and otherwise UTF-8 with flag bit 11.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +12,6 @@
 #include "zip/zip_records.h"
 
 namespace orv {
-
-inline constexpr char kOemCodePage[] = "CP437";
-inline constexpr char kAnsiCodePage[] = "CP1252";
 
 struct EncodedName {
   std::string bytes;  // the name bytes of both headers
