@@ -96,6 +96,11 @@ TEST_F(CompleteRunTest, ANumberedRingOfThreeOverwritesTheOldestAndTheCounterFoll
     EXPECT_TRUE(Contains(outcome.log,
                          "Success. -- Backup file located at: " + (destination_ / name) + "."));
     EXPECT_EQ(BackupNumberInFile(), expected);
+    // Only the run whose name is taken says that it replaces the archive there.
+    const std::string deleting = "\r\nTrying to delete " + (destination_ / name) +
+                                 "\r\nCopying ORV3BAK.ZIP to " + (destination_ / name) + ".\r\n";
+    EXPECT_EQ(outcome.console.find(deleting) != std::string::npos, run == 4) << outcome.console;
+    EXPECT_EQ(outcome.console.find("Trying to delete") != std::string::npos, run == 4);
     std::string archive;
     ASSERT_TRUE(Env::Default()->ReadFile(destination_ / name, &archive));
     EXPECT_EQ(archive, [&] {
@@ -124,6 +129,10 @@ TEST_F(CompleteRunTest, ALimitOfOneAlwaysWritesTheFirstNameAndZeroTheFixedOne) {
       Outcome outcome = RunOk();
       EXPECT_EQ(outcome.state->DestinationPath, destination / c.name);
       EXPECT_EQ(BackupNumberInFile(), c.counter);
+      EXPECT_EQ(outcome.console.find("\r\nTrying to delete " + (destination / c.name) + "\r\n") !=
+                    std::string::npos,
+                run == 1)
+          << outcome.console;
     }
     EXPECT_EQ(EntryNames(destination.path()), std::vector<std::string>{c.name});
     EXPECT_EQ(

@@ -130,8 +130,16 @@ StageResult CopyToDestination(RunState& state) {
     return failure;
   }
 
-  env->SleepMs(kCopyPauseMs);
   const std::string shown_path = EscapeControlCharacters(state.DestinationPath);
+  // The operator is told that an earlier archive stands under the name. It is not
+  // removed here: the verified copy is renamed over it below, so it stays until its
+  // replacement is in place.
+  FileInfo earlier;
+  if (env->GetFileInfo(state.DestinationPath, &earlier)) {
+    ConsoleLine("Trying to delete " + shown_path);
+  }
+
+  env->SleepMs(kCopyPauseMs);
   const std::string copying = std::string("Copying ") + ArchiveName + " to " + shown_path + ".";
   state.RunLog.Stamped(copying);
   ConsoleLine(copying);

@@ -21,6 +21,8 @@ inline constexpr char PartialCopyPrefix[] = ".ORV3BAK-copy-";
 // the backup entry has the size of BackupFileName in BackupFolder) and only then renamed
 // over DestinationPath, so an archive of the same name stays as it was until a complete,
 // verified copy replaces it; a link under the target's name is replaced, never followed.
+// When an entry already stands under DestinationPath, the console says "Trying to delete
+// <path>" before the copy; that entry goes only when the verified copy takes its place.
 // The run succeeds only when what then stands under DestinationPath is that copy. Sets
 // ArchiveVerified and ArchiveBytes once the copy stands. Hands back the failed ending
 // when the space is short, the copy fails or the copy does not pass.

@@ -188,13 +188,20 @@ TEST_F(CopyStageTest, TrailingSeparatorsGiveOneBeforeTheName) {
   EXPECT_EQ(FileContents(destination_ / "ORV3BAK1.ZIP"), archive_);
 }
 
+// The console says that the earlier archive goes, between the size lines and the copy.
 TEST_F(CopyStageTest, ReplacesTheArchiveOfTheSameNameAndRemovesTheTempArchive) {
-  destination_.Write("ORV3BAK1.ZIP", "last cycle's archive");
+  const std::string path = destination_.Write("ORV3BAK1.ZIP", "last cycle's archive");
   cwd_.folder().Write(TempArchiveName, "left over");
+  env_.free_bytes = 987654321;
   ASSERT_TRUE(RunStage());
-  EXPECT_EQ(FileContents(destination_ / "ORV3BAK1.ZIP"), archive_);
+  EXPECT_EQ(FileContents(path), archive_);
   EXPECT_EQ(EntryNames(destination_.path()), std::vector<std::string>{"ORV3BAK1.ZIP"});
   EXPECT_FALSE(Env::Default()->FileExists(cwd_ / TempArchiveName));
+  EXPECT_EQ(env_.console, " \r\nBackup file naming mode is: Numbered\r\n\r\nBackup file Size = \t" +
+                              std::to_string(archive_.size()) +
+                              "\r\nDisk Free Space = \t987654321\r\n\r\nTrying to delete " + path +
+                              "\r\nCopying ORV3BAK.ZIP to " + path +
+                              ".\r\n\r\nSuccess. -- Backup file located at: " + path + ".\r\n");
 }
 
 TEST_F(CopyStageTest, DatedModePrunesAndOtherModesDoNot) {

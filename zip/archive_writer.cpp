@@ -395,7 +395,10 @@ std::optional<TZipDirectoryFileHeader> BufferTarget::WriteNewEntry(TZipItem& ite
 }
 
 // Copies a carried-over entry (local header rebuilt with its old local extra field,
-// data byte for byte and, where its flags ask, a data descriptor) into the target.
+// data byte for byte and, where its flags ask, a data descriptor) into the target. The
+// descriptor follows whenever the flags announce one, whatever the method: a reader
+// that finds the flag looks for it after the data, and without it takes the entry to
+// overlap the next.
 void CopyKeptEntry(TZipArchive& archive, TZipDirectoryFileHeader& header, ArchiveTarget& target) {
   FileStream& file = *archive.File();
   int64_t old_offset = static_cast<int64_t>(header.local_header_offset);
@@ -411,7 +414,7 @@ void CopyKeptEntry(TZipArchive& archive, TZipDirectoryFileHeader& header, Archiv
 
   target.WriteRecord(LocalHeaderMaker(target, header, old_extra, false));
   target.WriteData(file, header.compressed_size);
-  if (header.method == kMethodDeflated && (header.flags & kFlagDataDescriptor)) {
+  if (header.flags & kFlagDataDescriptor) {
     std::string descriptor = TZipDataDescriptor::Serialize(header.crc32, header.compressed_size,
                                                            header.uncompressed_size);
     target.WriteRecord([&] { return descriptor; });

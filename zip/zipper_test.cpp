@@ -486,34 +486,61 @@ TEST_F(ZipperTest, LeftoverArchiveKeepsItsEntriesFirstByteForByte) {
   }
 }
 
+// An entry whose flags say that a data descriptor follows its data keeps one when it is
+// carried over, deflated or stored; without it the readers find the entry overlapping
+// the next one.
 TEST_F(ZipperTest, CarriedOverEntryWithDataDescriptorKeepsIt) {
+  struct Case {
+    const char* what;
+    const char* command;  // run in the folder of b.txt; writes the archive to its output
+    const char* name;     // the carried entry's name
+    uint16_t method;
+  } cases[] = {
+      // Written to a pipe, neither writer can go back and both use a data descriptor.
+      {"deflated by the zip tool", "cat b.txt | zip -q -X - -", "-", kMethodDeflated},
+      {"stored by Python's zipfile",
+       "python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.stdout.buffer, 'w', "
+       "zipfile.ZIP_STORED); z.writestr(zipfile.ZipInfo('b.txt', (2020, 1, 2, 3, 4, 6)), "
+       "open('b.txt', 'rb').read()); z.close()\"",
+       "b.txt", kMethodStored},
+  };
   std::string old_b = dir.Write("old/b.txt", Text(5000));
-  int code = -1;
-  // Written to a pipe, the other writer cannot go back and uses a data descriptor.
-  ASSERT_TRUE(env.RunProcess(
-      {"sh", "-c",
-       "cd '" + dir / "old" + "' && cat b.txt | zip -q -X - - | cat > '" + archive + "'"},
-      &code));
-  ASSERT_EQ(code, 0);
-  std::vector<WrittenEntry> before = ReadEntries(archive);
-  ASSERT_EQ(before.size(), 1u);
-  ASSERT_EQ(before[0].central.flags & 0x0008, 0x0008);
   std::string c = dir.Write("prog/c.txt", Text(700));
-  TZipper zipper;
-  Open(zipper);
-  zipper.AddMatchingFiles("c.txt", kAllAttributes);
-  zipper.WriteArchive();
-  EXPECT_EQ(CheckWithReaders(archive, {{"-", old_b}, {"c.txt", c}}), "");
-  std::vector<WrittenEntry> after = ReadEntries(archive);
-  ASSERT_EQ(after.size(), 2u);
-  EXPECT_EQ(after[0].data, before[0].data);
-  // The descriptor follows the data: signature, CRC-32 and both sizes in 4 bytes each.
-  std::string bytes = ReadAll(archive);
-  size_t descriptor =
-      after[0].central.local_header_offset + after[0].local.size() + after[0].data.size();
-  EXPECT_EQ(GetLittle32(bytes.data() + descriptor), kDataDescriptorSignature);
-  EXPECT_EQ(GetLittle32(bytes.data() + descriptor + 4), before[0].central.crc32);
-  EXPECT_EQ(after[1].central.local_header_offset, descriptor + 16);
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    std::filesystem::remove(archive);
+    int code = -1;
+    ASSERT_TRUE(env.RunProcess(
+        {"sh", "-c", "cd '" + dir / "old" + "' && " + test.command + " | cat > '" + archive + "'"},
+        &code));
+    ASSERT_EQ(code, 0);
+    std::vector<WrittenEntry> before = ReadEntries(archive);
+    ASSERT_EQ(before.size(), 1u);
+    ASSERT_EQ(before[0].central.flags & kFlagDataDescriptor, kFlagDataDescriptor);
+    ASSERT_EQ(before[0].central.method, test.method);
+    {
+      TZipper zipper;
+      Open(zipper);
+      zipper.AddMatchingFiles("c.txt", kAllAttributes);
+      zipper.WriteArchive();
+    }
+    EXPECT_EQ(CheckWithReaders(archive, {{test.name, old_b}, {"c.txt", c}}), "");
+    std::vector<WrittenEntry> after = ReadEntries(archive);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].data, before[0].data);
+    EXPECT_EQ(after[0].central.flags, before[0].central.flags);
+    EXPECT_EQ(after[0].central.method, test.method);
+    // The descriptor follows the data: signature, CRC-32 and both sizes in 4 bytes each.
+    std::string bytes = ReadAll(archive);
+    size_t descriptor =
+        after[0].central.local_header_offset + after[0].local.size() + after[0].data.size();
+    ASSERT_LE(descriptor + 16, bytes.size());
+    EXPECT_EQ(GetLittle32(bytes.data() + descriptor), kDataDescriptorSignature);
+    EXPECT_EQ(GetLittle32(bytes.data() + descriptor + 4), before[0].central.crc32);
+    EXPECT_EQ(GetLittle32(bytes.data() + descriptor + 8), before[0].central.compressed_size);
+    EXPECT_EQ(GetLittle32(bytes.data() + descriptor + 12), before[0].central.uncompressed_size);
+    EXPECT_EQ(after[1].central.local_header_offset, descriptor + 16);
+  }
 }
 
 TEST_F(ZipperTest, AutoSaveWritesAfterEveryEntry) {
