@@ -4,7 +4,8 @@
 # installed file its owner and mode, following no link. Built by
 # tools/package.sh (cpack -G DEB) into build/orv3-backup_<version>_amd64.deb.
 set(ORV_PACKAGE_NAME orv3-backup)
-set(ORV_PACKAGE_VERSION 1.0.0)
+# The programs print the same version (--version): the project's, set in CMakeLists.txt.
+set(ORV_PACKAGE_VERSION ${PROJECT_VERSION})
 set(ORV_PROGRAM_FOLDER ${CMAKE_INSTALL_PREFIX})
 set(ORV_SETUP_PROGRAM_NAME ORV_RezoravOvudedUzide)
 set(ORV_CONSOLE_PROGRAM_NAME ORV_RoveRurare_Console)

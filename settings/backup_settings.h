@@ -12,6 +12,12 @@ namespace orv {
 
 // The console program, which reads the file and which the setup program schedules.
 inline constexpr char kConsoleProgramName[] = "ORV_RoveRurare_Console";
+// The setup program, which writes the file.
+inline constexpr char kSetupProgramName[] = "ORV_RezoravOvudedUzide";
+// The current folder of the scheduled run, where it keeps its log, status file and
+// working archive: root's alone, made by the package (packaging/packaging.cmake names
+// the same folder).
+inline constexpr char kScheduledRunFolder[] = "/var/lib/orv3-backup";
 
 // The file beside both programs and the one section that holds every key.
 inline constexpr char kSettingsFileName[] = "ORV_ConsoleBackup.ini";
