@@ -1,20 +1,24 @@
 #!/usr/bin/env python3
 """The Debian package on this machine, from build to removal.
 
-Builds the package with CPack from the built programs; installs it where a folder above
-the program folder is not root's alone (in a mount namespace where /opt is such a
-folder), which must stop before anything is unpacked; installs it with dpkg, checks the
-owner and mode of every installed file, the menu entry, the polkit action and that the
-installed setup program elevates through that action, gives the backup folder to the
-server's group again as the server's package (its trigger) and dpkg-reconfigure do, runs
-the installed console program once against the sample database, and removes the package:
+Builds the package with CPack from the built programs and checks it with lintian (no
+error) and dpkg-deb (it does not claim /opt); installs it where a folder above the
+program folder is not root's alone (in a mount namespace where /opt is such a folder),
+which must stop before anything is unpacked; installs it with dpkg, checks the owner and
+mode of every installed file and of the runs' working folder, the menu entry, the polkit
+action, the documents (copyright, changelog, manual pages that man finds) and the
+programs' --version, and that the installed setup program elevates through that action,
+gives the backup folder to the server's group again as the server's package (its
+trigger) and dpkg-reconfigure do, runs the installed console program once against the
+sample database from the working folder, as cron starts it, and removes the package:
 the programs, the menu entry, the polkit action, the cron file and whatever the server's
-account made in the backup folder go, the settings file and the archives stay; purge
-takes the settings file and a backup folder left behind too. Then it installs over the
-folder of an earlier install that the server's group could write, in which the server's
-account left links, once after it planted them and a few times while it keeps planting
-them: nothing outside the folder may change through them. The attacks run for real, as
-the server's account.
+account made in the backup folder go, the settings file, the working folder with the
+run's log and the archives stay; purge takes the settings file, a backup folder left
+behind and the working folder too. Then it installs over the folder of an earlier
+install that the server's group could write, in which the server's account left links,
+once after it planted them and a few times while it keeps planting them: nothing outside
+the folder may change through them; a link at the working folder's name is removed, and
+a file there stops the install. The attacks run for real, as the server's account.
 
 Run as root by CTest (label "package"), with the local Firebird server up
 (tools/firebird-up.sh). The package's folder must not exist beforehand: an installation
@@ -44,6 +48,11 @@ BACKUP_FOLDER = FOLDER + "/backup"
 BACKUP_FILE = BACKUP_FOLDER + "/ORVBackup.fbk"
 DESKTOP = "/usr/share/applications/orv3-backup-setup.desktop"
 POLICY = "/usr/share/polkit-1/actions/org.orv3.backup.setup.policy"
+DOCS = "/usr/share/doc/orv3-backup"
+MANUALS = "/usr/share/man/man8"
+LINTIAN_OVERRIDES = "/usr/share/lintian/overrides/orv3-backup"
+# The current folder of the runs that cron starts; made by the package, not in its files.
+WORKING_FOLDER = "/var/lib/orv3-backup"
 CRON_FILE = "/etc/cron.d/ORV3-Scheduled-Database-Backup"
 LOCK = "/run/lock/orv3-package-test.lock"
 SERVER = "firebird"
@@ -57,9 +66,18 @@ OWN = {
     BACKUP_FOLDER: ("root", "firebird", 0o770),
     DESKTOP: ("root", "root", 0o644),
     POLICY: ("root", "root", 0o644),
+    DOCS: ("root", "root", 0o755),
+    DOCS + "/copyright": ("root", "root", 0o644),
+    DOCS + "/changelog.gz": ("root", "root", 0o644),
+    MANUALS + "/ORV_RoveRurare_Console.8.gz": ("root", "root", 0o644),
+    MANUALS + "/ORV_RezoravOvudedUzide.8.gz": ("root", "root", 0o644),
+    LINTIAN_OVERRIDES: ("root", "root", 0o644),
 }
-SHARED_FOLDERS = {"/.", "/opt", "/usr", "/usr/share", "/usr/share/applications",
-                  "/usr/share/polkit-1", "/usr/share/polkit-1/actions"}
+# /opt is not among them: it is the system's, and the package must not claim it.
+SHARED_FOLDERS = {"/.", "/usr", "/usr/share", "/usr/share/applications",
+                  "/usr/share/polkit-1", "/usr/share/polkit-1/actions", "/usr/share/doc",
+                  "/usr/share/man", MANUALS, "/usr/share/lintian",
+                  "/usr/share/lintian/overrides"}
 
 
 class Failure(Exception):
@@ -117,9 +135,11 @@ def one_line(text):
 
 
 def installed():
+    """Whether dpkg knows the package in any state but gone: installed, its
+    configuration files left, or an install or removal that stopped half-way."""
     result = subprocess.run(["dpkg-query", "-W", "-f=${Status}", PACKAGE],
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    return "installed" in result.stdout.split() or "config-files" in result.stdout.split()
+    return result.returncode == 0 and result.stdout.split()[-1:] != ["not-installed"]
 
 
 def owner_and_mode(path):
@@ -141,6 +161,14 @@ def build(build_dir, work):
     names = {re.split(r"[ (]", item.strip())[0] for item in depends.split(",")}
     for needed in ("libfbclient2", "libqt6widgets6", "cron"):
         check(needed in names, f"Depends lacks {needed}: {depends}")
+    # The last field of each line is the entry's name ("./opt/orv3/").
+    entries = [line.split()[-1] for line in run(["dpkg-deb", "-c", debs[0]]).splitlines()]
+    check(FOLDER + "/" in [entry[1:] for entry in entries], f"the package lacks {FOLDER}")
+    check("./opt/" not in entries, "the package claims /opt itself")
+    lintian = subprocess.run(["lintian", "--fail-on", "error", debs[0]], stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT, text=True, timeout=600)
+    check(lintian.returncode == 0 and not re.search(r"^E: ", lintian.stdout, re.M),
+          f"lintian found errors:\n{lintian.stdout}")
     return debs[0]
 
 
@@ -215,6 +243,46 @@ def check_installed_files():
                                   f"expected {expected[0]}:{expected[1]} {expected[2]:04o}")
 
 
+def check_working_folder():
+    """Made by the package, root's alone; not among the package's files, so that dpkg
+    leaves it (and the last run's files) to the maintainer scripts."""
+    check(os.path.isdir(WORKING_FOLDER) and not os.path.islink(WORKING_FOLDER),
+          f"{WORKING_FOLDER} is no folder")
+    check(owner_and_mode(WORKING_FOLDER) == ("root", "root", 0o700),
+          f"{WORKING_FOLDER}: {owner_and_mode(WORKING_FOLDER)}")
+
+
+def check_documents(deb):
+    """The copyright file in the machine-readable format, the changelog with this
+    version on top, and the manual pages, which man finds by the programs' names; both
+    gzip'd without a name or time inside. The installed programs print the same version."""
+    version = run(["dpkg-deb", "-f", deb, "Version"]).strip()
+    with open(DOCS + "/copyright", encoding="utf-8") as f:
+        copyright_text = f.read()
+    check(copyright_text.startswith(
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"),
+        f"copyright file:\n{copyright_text}")
+    check(re.search(r"^Files: \*$", copyright_text, re.M) and
+          re.search(r"^License: \S+", copyright_text, re.M), f"copyright file:\n{copyright_text}")
+    for packed in (DOCS + "/changelog.gz", MANUALS + "/ORV_RoveRurare_Console.8.gz",
+                   MANUALS + "/ORV_RezoravOvudedUzide.8.gz"):
+        with open(packed, "rb") as f:
+            header = f.read(10)
+        # Flags without FNAME (0x08); modification time 0.
+        check(header[:3] == b"\x1f\x8b\x08" and not header[3] & 0x08 and header[4:8] == bytes(4),
+              f"{packed} is not gzip -n: {header!r}")
+    changelog = run(["sh", "-c", f"zcat {DOCS}/changelog.gz | dpkg-parsechangelog -l- -S Version"])
+    check(changelog.strip() == version, f"changelog's latest version {changelog!r}, package {version}")
+    for program, summary in ((CONSOLE, "unattended nightly backup of the ORV3 Firebird database"),
+                             (SETUP, "set up and schedule the nightly ORV3 database backup")):
+        name = os.path.basename(program)
+        where = run(["man", "-w", name]).strip()
+        check(where == f"{MANUALS}/{name}.8.gz", f"man finds {name} at {where}")
+        page = run(["env", "LC_ALL=C", "MANWIDTH=200", "man", "-P", "cat", name])
+        check(f"{name} - {summary}" in one_line(page), f"man {name}:\n{page}")
+        check(run([program, "--version"]) == f"{name} {version}\n", f"{name} --version")
+
+
 def check_menu_entry_and_polkit_action():
     with open(DESKTOP, encoding="utf-8") as f:
         entry = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
@@ -266,12 +334,11 @@ def check_group_given_later():
 
 
 def run_console(work):
-    """One run of the installed console program, from a working folder of its own as
-    cron starts it, against the sample database."""
+    """One run of the installed console program, from the package's working folder as
+    cron starts it, against the sample database: its log and status file lie there."""
     destination = os.path.join(work, "archives")
-    current = os.path.join(work, "current")
+    current = WORKING_FOLDER
     os.makedirs(destination)
-    os.makedirs(current)
     settings = "".join(line + "\r\n" for line in (
         "[Console Backup]", "Host=127.0.0.1", "Alias=ORVAPP",
         "Data Path=/var/lib/firebird/3.0/data/orvapp.fdb",
@@ -287,6 +354,9 @@ def run_console(work):
               errors="replace") as f:
         log = f.read()
     check("Normal Program Termination." in log and "###" not in log, f"the run's log:\n{log}")
+    with open(os.path.join(current, "ORV_Backup.status"), encoding="utf-8") as f:
+        status = f.read()
+    check("result=success\n" in status, f"the run's status file:\n{status}")
     archives = glob.glob(os.path.join(destination, "*.ZIP"))
     check(len(archives) == 1, f"archives made: {archives}")
     listing = run(["unzip", "-t", archives[0]])
@@ -311,6 +381,10 @@ def check_removal(listed, archive, work):
           f"{FOLDER} holds {os.listdir(FOLDER)}")
     check(not os.path.lexists(CRON_FILE), "the cron file stayed")
     check(os.path.exists(archive), "the archive went")
+    # The last run's files stay until purge.
+    check_working_folder()
+    check({"ORV_Backup.log", "ORV_Backup.status"} <= set(os.listdir(WORKING_FOLDER)),
+          f"{WORKING_FOLDER} holds {os.listdir(WORKING_FOLDER)}")
     victims.check_unchanged()
 
     os.mkdir(BACKUP_FOLDER)
@@ -319,6 +393,7 @@ def check_removal(listed, archive, work):
     fill_backup_folder_as_server(victims)
     dpkg("-P", PACKAGE)
     check(not os.path.lexists(FOLDER), f"{FOLDER} stayed after purge")
+    check(not os.path.lexists(WORKING_FOLDER), f"{WORKING_FOLDER} stayed after purge")
     check(not installed(), "the package is still known to dpkg")
     victims.check_unchanged()
 
@@ -333,26 +408,51 @@ def make_earlier_layout():
 def check_install_over_earlier_layout(deb, work):
     """In the folder of an earlier install the server's account put links in place of the
     backup folder and the settings file: the install removes them, saying so, and changes
-    nothing through them. A backup folder that is a link when the package is removed
-    (only root can put one there now) is removed, not followed."""
+    nothing through them; so too a link at the working folder's name (only root can put
+    one in /var/lib). A backup folder or working folder that is a link when the package is
+    purged is removed, not followed."""
     victims = Victims(work)
     make_earlier_layout()
     as_server(f"ln -s '{victims.folder}' {BACKUP_FOLDER} && ln -s '{victims.file}' {SETTINGS}")
+    os.symlink(victims.folder, WORKING_FOLDER)
     said = dpkg("-i", deb)
-    for path in (BACKUP_FOLDER, SETTINGS):
+    for path in (BACKUP_FOLDER, SETTINGS, WORKING_FOLDER):
         check(f"orv3-backup: removed the link {path}, which pointed elsewhere" in said,
               f"the install did not say it removed {path}:\n{said}")
     victims.check_unchanged()
     check_installed_files()
+    check_working_folder()
     check(not os.path.lexists(SETTINGS), "the link in place of the settings file stayed")
 
     os.rmdir(BACKUP_FOLDER)
     os.symlink(victims.folder, BACKUP_FOLDER)
+    os.rmdir(WORKING_FOLDER)
+    os.symlink(victims.folder, WORKING_FOLDER)
     said = dpkg("-P", PACKAGE)
-    check(f"orv3-backup: removed the link {BACKUP_FOLDER}, which pointed elsewhere" in said,
-          f"the removal did not say it removed the link:\n{said}")
+    for path in (BACKUP_FOLDER, WORKING_FOLDER):
+        check(f"orv3-backup: removed the link {path}, which pointed elsewhere" in said,
+              f"the purge did not say it removed the link {path}:\n{said}")
     check(not os.path.lexists(FOLDER), f"{FOLDER} stayed after purge")
+    check(not os.path.lexists(WORKING_FOLDER), f"{WORKING_FOLDER} stayed after purge")
     victims.check_unchanged()
+
+
+def check_file_at_working_folder_stops_the_install(deb):
+    """A file where the working folder belongs is left as it is, and the package stays
+    unconfigured until it is moved away."""
+    with open(WORKING_FOLDER, "w") as f:
+        f.write("not a folder\n")
+    result = dpkg_result("-i", deb)
+    check(result.returncode != 0, f"the install went on over a file:\n{result.stdout}")
+    check(f"orv3-backup: {WORKING_FOLDER} is not a folder: move it away, then install again."
+          in result.stdout, f"dpkg said:\n{result.stdout}")
+    with open(WORKING_FOLDER) as f:
+        check(f.read() == "not a folder\n", f"{WORKING_FOLDER} was changed")
+    os.remove(WORKING_FOLDER)
+    dpkg("--configure", PACKAGE)
+    check_working_folder()
+    dpkg("-P", PACKAGE)
+    check(not os.path.lexists(WORKING_FOLDER), f"{WORKING_FOLDER} stayed after purge")
 
 
 def check_install_racing_the_server(deb, work, tries=3):
@@ -397,10 +497,11 @@ def main():
 
     with open(LOCK, "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
-        if installed() or os.path.lexists(FOLDER) or os.path.lexists(CRON_FILE):
-            print(f"package test: {PACKAGE}, {FOLDER} or {CRON_FILE} is already on this "
-                  "machine; it is not this test's to replace. Remove it first "
-                  f"(dpkg --purge {PACKAGE}).", file=sys.stderr)
+        if (installed() or os.path.lexists(FOLDER) or os.path.lexists(CRON_FILE) or
+                os.path.lexists(WORKING_FOLDER)):
+            print(f"package test: {PACKAGE}, {FOLDER}, {CRON_FILE} or {WORKING_FOLDER} is "
+                  "already on this machine; it is not this test's to replace. Remove it "
+                  f"first (dpkg --purge {PACKAGE}).", file=sys.stderr)
             return 1
         work = tempfile.mkdtemp(prefix="orv3-package-test-")
         os.chmod(work, 0o755)
@@ -410,6 +511,8 @@ def main():
             dpkg("-i", deb)
             listed = [line for line in dpkg("-L", PACKAGE).splitlines() if line]
             check_installed_files()
+            check_working_folder()
+            check_documents(deb)
             check_menu_entry_and_polkit_action()
             check_elevation_through_the_action(os.path.join(work, "elevation"))
             check_group_given_later()
@@ -424,6 +527,7 @@ def main():
                   f"settings file: {owner_and_mode(SETTINGS)}")
             check_removal(listed, archive, work)
             check_install_over_earlier_layout(deb, work)
+            check_file_at_working_folder_stops_the_install(deb)
             check_install_racing_the_server(deb, work)
         except Failure as failure:
             print(f"package test: {failure}", file=sys.stderr)
@@ -435,11 +539,13 @@ def main():
             if os.path.lexists(CRON_FILE):
                 os.remove(CRON_FILE)
             # Nothing stood there before the test (see above), so what is left once the
-            # package is gone is its own: the folder of an earlier install it laid out.
+            # package is gone is its own: the folder of an earlier install it laid out,
+            # and a link or file it put at the working folder's name.
             if not installed():
-                if os.path.islink(FOLDER):
-                    os.remove(FOLDER)
-                shutil.rmtree(FOLDER, ignore_errors=True)
+                for path in (FOLDER, WORKING_FOLDER):
+                    if os.path.islink(path) or os.path.isfile(path):
+                        os.remove(path)
+                    shutil.rmtree(path, ignore_errors=True)
             shutil.rmtree(work, ignore_errors=True)
     print("package test: passed")
     return 0

@@ -1,10 +1,18 @@
 # The Debian package orv3-backup: both programs in the program folder, a menu entry for
-# the setup window, a polkit action that names it in the elevation prompt, and the
-# maintainer scripts that check the folders above the program folder and give every
-# installed file its owner and mode, following no link. Built by
-# tools/package.sh (cpack -G DEB) into build/orv3-backup_<version>_amd64.deb.
+# the setup window, a polkit action that names it in the elevation prompt, the copyright
+# file, the changelog, a manual page for each program, lintian's overrides, and the
+# maintainer scripts that check the folders above the program folder, give every
+# installed file its owner and mode and make the scheduled runs' working folder,
+# following no link. Built by tools/package.sh (cpack -G DEB) into
+# build/orv3-backup_<version>_amd64.deb.
 set(ORV_PACKAGE_NAME orv3-backup)
-set(ORV_PACKAGE_VERSION 1.0.0)
+# Who answers for the package on the machines it is installed on: its Maintainer, the
+# copyright file's contact and the changelog's signature. Set it to the administrators'
+# own address when building the package.
+set(ORV_PACKAGE_CONTACT "ORV3 backup administrators <orv3-backup@example.com>"
+    CACHE STRING "Name and mail address of the package's maintainer")
+# The programs print the same version (--version): the project's, set in CMakeLists.txt.
+set(ORV_PACKAGE_VERSION ${PROJECT_VERSION})
 set(ORV_PROGRAM_FOLDER ${CMAKE_INSTALL_PREFIX})
 set(ORV_SETUP_PROGRAM_NAME ORV_RezoravOvudedUzide)
 set(ORV_CONSOLE_PROGRAM_NAME ORV_RoveRurare_Console)
@@ -17,6 +25,13 @@ set(ORV_BACKUP_FOLDER_NAME backup)
 set(ORV_BACKUP_FILE_NAME ORVBackup.fbk)
 # The file a run holds locked in the program folder (console/run_state.h names it too).
 set(ORV_RUN_LOCK_FILE_NAME ORV_Backup.lock)
+# The current folder of the runs that cron starts, where they keep their log, status file
+# and working archive: root's alone, made by postinst and removed on purge
+# (platform/cron_task.h names the same folder).
+set(ORV_WORKING_FOLDER /var/lib/orv3-backup)
+# Where the copyright file and the changelog lie, and the manual pages.
+set(ORV_DOC_FOLDER /usr/share/doc/${ORV_PACKAGE_NAME})
+set(ORV_MANUAL_FOLDER /usr/share/man/man8)
 # platform/pkexec_elevation.h names the same action and file.
 set(ORV_POLKIT_ACTION org.orv3.backup.setup)
 
@@ -36,6 +51,29 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/orv3-backup-setup.desktop.in
 configure_file(${CMAKE_CURRENT_LIST_DIR}/polkit.policy.in
                ${generated}/${ORV_POLKIT_ACTION}.policy @ONLY)
 
+# The changelog's latest entry is the version being built.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/changelog.in latest_entry LIMIT_COUNT 1)
+string(REPLACE "." "\\." version_pattern ${ORV_PACKAGE_VERSION})
+if(NOT latest_entry MATCHES "^${ORV_PACKAGE_NAME} \\(${version_pattern}\\) ")
+  message(FATAL_ERROR "packaging/changelog.in begins with \"${latest_entry}\": give version "
+                      "${ORV_PACKAGE_VERSION} an entry of its own on top.")
+endif()
+# The changelog and a manual page for each program (section 8: root runs both), compressed
+# as Debian keeps them: gzip -9n, with neither the file's name nor its time inside.
+function(orv_gzip source target)
+  execute_process(COMMAND gzip -9n -c ${source} OUTPUT_FILE ${target} RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "gzip -9n ${source} failed")
+  endif()
+endfunction()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${generated}/changelog @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${generated}/copyright @ONLY)
+orv_gzip(${generated}/changelog ${generated}/changelog.gz)
+foreach(program ${ORV_CONSOLE_PROGRAM_NAME} ${ORV_SETUP_PROGRAM_NAME})
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/${program}.8.in ${generated}/${program}.8 @ONLY)
+  orv_gzip(${generated}/${program}.8 ${generated}/${program}.8.gz)
+endforeach()
+
 # What only the package installs, beside the programs that "cmake --install" installs
 # too: the backup folder (empty; the maintainer scripts give it to the server's group),
 # the menu entry and the polkit action. "cmake --install" leaves the system's folders
@@ -45,6 +83,13 @@ install(FILES ${generated}/orv3-backup-setup.desktop DESTINATION /usr/share/appl
         COMPONENT package EXCLUDE_FROM_ALL)
 install(FILES ${generated}/${ORV_POLKIT_ACTION}.policy DESTINATION /usr/share/polkit-1/actions
         COMPONENT package EXCLUDE_FROM_ALL)
+install(FILES ${generated}/copyright ${generated}/changelog.gz
+        DESTINATION ${ORV_DOC_FOLDER} COMPONENT package EXCLUDE_FROM_ALL)
+# What lintian is not to report, each a deliberate choice that the file's comments name.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides DESTINATION /usr/share/lintian/overrides
+        RENAME ${ORV_PACKAGE_NAME} COMPONENT package EXCLUDE_FROM_ALL)
+install(FILES ${generated}/${ORV_CONSOLE_PROGRAM_NAME}.8.gz ${generated}/${ORV_SETUP_PROGRAM_NAME}.8.gz
+        DESTINATION ${ORV_MANUAL_FOLDER} COMPONENT package EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
 # One package from the default install and the package's own part.
@@ -53,13 +98,14 @@ set(CPACK_INSTALL_CMAKE_PROJECTS
 set(CPACK_PACKAGE_NAME ${ORV_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${ORV_PACKAGE_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX ${ORV_PROGRAM_FOLDER})
-set(CPACK_PACKAGE_CONTACT "ORV3 backup administrators <root@localhost>")
+set(CPACK_PACKAGE_CONTACT ${ORV_PACKAGE_CONTACT})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Nightly backup of the ORV3 Firebird database")
 set(CPACK_PACKAGE_DESCRIPTION
-    "The unattended console program backs the business application's Firebird database up
-through the server, packs it with the document folder into a zip archive, copies it to
-the chosen destination and keeps a number of copies or days. The setup window chooses
-the destination and the time and schedules the daily run through cron.")
+    "The unattended console program backs the business application's Firebird
+database up through the server, packs it with the document folder into a zip
+archive, copies it to the chosen destination and keeps a number of copies or
+days. The setup window chooses the destination and the time and schedules the
+daily run through cron.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION admin)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -74,6 +120,14 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${generated}/preinst ${generated}/postins
                                       ${generated}/triggers)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
+# The folder above the program folder is the system's: its entry leaves the package once
+# CPack has built it (drop_folder_entries.cmake, which reads the data archive as gzip).
+# preinst makes the folder where it is missing.
+set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
+get_filename_component(ORV_FOLDER_ABOVE_PROGRAM_FOLDER ${ORV_PROGRAM_FOLDER} DIRECTORY)
+set(CPACK_ORV_UNCLAIMED_FOLDERS ".${ORV_FOLDER_ABOVE_PROGRAM_FOLDER}/")
+set(CPACK_ORV_PYTHON ${Python3_EXECUTABLE})
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/drop_folder_entries.cmake)
 include(CPack)
 
 # Installs the package into this machine, checks every installed file and a run of the

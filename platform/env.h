@@ -170,6 +170,8 @@ class Env {
   virtual void Beep() = 0;
   // Writes text to standard output and flushes it at once.
   virtual void WriteConsole(std::string_view text) = 0;
+  // Writes text to standard error and flushes it at once.
+  virtual void WriteConsoleError(std::string_view text) = 0;
   // Ends the process at once with the given code after flushing standard output.
   // Test environments throw ProcessExit instead.
   [[noreturn]] virtual void ExitProcess(int code) = 0;

@@ -22,6 +22,7 @@ class EnvWrapper : public Env {
   void CatchStopSignals() override { target_->CatchStopSignals(); }
   std::string CaughtStopSignal() override { return target_->CaughtStopSignal(); }
   void WriteConsole(std::string_view text) override { target_->WriteConsole(text); }
+  void WriteConsoleError(std::string_view text) override { target_->WriteConsoleError(text); }
   [[noreturn]] void ExitProcess(int code) override {
     target_->ExitProcess(code);
     ORV_UNREACHABLE();

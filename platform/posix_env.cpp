@@ -358,6 +358,11 @@ void PosixEnv::WriteConsole(std::string_view text) {
   WriteAll(STDOUT_FILENO, text.data(), text.size());
 }
 
+void PosixEnv::WriteConsoleError(std::string_view text) {
+  std::fflush(stderr);
+  WriteAll(STDERR_FILENO, text.data(), text.size());
+}
+
 void PosixEnv::ExitProcess(int code) {
   std::fflush(stdout);
   std::fflush(stderr);

@@ -15,6 +15,7 @@ class PosixEnv : public Env {
   void CatchStopSignals() override;
   std::string CaughtStopSignal() override;
   void WriteConsole(std::string_view text) override;
+  void WriteConsoleError(std::string_view text) override;
   [[noreturn]] void ExitProcess(int code) override;
   std::string HostName() override;
   std::string GetEnvVar(const std::string& name) override;

@@ -51,6 +51,7 @@ class TestEnv : public EnvWrapper {
 
   // Recorded effects.
   std::string console;
+  std::string console_error;  // what went to standard error
   int beeps = 0;
   int64_t slept_ms = 0;
   // Whether sleeps pass for real (off: they return at once).
@@ -132,6 +133,7 @@ class TestEnv : public EnvWrapper {
   void CatchStopSignals() override {}
   std::string CaughtStopSignal() override { return stop_signal; }
   void WriteConsole(std::string_view text) override { console.append(text); }
+  void WriteConsoleError(std::string_view text) override { console_error.append(text); }
   [[noreturn]] void ExitProcess(int code) override { throw ProcessExit(code); }
   std::chrono::system_clock::time_point Clock() override;
   LocaleInfo Locale() override;

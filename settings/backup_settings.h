@@ -12,6 +12,8 @@ namespace orv {
 
 // The console program, which reads the file and which the setup program schedules.
 inline constexpr char kConsoleProgramName[] = "ORV_RoveRurare_Console";
+// The setup program, which writes the file.
+inline constexpr char kSetupProgramName[] = "ORV_RezoravOvudedUzide";
 
 // The file beside both programs and the one section that holds every key.
 inline constexpr char kSettingsFileName[] = "ORV_ConsoleBackup.ini";

@@ -27,7 +27,7 @@ class SetupProgramTest : public ::testing::Test {
   int Run(const std::string& prefix) {
     std::string command = prefix + " env -i PATH='" + dir_.path() + "/bin:/usr/bin:/bin' HOME='" +
                           dir_.path() + "' QT_QPA_PLATFORM=offscreen DISPLAY=:5 " +
-                          ORV_SETUP_PROGRAM + " --not-passed-on >/dev/null 2>&1";
+                          ORV_SETUP_PROGRAM + " >/dev/null 2>&1";
     int code = -1;
     EXPECT_TRUE(Env::Default()->RunProcess({"sh", "-c", command}, &code));
     return code;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project builds and tests with, only those missing:
 # among them what the package orv3-backup depends on (the package test installs it with
-# dpkg, which installs no dependencies) and dpkg-dev, which CPack uses to find them.
+# dpkg, which installs no dependencies), dpkg-dev, which CPack uses to find them, and
+# lintian and man-db, with which the package test checks the package and its manual pages.
 # Safe to run again and again.
 set -euo pipefail
 
@@ -13,7 +14,7 @@ packages=(
   zlib1g-dev
   unzip zip p7zip-full python3 gzip pigz libdeflate-tools
   xvfb xauth netpbm fonts-dejavu-core fonts-dejavu-extra
-  cron dpkg-dev
+  cron dpkg-dev lintian man-db
 )
 
 missing=()
