@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "console/log_file.h"
 #include "console/notice.h"
 #include "console/pauses.h"
+#include "console/run_connection.h"
 #include "console/run_log.h"
 #include "console/run_status.h"
 #include "console/unless_stopped.h"
@@ -18,9 +20,29 @@
 namespace orv {
 namespace {
 
-std::string FailedCompletionMessage() {
-  return "UNATTENDED BACKUP FAILED " + FormatStamp("mmmm d, yyyy. ") + "Please read " +
-         LogFileName + ".\r\n\r\nTo change backup " + "parameters, do a manual backup.";
+// The text of a log line without its stamp, when it reports a failure ("### ...").
+std::optional<std::string> FailureText(const std::string& line) {
+  const size_t at = line.find("###");
+  if (at == std::string::npos || (at != 0 && (at < 2 || line.compare(at - 2, 2, ": ") != 0))) {
+    return std::nullopt;
+  }
+  return line.substr(at);
+}
+
+// The failure wording, then the log's failure lines and the final message, so that the
+// notice says why without the log at hand.
+std::string FailedCompletionMessage(const RunState& state, const RunEnding& ending) {
+  std::string message = "UNATTENDED BACKUP FAILED " + FormatStamp("mmmm d, yyyy. ") +
+                        "Please read " + LogFileName + ".\r\n\r\nTo change backup " +
+                        "parameters, do a manual backup.";
+  std::string reasons;
+  for (const std::string& line : state.RunLog.Lines()) {
+    if (auto text = FailureText(line)) reasons += "\r\n" + *text;
+  }
+  if (!ending.message.empty()) reasons += "\r\n" + ending.message;
+  if (!reasons.empty()) message += "\r\n" + reasons;
+  for (const std::string& warning : state.NoticeWarnings) message += "\r\n\r\n" + warning;
+  return message;
 }
 
 std::string SucceededCompletionMessage(const RunState& state) {
@@ -57,6 +79,17 @@ void LogNotice(RunState& state) {
     state.RunLog.Stamped("No completion message: errors only.");
     return;
   }
+  // A run that failed before it reached the database still tells the administrator, when
+  // the settings say where the database is and whom to tell.
+  if (state.FailureFlag && MayConnectForFailureNotice(state)) {
+    state.RunLog.Stamped("Connecting to database to store the failure notice.");
+    std::string not_connected;
+    if (OpenRunConnection(state, &not_connected) == ConnectOutcome::kFailed) {
+      state.RunLog.Stamped("### Completion message NOT sent: " +
+                           NoticeNotSent("could not connect to database: " + not_connected));
+      return;
+    }
+  }
   // A database that stopped answering must not hold the run's end: the notice is given
   // up once the run must stop and the grace has passed.
   auto reason = std::make_shared<std::string>();
@@ -82,7 +115,7 @@ void FinishRun(RunState& state, const RunEnding& ending) {
     env->SleepMs(kStepPauseMs);
     if (ending.failed) {
       env->Beep();
-      state.CompletionMessage = FailedCompletionMessage();
+      state.CompletionMessage = FailedCompletionMessage(state, ending);
       state.FailureFlag = true;
     } else {
       state.CompletionMessage = SucceededCompletionMessage(state);

@@ -27,14 +27,23 @@ class FinishRunTest : public ::testing::Test {
   RunState state_;
 };
 
-TEST_F(FinishRunTest, AFailedEndingFailsTheRun) {
+// The notice of a failed run names the log's failure lines, stamped and bare-stamped,
+// and the final message, so that it says why without the log at hand.
+TEST_F(FinishRunTest, AFailedEndingFailsTheRunAndTheNoticeSaysWhy) {
+  state_.RunLog.Stamped("Unattended Backup started.");
+  state_.RunLog.BareStamped("### Backup destination directory does not exist.");
+  state_.RunLog.Stamped("  ### not at the start of the text");
+  state_.RunLog.Stamped("### Could not delete /x: Permission denied");
   EXPECT_EQ(RunToExit([&] { FinishRun(state_, AbnormalEnding("### Abnormal Termination.")); }), 0);
   EXPECT_TRUE(state_.FailureFlag);
   EXPECT_EQ(env_.beeps, 1);
   EXPECT_NE(env_.console.find("### Read ORV_Backup.log.\r\n"), std::string::npos);
   EXPECT_EQ(state_.CompletionMessage,
             "UNATTENDED BACKUP FAILED March 5, 2024. Please read ORV_Backup.log.\r\n\r\n"
-            "To change backup parameters, do a manual backup.");
+            "To change backup parameters, do a manual backup.\r\n\r\n"
+            "### Backup destination directory does not exist.\r\n"
+            "### Could not delete /x: Permission denied\r\n"
+            "### Abnormal Termination.");
 }
 
 TEST_F(FinishRunTest, NormalMessageKeepsTheFlagAndNamesTheDestination) {

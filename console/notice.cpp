@@ -25,13 +25,13 @@ std::string OneLine(const std::string& text) {
   return TrimText(line);
 }
 
-std::string NotSent(const std::string& reason) {
+}  // namespace
+
+std::string NoticeNotSent(const std::string& reason) {
   ConsoleLine("Buckslip NOT Sent.");
   ConsoleLine("### " + reason);
   return reason;
 }
-
-}  // namespace
 
 std::string SendBuckslip(RunState& state) {
   try {
@@ -60,7 +60,7 @@ std::string SendBuckslip(RunState& state) {
     ConsoleLine("Buckslip Sent.");
     return std::string();
   } catch (const std::exception& error) {
-    return NotSent(OneLine(DescribeError(error)));
+    return NoticeNotSent(OneLine(DescribeError(error)));
   }
 }
 

@@ -12,4 +12,8 @@ namespace orv {
 // notice was not stored, empty when it was. Never raises.
 std::string SendBuckslip(RunState& state);
 
+// Writes the console lines of a notice that was not stored, "Buckslip NOT Sent." and
+// "### <reason>", and returns reason.
+std::string NoticeNotSent(const std::string& reason);
+
 }  // namespace orv

@@ -12,6 +12,7 @@
 #include "console/leftovers.h"
 #include "console/log_file.h"
 #include "console/pauses.h"
+#include "console/run_connection.h"
 #include "console/run_log.h"
 #include "console/run_stop.h"
 #include "console/test_restore_stage.h"
@@ -50,28 +51,17 @@ StageResult DeletePriorFile(RunState& state, const std::string& path, const std:
 
 StageResult Connect(RunState& state) {
   state.RunLog.Stamped("Connecting to database.");
-  state.Connection = std::make_shared<TFBConnection>();
-  state.NoticeQuery = std::make_shared<TFBQuery>();
-  TFBConnection& connection = *state.Connection;
-  try {
-    connection.SetServer(state.Plan.host + "/" + state.Plan.port);
-    connection.SetDatabase(state.Plan.data_path);
-    connection.SetClientLibrary(state.Plan.client_library);
-    connection.SetUsername(DatabaseUserName);
-    connection.SetPassword(DatabasePassword);
-    connection.SetLoginPrompt(false);
-    // A server that takes the connection but never answers would hold the run for good.
-    std::shared_ptr<TFBConnection> held = state.Connection;
-    if (!CallUnlessStopped([held] { held->OpenConnection(); })) {
-      state.Connection.reset();
-      state.NoticeQuery.reset();
+  std::string reason;
+  switch (OpenRunConnection(state, &reason)) {
+    case ConnectOutcome::kOpened:
+      return std::nullopt;
+    case ConnectOutcome::kStopped:
       return StopEnding(state);
-    }
-  } catch (const Error& error) {
-    state.RunLog.Stamped("### Could not connect to database: " + DescribeError(error));
-    return AbnormalEnding("### Abnormal Termination. Database connection failed.");
+    case ConnectOutcome::kFailed:
+      break;
   }
-  return std::nullopt;
+  state.RunLog.Stamped("### Could not connect to database: " + reason);
+  return AbnormalEnding("### Abnormal Termination. Database connection failed.");
 }
 
 // The settings checks of a run, in their fixed order; the settings read so far go into
@@ -82,6 +72,14 @@ StageResult CheckSettings(RunState& state) {
     return AbnormalEnding("### Abnormal Termination.");
   }
   Env* env = Env::Current();
+  // An unplugged disk or an unmounted share leaves its mount point an empty folder on the
+  // system disk: an archive written there would be no backup that leaves the machine.
+  if (!env->UnmountedVolumeOf(state.Plan.destination).empty()) {
+    ConsoleLine("*** Invalid backup destination. Can't continue.");
+    state.RunLog.BareStamped("### Backup destination " +
+                             EscapeControlCharacters(state.Plan.destination) + " is not mounted.");
+    return AbnormalEnding("### Abnormal Termination.");
+  }
   if (!env->DirectoryExists(state.Plan.destination)) {
     ConsoleLine("*** Invalid backup destination. Can't continue.");
     state.RunLog.BareStamped("### Backup destination directory does not exist.");
@@ -177,6 +175,7 @@ StageResult RunSteps(RunState& state, bool& copied) {
   if (auto unsafe = RefuseUnsafePlace(UnsafeClientLibraryPlace(state.Plan.client_library))) {
     return unsafe;
   }
+  state.ClientLibraryTrusted = true;
   if (state.Plan.time_limit_cut_from != 0) {
     const std::string warning =
         std::string("WARNING: \"") + settings_key::kBackupTimeLimit + "\" of " +

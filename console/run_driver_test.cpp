@@ -80,6 +80,9 @@ TEST_F(RunDriverTest, EverySettingsFailureStopsWithItsLines) {
     std::string failure_line;
     std::string message;
     std::string console_first;  // the console's output before the closing part
+    // The settings name the database and whom to tell: the run tries to connect to store
+    // its notice (the library named cannot be loaded here).
+    bool notice_tried = false;
   };
   const Case cases[] = {
       {"settings file missing", std::nullopt,
@@ -87,21 +90,21 @@ TEST_F(RunDriverTest, EverySettingsFailureStopsWithItsLines) {
        "to create it.",
        kStop, ""},
       {"Backup Drive missing", Settings{{settings_key::kBackupDrive, std::nullopt}}, kIncomplete,
-       kStop, ""},
+       kStop, "", true},
       {"Backup Drive INVALID", Settings{{settings_key::kBackupDrive, "INVALID"}}, kIncomplete,
-       kStop, ""},
+       kStop, "", true},
       {"Backup Drive quoted INVALID", Settings{{settings_key::kBackupDrive, " \"INVALID\" "}},
-       kIncomplete, kStop, ""},
+       kIncomplete, kStop, "", true},
       {"destination folder missing", Settings{{settings_key::kBackupDrive, "/nonexistent/backups"}},
-       kNoFolder, kStop, "*** Invalid backup destination. Can't continue.\r\n"},
+       kNoFolder, kStop, "*** Invalid backup destination. Can't continue.\r\n", true},
       {"destination is a file",
        Settings{{settings_key::kBackupDrive, program_ / "ORV_ConsoleBackup.ini"}}, kNoFolder, kStop,
-       "*** Invalid backup destination. Can't continue.\r\n"},
+       "*** Invalid backup destination. Can't continue.\r\n", true},
       {"destination is the current directory",
        Settings{{settings_key::kBackupDrive, cwd_.folder().path()}}, kSameFolder, kStop,
-       "*** Invalid backup destination. Can't continue.\r\n"},
+       "*** Invalid backup destination. Can't continue.\r\n", true},
       {"destination resolves to the current directory", Settings{{settings_key::kBackupDrive, "."}},
-       kSameFolder, kStop, "*** Invalid backup destination. Can't continue.\r\n"},
+       kSameFolder, kStop, "*** Invalid backup destination. Can't continue.\r\n", true},
       {"Host missing", Settings{{settings_key::kHost, std::nullopt}}, kNoConnectionInfo,
        kStopConnection, ""},
       {"Host INVALID", Settings{{settings_key::kHost, "INVALID"}}, kNoConnectionInfo,
@@ -126,14 +129,25 @@ TEST_F(RunDriverTest, EverySettingsFailureStopsWithItsLines) {
     RunState state;
     EXPECT_EQ(RunToExit([&] { RunUnattendedBackup(state); }), 0);
 
+    const std::string not_connected =
+        "could not connect to database: Exception: Cannot load client DLL: "
+        "/nonexistent/libfbclient.so.2";
     std::vector<std::string> expected = kLogStart;
     expected.push_back(c.failure_line);
-    expected.push_back(std::string("[2:05:09.142 pm]: ") + kNoConnectionNoticeLine);
+    if (c.notice_tried) {
+      expected.push_back("[2:05:09.142 pm]: Connecting to database to store the failure notice.");
+      expected.push_back("[2:05:09.142 pm]: ### Completion message NOT sent: " + not_connected);
+    } else {
+      expected.push_back(std::string("[2:05:09.142 pm]: ") + kNoConnectionNoticeLine);
+    }
     expected.push_back(c.message);
     EXPECT_EQ(Log(), expected);
     EXPECT_TRUE(state.FailureFlag);
     EXPECT_EQ(env.beeps, 1);
-    EXPECT_EQ(env.console, c.console_first + kNoConnectionNoticeConsole +
+    const std::string notice_console = c.notice_tried
+                                           ? "Buckslip NOT Sent.\r\n### " + not_connected + "\r\n"
+                                           : std::string(kNoConnectionNoticeConsole);
+    EXPECT_EQ(env.console, c.console_first + notice_console +
                                "### Read ORV_Backup.log.\r\n\r\n\r\n"
                                "This window closes automatically." +
                                std::string(30, '>'));

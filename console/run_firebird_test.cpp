@@ -17,6 +17,7 @@
 #include "fbaccess/fb_test_server.h"
 #include "platform/env.h"
 #include "platform/path.h"
+#include "platform/test_attacker.h"
 #include "platform/test_mount.h"
 #include "settings/backup_settings.h"
 
@@ -241,7 +242,10 @@ TEST_F(FirebirdRunTest, AWrongSysdbaPasswordFailsTheBackupAndTheNoticeSaysSo) {
   EXPECT_TRUE(std::regex_match(rows[0].remarks,
                                std::regex("UNATTENDED BACKUP FAILED March 5, 2024\\. Please read "
                                           "ORV_Backup\\.log\\.\r\n\r\nTo change backup "
-                                          "parameters, do a manual backup\\.")))
+                                          "parameters, do a manual backup\\.\r\n\r\n"
+                                          "### Backup service error: EFBError: \r[\\s\\S]*"
+                                          "\r\n### Abnormal Termination\\. Backup service "
+                                          "failed\\.")))
       << rows[0].remarks;
 }
 
@@ -429,6 +433,93 @@ TEST_F(FirebirdRunTest, ARunPastItsTimeLimitEndsAsFailedAndLeavesNothingHalfMade
   const std::vector<NoticeRow> rows = NoticesAbove(before);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].subject, "Scheduled Backup FAILED");
+}
+
+// A run that fails before it reaches the database still leaves its notice, with the
+// reason, when the settings say where the database is and whom to tell; a run that stops
+// on unsafe permissions loads no library and connects to nothing.
+TEST_F(FirebirdRunTest, FailuresBeforeConnectingStillNotifyWithTheirReason) {
+  TempFolder places;
+  const std::string mount_point = places / "usb";
+  ASSERT_TRUE(Env::Default()->MakeFolder(mount_point));
+  const std::string fstab =
+      places.Write("fstab", "LABEL=usb " + mount_point + " ext4 noauto 0 2\n");
+  const std::string library = places.Write("libfbclient.so.2", "");
+  ASSERT_EQ(AsNobody("true"), 0);
+  ASSERT_TRUE(Env::Default()->ChangeOwner(library, kNobodyUserId));
+  struct Case {
+    const char* name;
+    ConsoleSettings changes;
+    std::string reason;  // the log's failure line, unstamped; empty: no notice at all
+  };
+  const Case cases[] = {
+      {"missing destination",
+       {{settings_key::kBackupDrive, places / "gone"}},
+       "### Backup destination directory does not exist."},
+      {"unmounted destination",
+       {{settings_key::kBackupDrive, mount_point}},
+       "### Backup destination " + mount_point + " is not mounted."},
+      {"unmounted destination, errors only",
+       {{settings_key::kBackupDrive, mount_point + "/orv"}, {settings_key::kNotifyErrorsOnly, "1"}},
+       "### Backup destination " + mount_point + "/orv is not mounted."},
+      {"client library of another account",
+       {{settings_key::kBackupDrive, places / "gone"}, {settings_key::kClientLibrary, library}},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestEnv env;
+    env.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
+    env.locale = LocaleInfo::English();
+    env.executable_path = env_.executable_path;
+    env.fstab_file = fstab;
+    WriteSettings(c.changes);
+    const int64_t before = GeneratorValue();
+    RunState state;
+    EXPECT_EQ(RunToExit([&] { RunUnattendedBackup(state); }), 0);
+    EXPECT_TRUE(state.FailureFlag);
+    const std::vector<std::string> log = Log();
+    const std::vector<NoticeRow> rows = NoticesAbove(before);
+    if (c.reason.empty()) {
+      EXPECT_TRUE(rows.empty());
+      EXPECT_TRUE(env.loaded_libraries.empty()) << ::testing::PrintToString(env.loaded_libraries);
+      EXPECT_EQ(log.back(),
+                "### Abnormal Termination. Unsafe permissions: " + library + " (nobody, 0644).");
+      for (const std::string& line : log) {
+        EXPECT_EQ(line.find("Connecting to database"), std::string::npos) << line;
+      }
+      continue;
+    }
+    ASSERT_GE(log.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
+              (std::vector<std::string>{
+                  "2:05:09.042 pm: " + c.reason,
+                  "[2:05:09.142 pm]: Connecting to database to store the failure notice.",
+                  "[2:05:09.142 pm]: Completion message sent to ADMIN via Buckslip.",
+                  "### Abnormal Termination."}));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].subject, "Scheduled Backup FAILED");
+    EXPECT_EQ(rows[0].remarks,
+              "UNATTENDED BACKUP FAILED March 5, 2024. Please read ORV_Backup.log.\r\n\r\nTo "
+              "change backup parameters, do a manual backup.\r\n\r\n" +
+                  c.reason + "\r\n### Abnormal Termination.");
+    EXPECT_EQ(EntryNames(mount_point), std::vector<std::string>{}) << "nothing on the system disk";
+  }
+}
+
+// With a file system mounted on it, the same mount point is a destination like any other.
+TEST_F(FirebirdRunTest, AMountedDestinationTakesTheArchive) {
+  TempFolder places;
+  const std::string mount_point = places / "usb";
+  ASSERT_TRUE(Env::Default()->MakeFolder(mount_point));
+  env_.fstab_file = places.Write("fstab", "LABEL=usb " + mount_point + " ext4 noauto 0 2\n");
+  std::string reason;
+  std::unique_ptr<TestMount> disk = TestMount::Tmpfs(mount_point, 256 << 20, &reason);
+  if (!disk) GTEST_SKIP() << "cannot mount: " << reason;
+  WriteSettings({{settings_key::kBackupDrive, mount_point}});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_FALSE(state_.FailureFlag) << ::testing::PrintToString(Log());
+  EXPECT_EQ(EntryNames(mount_point), std::vector<std::string>{"ORV3BAK1.ZIP"});
 }
 
 }  // namespace

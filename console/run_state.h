@@ -87,6 +87,9 @@ struct RunState {
   // Whether the run got as far as reading its settings (only such a run writes the
   // status file).
   bool SettingsRead = false;
+  // Whether the client library the plan names passed the check of who may change it:
+  // only then may the run load it.
+  bool ClientLibraryTrusted = false;
 
   // Text of the completion notice, composed by FinishRun.
   std::string CompletionMessage;

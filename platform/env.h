@@ -339,6 +339,10 @@ class Env {
   virtual bool IsNetworkPath(const std::string& path) = 0;
   // True when path lies on a removable medium.
   virtual bool IsRemovableDrive(const std::string& path) = 0;
+  // The folder that path is, or lies below, where a volume should be mounted and is not
+  // (a disk that is not plugged in, a share that is not mounted): what is written there
+  // lands on the system disk instead. Empty when path's volume is in place.
+  virtual std::string UnmountedVolumeOf(const std::string& path) = 0;
   // Asks the operator to put a blank medium into the drive: true for OK, false for
   // Cancel. An unattended process has nobody to ask and answers Cancel.
   virtual bool AskForMedium(const std::string& caption, const std::string& text) = 0;

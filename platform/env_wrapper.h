@@ -138,6 +138,9 @@ class EnvWrapper : public Env {
   bool IsRemovableDrive(const std::string& path) override {
     return target_->IsRemovableDrive(path);
   }
+  std::string UnmountedVolumeOf(const std::string& path) override {
+    return target_->UnmountedVolumeOf(path);
+  }
   bool AskForMedium(const std::string& caption, const std::string& text) override {
     return target_->AskForMedium(caption, text);
   }

@@ -73,6 +73,7 @@ class PosixEnv : public Env {
   bool FreeBytes(const std::string& path, int64_t* bytes) override;
   bool IsNetworkPath(const std::string& path) override;
   bool IsRemovableDrive(const std::string& path) override;
+  std::string UnmountedVolumeOf(const std::string& path) override;
   bool AskForMedium(const std::string& caption, const std::string& text) override;
   std::string FullPath(const std::string& path) override;
   std::string TempFolder() override;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/cron_task.h"
+#include "platform/mount_points.h"
 #include "platform/pkexec_elevation.h"
 #include "platform/posix_env.h"
 
@@ -58,6 +59,10 @@ bool PosixEnv::ScheduleDailyTask(const DailyTask& task, std::string* reason) {
 
 bool PosixEnv::StartElevatedCopy() {
   return StartElevatedCopyThroughPkexec(this);
+}
+
+std::string PosixEnv::UnmountedVolumeOf(const std::string& path) {
+  return UnmountedMountPointFromTable(FullPath(path), kFstabFile);
 }
 
 }  // namespace orv

@@ -14,6 +14,7 @@
 #include <random>
 
 #include "platform/cron_task.h"
+#include "platform/mount_points.h"
 #include "platform/path.h"
 #include "platform/pkexec_elevation.h"
 
@@ -267,6 +268,11 @@ bool TestEnv::RunProcess(const std::vector<std::string>& argv, int* exit_code,
   }
   *exit_code = *process_exit_code;
   return true;
+}
+
+std::string TestEnv::UnmountedVolumeOf(const std::string& path) {
+  if (!fstab_file) return EnvWrapper::UnmountedVolumeOf(path);
+  return UnmountedMountPointFromTable(FullPath(path), *fstab_file);
 }
 
 bool TestEnv::ScheduleDailyTask(const DailyTask& task, std::string* reason) {

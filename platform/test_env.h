@@ -63,6 +63,9 @@ class TestEnv : public EnvWrapper {
   std::optional<int64_t> free_bytes;      // answer of every free-space query
   std::optional<bool> network;            // answer of every network test
   std::optional<bool> removable;          // answer of every removable-drive test
+  // The file system table UnmountedVolumeOf reads instead of the system's; the mounts
+  // in force are the real ones.
+  std::optional<std::string> fstab_file;
   // A copy writes this many bytes into its new file and then fails ("No space left on
   // device"), removing that file as a failed copy does.
   std::optional<int64_t> copy_fails_after;
@@ -93,6 +96,7 @@ class TestEnv : public EnvWrapper {
   // plays a program that cannot be started.
   std::optional<int> process_exit_code;
   std::vector<std::vector<std::string>> processes;  // every RunProcess command line
+  std::vector<std::string> loaded_libraries;        // every LoadSharedLibrary name
   std::optional<bool> scheduler_running;            // answer of IsSchedulerRunning
   // Where ScheduleDailyTask writes the cron file and makes the run's working folder,
   // instead of the system's places; unset, the task reaches the system.
@@ -154,6 +158,7 @@ class TestEnv : public EnvWrapper {
   bool FreeBytes(const std::string& path, int64_t* bytes) override;
   bool IsNetworkPath(const std::string& path) override;
   bool IsRemovableDrive(const std::string& path) override;
+  std::string UnmountedVolumeOf(const std::string& path) override;
   std::unique_ptr<File> OpenFile(const std::string& path, OpenMode mode,
                                  std::string* reason = nullptr) override;
   bool AskForMedium(const std::string& caption, const std::string& text) override;
@@ -190,6 +195,10 @@ class TestEnv : public EnvWrapper {
   bool StartElevatedCopy() override;
   bool RunProcess(const std::vector<std::string>& argv, int* exit_code,
                   std::string* reason = nullptr) override;
+  void* LoadSharedLibrary(const std::string& name, std::string* reason = nullptr) override {
+    loaded_libraries.push_back(name);
+    return EnvWrapper::LoadSharedLibrary(name, reason);
+  }
 
  private:
   // file, opened from path, failing or wrapped as file_faults say.
