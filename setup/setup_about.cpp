@@ -22,7 +22,7 @@ ProgramAbout SetupProgramAbout(const std::string& version) {
           "do not.\n\n"
           "Files:\n" +
           HelpListEntry(kSettingsFileName, "the settings, beside the program") +
-          HelpListEntry(JoinPath(kDefaultCronFolder, CronFileName()),
+          HelpListEntry(JoinPath(kCronFolder, CronFileName(kTaskName)),
                         "the daily start of the console program") +
           "\nA run started by cron works in " + kDailyRunFolder +
           ": its log and status file\n"
