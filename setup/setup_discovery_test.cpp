@@ -114,12 +114,11 @@ class SetupDiscoveryTest : public QObject {
     QCOMPARE(boxes_.size(), size_t{1});
     QCOMPARE(boxes_[0].caption, std::string("ERROR"));
     QCOMPARE(boxes_[0].icon, QMessageBox::Critical);
-    // The fixed message, then a second line that names the file that was read.
+    // The message names the file that was read, then the group Host belongs in.
     QCOMPARE(boxes_[0].text,
              "*** ORV has not been setup properly on this computer or there is "
-             "missing Host information in the Windows registry.\rLooked for Host in the group "
-             "[Data Connection] of " +
-                 ConfFile());
+             "missing Host information in " +
+                 ConfFile() + ".\rHost is read from the group [Data Connection] of that file.");
     QVERIFY(form->Terminated);
     QCOMPARE(form->lblConn->text(), QStringLiteral("Connection info loading..."));
     QCOMPARE(form->cboManager->count(), 0);
