@@ -3,7 +3,9 @@
 // the earlier schedule.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/daily_task.h"
 
@@ -30,6 +32,20 @@ std::string CronQuotedPath(const std::string& path);
 // "MM HH * * * root cd <quoted run folder> && <quoted program> >/dev/null 2>&1" (the
 // run's output goes nowhere: it writes everything into its log).
 std::string CronFileText(const DailyTask& task, const std::string& run_folder);
+
+// Reads back a cron file as CronFileText writes it: the program, the time and the run
+// folder of its one schedule line. Comment and blank lines are passed over; the time may
+// be written with or without leading zeros (a hand edit), but the line must run at one
+// time of every day, as root, the command that CronFileText writes. False with why
+// not otherwise (a phrase that follows the file's name: "holds no schedule line").
+// task->name is left as it is.
+bool ParseCronFileText(std::string_view text, DailyTask* task, std::string* run_folder,
+                       std::string* reason);
+
+// Reads back the task named task_name from its cron file in cron_folder, through env, as
+// Env::ReadDailyTask promises: *task empty when no file stands under the task's name.
+bool ReadCronTask(Env* env, const std::string& cron_folder, const std::string& task_name,
+                  std::optional<DailyTask>* task, std::string* reason);
 
 // Writes the task's cron file into cron_folder, through env, after making run_folder
 // (root's alone) where nothing stands. A machine where no cron daemon runs gets no file,

@@ -102,5 +102,117 @@ TEST(CronTaskTest, NothingIsWrittenWhereNoCronDaemonRunsOrTheProgramNameBreaksTh
   EXPECT_EQ(EntryNames(cron.path()), std::vector<std::string>{"ORV3-Scheduled-Database-Backup"});
 }
 
+TEST(CronTaskTest, WhatTheFileTextHoldsIsReadBackWhateverTheTimeAndPaths) {
+  const std::string odd = "/opt/odd $HOME `id` \"q\" \\b 'x' 100%/";
+  const DailyTask tasks[] = {
+      {"t", "/opt/orv3/ORV_RoveRurare_Console", 0, 0},
+      {"t", "/opt/orv3/ORV_RoveRurare_Console", 2, 0},
+      {"t", odd + "ORV_RoveRurare_Console", 9, 5},
+      {"t", "/p", 12, 30},
+      {"t", "/p", 23, 59},
+  };
+  for (const DailyTask& written : tasks) {
+    const std::string run_folder = written.hour == 9 ? odd + "run" : "/var/lib/orv3-backup";
+    DailyTask read{"kept", "", -1, -1};
+    std::string read_folder;
+    std::string reason;
+    ASSERT_TRUE(ParseCronFileText(CronFileText(written, run_folder), &read, &read_folder, &reason))
+        << reason;
+    EXPECT_EQ(read.name, "kept");
+    EXPECT_EQ(read.program, written.program);
+    EXPECT_EQ(read.hour, written.hour);
+    EXPECT_EQ(read.minute, written.minute);
+    EXPECT_EQ(read_folder, run_folder);
+  }
+  // A time edited by hand without leading zeros, and blanks as cron allows them.
+  DailyTask read;
+  std::string folder, reason;
+  ASSERT_TRUE(ParseCronFileText(
+      "# a note\n\n30\t3  * * *\troot   cd \"/w\" && \"/p\" >/dev/null 2>&1  \n# end\n", &read,
+      &folder, &reason))
+      << reason;
+  EXPECT_EQ(read.hour, 3);
+  EXPECT_EQ(read.minute, 30);
+  EXPECT_EQ(read.program, "/p");
+  EXPECT_EQ(folder, "/w");
+}
+
+TEST(CronTaskTest, AFileThatIsNotADailyTaskAsWrittenIsRefusedWithWhy) {
+  const std::string command = " root cd \"/w\" && \"/p\" >/dev/null 2>&1\n";
+  struct Case {
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"", "holds no schedule line"},
+      {"# only a comment\n", "holds no schedule line"},
+      {"00 02 * * *" + command + "30 03 * * *" + command, "holds more than one schedule line"},
+      {"00 02 * * *" + command.substr(0, command.size() - 1),
+       "ends without a line break, so cron ignores its last line"},
+      {"00 02 * * *\n", "holds an incomplete schedule line"},
+      {"@daily root /p\n", "holds an incomplete schedule line"},
+      {"*/5 02 * * *" + command, "does not run at one time of the day"},
+      {"00 2-4 * * *" + command, "does not run at one time of the day"},
+      {"60 02 * * *" + command, "does not run at one time of the day"},
+      {"00 24 * * *" + command, "does not run at one time of the day"},
+      {"000 02 * * *" + command, "does not run at one time of the day"},
+      {"00 02 * * 1-5" + command, "does not run every day"},
+      {"00 02 1 * *" + command, "does not run every day"},
+      {"00 02 * * * nobody cd \"/w\" && \"/p\" >/dev/null 2>&1\n", "does not run as root"},
+      {"00 02 * * * root \"/p\" >/dev/null 2>&1\n",
+       "runs a command the setup window did not write"},
+      {"00 02 * * * root cd \"/w\" && \"/p\"\n",
+       "runs a command the setup window did not write"},
+      {"00 02 * * * root cd \"/w\" && \"/p\" >/dev/null 2>&1; rm -rf /\n",
+       "runs a command the setup window did not write"},
+      {"00 02 * * * root cd \"/w\" && \"/a%b\" >/dev/null 2>&1\n",
+       "runs a command the setup window did not write"},
+      {"00 02 * * * root cd \"/w\" && \"/a\\nb\" >/dev/null 2>&1\n",
+       "runs a command the setup window did not write"},
+      {"00 02 * * * root cd \"/w\" && \"/p >/dev/null 2>&1\n",
+       "runs a command the setup window did not write"},
+  };
+  for (const Case& c : cases) {
+    DailyTask read;
+    std::string folder;
+    std::string reason;
+    EXPECT_FALSE(ParseCronFileText(c.text, &read, &folder, &reason)) << c.text;
+    EXPECT_EQ(reason, c.reason) << c.text;
+  }
+}
+
+TEST(CronTaskTest, TheTaskIsReadBackFromItsFileAndAMissingFileIsNoTask) {
+  TestEnv env;
+  env.scheduler_running = true;
+  TempFolder cron, run;
+  const std::string file = cron / "ORV3-Scheduled-Database-Backup";
+  std::optional<DailyTask> task = DailyTask{};
+  std::string reason;
+  ASSERT_TRUE(ReadCronTask(&env, cron.path(), kTask.name, &task, &reason)) << reason;
+  EXPECT_FALSE(task);
+
+  ASSERT_TRUE(
+      WriteCronTask(&env, cron.path(), run.path(), {kTask.name, kTask.program, 3, 30}, &reason));
+  ASSERT_TRUE(ReadCronTask(&env, cron.path(), kTask.name, &task, &reason)) << reason;
+  ASSERT_TRUE(task);
+  EXPECT_EQ(task->name, kTask.name);
+  EXPECT_EQ(task->program, kTask.program);
+  EXPECT_EQ(task->hour, 3);
+  EXPECT_EQ(task->minute, 30);
+
+  // Another task's name has no file.
+  ASSERT_TRUE(ReadCronTask(&env, cron.path(), "Other Task", &task, &reason));
+  EXPECT_FALSE(task);
+
+  // Something under the name that is not the file as written: why, with the file's name.
+  cron.Write("ORV3-Scheduled-Database-Backup", "00 02 * * 1-5 root /p\n");
+  EXPECT_FALSE(ReadCronTask(&env, cron.path(), kTask.name, &task, &reason));
+  EXPECT_EQ(reason, file + " does not run every day");
+  EXPECT_FALSE(task);
+  ASSERT_TRUE(Env::Default()->RemoveFile(file));
+  ASSERT_TRUE(Env::Default()->MakeFolder(file));
+  EXPECT_FALSE(ReadCronTask(&env, cron.path(), kTask.name, &task, &reason));
+  EXPECT_EQ(reason, file + " cannot be read: not a regular file (folder)");
+}
+
 }  // namespace
 }  // namespace orv

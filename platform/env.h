@@ -29,6 +29,14 @@ namespace orv {
 // such setting exists, those of a Western European Windows: CP437 and CP1252).
 enum class TextEncoding { kUtf8, kOemCodePage, kAnsiCodePage };
 
+// How an attempt to start this program again with administrator rights ended.
+enum class ElevationOutcome {
+  kStarted,     // the elevated copy ran, and has ended
+  kDeclined,    // the administrator dismissed the prompt, or was not authorized
+  kNoAgent,     // nothing in this session could ask for the password
+  kNotStarted,  // the system's elevation could not be started or reach its service
+};
+
 // A broken-down local date and time, with milliseconds.
 struct LocalTime {
   int year = 0;
@@ -189,9 +197,13 @@ class Env {
   // Starts a program with the caller's environment and current folder (argv[0] is looked
   // up on PATH when it holds no separator), waits for it to end and gives its exit code
   // (128 + the signal number when a signal ended it). False with the reason when the
-  // program cannot be started.
+  // program cannot be started. With error_output, what the program writes to its
+  // standard error still reaches this process's as it comes, and the first
+  // kKeptErrorOutput bytes of it are kept in *error_output; what the program's own
+  // children write there after it has ended is neither waited for nor kept.
+  static constexpr size_t kKeptErrorOutput = 4096;
   virtual bool RunProcess(const std::vector<std::string>& argv, int* exit_code,
-                          std::string* reason = nullptr) = 0;
+                          std::string* reason = nullptr, std::string* error_output = nullptr) = 0;
   // The home folder of the user with the given numeric id; empty when there is none.
   virtual std::string HomeFolderOfUser(int64_t uid) = 0;
   // The home folder of the user who started this process: the one an elevation tool
@@ -221,10 +233,21 @@ class Env {
   // False with the reason, in words an administrator can act on, when the task is not in
   // place (no service runs to start it among them).
   virtual bool ScheduleDailyTask(const DailyTask& task, std::string* reason) = 0;
+  // Reads back the daily task registered under name, as the system will run it: true
+  // with *task set, or true with *task empty when no task of that name is registered.
+  // False with the reason, in words an administrator can act on, when the system holds
+  // something under that name that cannot be read or is not a daily task as
+  // ScheduleDailyTask registers it.
+  virtual bool ReadDailyTask(const std::string& name, std::optional<DailyTask>* task,
+                             std::string* reason) = 0;
   // Starts this program again, without arguments, with administrator rights, which the
-  // system asks the administrator for, and waits until that copy ends. False when the
-  // copy could not be started or the administrator declined or failed the prompt.
-  virtual bool StartElevatedCopy() = 0;
+  // system asks the administrator for, and waits until that copy ends. Says whether the
+  // copy ran, and if not, why.
+  virtual ElevationOutcome StartElevatedCopy() = 0;
+  // What to tell the administrator when StartElevatedCopy gave outcome (anything but
+  // kStarted): that this program needs administrator rights, and how to start it with
+  // them. The words are the system's own, since each system gives those rights its way.
+  virtual std::string ElevationAdvice(ElevationOutcome outcome) = 0;
 
   // --- Stopping ----------------------------------------------------------------
   // Takes SIGTERM, SIGINT and SIGHUP from every handler, the process's own and any that a

@@ -33,8 +33,8 @@ class EnvWrapper : public Env {
   int64_t UserId() override { return target_->UserId(); }
   void MakeNewFilesPrivate() override { target_->MakeNewFilesPrivate(); }
   bool RunProcess(const std::vector<std::string>& argv, int* exit_code,
-                  std::string* reason = nullptr) override {
-    return target_->RunProcess(argv, exit_code, reason);
+                  std::string* reason = nullptr, std::string* error_output = nullptr) override {
+    return target_->RunProcess(argv, exit_code, reason, error_output);
   }
   std::string HomeFolderOfUser(int64_t uid) override { return target_->HomeFolderOfUser(uid); }
   std::string InvokingUserHome() override { return target_->InvokingUserHome(); }
@@ -53,7 +53,14 @@ class EnvWrapper : public Env {
   bool ScheduleDailyTask(const DailyTask& task, std::string* reason) override {
     return target_->ScheduleDailyTask(task, reason);
   }
-  bool StartElevatedCopy() override { return target_->StartElevatedCopy(); }
+  bool ReadDailyTask(const std::string& name, std::optional<DailyTask>* task,
+                     std::string* reason) override {
+    return target_->ReadDailyTask(name, task, reason);
+  }
+  ElevationOutcome StartElevatedCopy() override { return target_->StartElevatedCopy(); }
+  std::string ElevationAdvice(ElevationOutcome outcome) override {
+    return target_->ElevationAdvice(outcome);
+  }
   std::chrono::system_clock::time_point Clock() override { return target_->Clock(); }
   LocalTime ToLocalTime(std::chrono::system_clock::time_point when) override {
     return target_->ToLocalTime(when);

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace orv {
+#include "platform/env.h"
 
-class Env;
+namespace orv {
 
 // The polkit action that the package installs for the setup program: its prompt names
 // the program ("ORV3 Scheduled Backup Setup") and pkexec keeps the display variables.
@@ -28,9 +28,20 @@ bool PolkitActionNamesProgram(Env* env, const std::string& policy_file,
 std::vector<std::string> ElevatedCommandLine(Env* env, const std::string& program_path,
                                              bool named_action);
 
+// What became of a pkexec run, from its exit code and the start of what it wrote to
+// standard error: pkexec becomes the elevated program, so only its own codes (126 for a
+// dismissed prompt, 127 for every other failure) tell a copy that did not run apart, and
+// only its message tells a missing authentication agent, or an unreachable polkit,
+// from a refusal.
+ElevationOutcome PkexecOutcome(int exit_code, const std::string& error_output);
+
 // Starts env's program again through pkexec and waits for it, as Env::StartElevatedCopy
-// promises: pkexec becomes the elevated program, and only its exit code tells a refused
-// prompt apart.
-bool StartElevatedCopyThroughPkexec(Env* env);
+// promises.
+ElevationOutcome StartElevatedCopyThroughPkexec(Env* env);
+
+// What Env::ElevationAdvice says after outcome (anything but kStarted) for the program at
+// program_path: the window must run as root; how to start it so from the desktop or a
+// terminal; and, when pkexec itself could not ask, that it could not and why.
+std::string PkexecElevationAdvice(ElevationOutcome outcome, const std::string& program_path);
 
 }  // namespace orv

@@ -9,6 +9,7 @@
 #include <langinfo.h>
 #include <limits.h>
 #include <locale.h>
+#include <poll.h>
 #include <pthread.h>
 #include <pwd.h>
 #include <signal.h>
@@ -392,8 +393,62 @@ void PosixEnv::MakeNewFilesPrivate() {
   ::umask(077);
 }
 
-bool PosixEnv::RunProcess(const std::vector<std::string>& argv, int* exit_code,
-                          std::string* reason) {
+namespace {
+
+// How long a wait for a child's standard error lasts before the child is looked at again.
+constexpr int kChildPollMs = 100;
+// Reads of a finished child's standard error that its own children may still fill: what
+// they write after that is left unread, so that they cannot hold the caller.
+constexpr int kDrainReads = 16;
+
+// Passes what arrives on fd (the read end of a child's standard error) on to this
+// process's standard error, keeping its first Env::kKeptErrorOutput bytes in *kept,
+// until the child pid has ended and been reaped (its status in *status). Returns false
+// with errno set when the child cannot be waited for.
+bool WaitRelayingErrors(pid_t pid, int fd, std::string* kept, int* status) {
+  // Where this process's standard error leads nowhere (a pipe nobody reads), passing on
+  // stops, and neither this process nor the child, whose pipe is still read, is ended.
+  ::signal(SIGPIPE, SIG_IGN);
+  bool passing_on = true;
+  bool ended = false;
+  bool open = true;
+  int drained = 0;
+  while (open && (!ended || drained < kDrainReads)) {
+    struct pollfd ready = {fd, POLLIN, 0};
+    const int polled = ::poll(&ready, 1, ended ? 0 : kChildPollMs);
+    if (polled < 0 && errno != EINTR) return false;
+    if (polled > 0) {
+      char buffer[4096];
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n > 0) {
+        if (passing_on) passing_on = WriteAll(STDERR_FILENO, buffer, static_cast<size_t>(n));
+        const size_t room = Env::kKeptErrorOutput - std::min(kept->size(), Env::kKeptErrorOutput);
+        kept->append(buffer, std::min(room, static_cast<size_t>(n)));
+      } else if (n == 0 || errno != EINTR) {
+        open = false;
+      }
+    } else if (ended) {
+      break;
+    }
+    if (ended) {
+      ++drained;
+    } else {
+      const pid_t reaped = ::waitpid(pid, status, WNOHANG);
+      if (reaped < 0 && errno != EINTR) return false;
+      ended = reaped == pid;
+    }
+  }
+  while (!ended) {
+    if (::waitpid(pid, status, 0) == pid) break;
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PosixEnv::RunProcess(const std::vector<std::string>& argv, int* exit_code, std::string* reason,
+                          std::string* error_output) {
   if (argv.empty()) {
     SetReason(reason, EINVAL);
     return false;
@@ -401,18 +456,53 @@ bool PosixEnv::RunProcess(const std::vector<std::string>& argv, int* exit_code,
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
-  pid_t pid = 0;
-  int error = ::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
-  if (error != 0) {
-    SetReason(reason, error);
-    return false;
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
+  // The child's standard error, when it is to be read, is the write end of a pipe; the
+  // read end stays with this process alone.
+  int errors[2] = {-1, -1};
+  posix_spawn_file_actions_t actions;
+  if (error_output) {
+    error_output->clear();
+    if (::pipe2(errors, O_CLOEXEC) != 0) {
       SetReason(reason, errno);
       return false;
     }
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
+  }
+  // The program starts with SIGPIPE's default action, whatever this process does with it.
+  posix_spawnattr_t attributes;
+  ::posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  ::sigemptyset(&defaults);
+  ::sigaddset(&defaults, SIGPIPE);
+  ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = 0;
+  int error = ::posix_spawnp(&pid, args[0], error_output ? &actions : nullptr, &attributes,
+                             args.data(), environ);
+  ::posix_spawnattr_destroy(&attributes);
+  if (error_output) {
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(errors[1]);
+  }
+  int status = 0;
+  bool waited = false;
+  if (error == 0) {
+    if (error_output) {
+      waited = WaitRelayingErrors(pid, errors[0], error_output, &status);
+    } else {
+      pid_t reaped = 0;
+      do {
+        reaped = ::waitpid(pid, &status, 0);
+      } while (reaped < 0 && errno == EINTR);
+      waited = reaped == pid;
+    }
+    if (!waited) error = errno;
+  }
+  if (error_output) ::close(errors[0]);
+  if (error != 0) {
+    SetReason(reason, error);
+    return false;
   }
   *exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return true;

@@ -22,8 +22,8 @@ class PosixEnv : public Env {
   bool IsElevated() override;
   int64_t UserId() override;
   void MakeNewFilesPrivate() override;
-  bool RunProcess(const std::vector<std::string>& argv, int* exit_code,
-                  std::string* reason) override;
+  bool RunProcess(const std::vector<std::string>& argv, int* exit_code, std::string* reason,
+                  std::string* error_output) override;
   std::string HomeFolderOfUser(int64_t uid) override;
   std::string InvokingUserHome() override;
   std::string UserName(int64_t uid) override;
@@ -33,7 +33,10 @@ class PosixEnv : public Env {
   bool SetEnvVar(const std::string& name, const std::string& value) override;
   bool IsSchedulerRunning() override;
   bool ScheduleDailyTask(const DailyTask& task, std::string* reason) override;
-  bool StartElevatedCopy() override;
+  bool ReadDailyTask(const std::string& name, std::optional<DailyTask>* task,
+                     std::string* reason) override;
+  ElevationOutcome StartElevatedCopy() override;
+  std::string ElevationAdvice(ElevationOutcome outcome) override;
   std::chrono::system_clock::time_point Clock() override;
   LocalTime ToLocalTime(std::chrono::system_clock::time_point when) override;
   LocaleInfo Locale() override;

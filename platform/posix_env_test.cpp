@@ -1,10 +1,13 @@
 #include "platform/posix_env.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -451,6 +454,96 @@ TEST(PosixEnvTest, RunProcessGivesExitCodeAndReportsMissingPrograms) {
   std::string reason;
   EXPECT_FALSE(env->RunProcess({"/nonexistent/orv-no-such-program"}, &code, &reason));
   EXPECT_FALSE(reason.empty());
+}
+
+// Runs command through RunProcess with its standard error kept, while this process's own
+// standard error goes to the file at passed_on.
+bool RunKeepingErrors(const std::string& command, const std::string& passed_on, int* code,
+                      std::string* kept) {
+  const int file = ::open(passed_on.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int saved = ::dup(STDERR_FILENO);
+  EXPECT_GE(file, 0);
+  EXPECT_GE(saved, 0);
+  ::dup2(file, STDERR_FILENO);
+  const bool ran = Env::Default()->RunProcess({"sh", "-c", command}, code, nullptr, kept);
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  ::close(file);
+  return ran;
+}
+
+TEST(PosixEnvTest, RunProcessKeepsTheStartOfTheErrorOutputAndPassesAllOfItOn) {
+  TempFolder dir;
+  const std::string passed_on = dir / "stderr";
+  int code = -1;
+  std::string kept = "earlier";
+  ASSERT_TRUE(RunKeepingErrors("echo out; echo said >&2; exit 4", passed_on, &code, &kept));
+  EXPECT_EQ(code, 4);
+  EXPECT_EQ(kept, "said\n");
+  EXPECT_EQ(FileContents(passed_on), "said\n");
+
+  // More than is kept: the start is kept, the whole reaches this process's error output.
+  const size_t total = Env::kKeptErrorOutput + 1000;
+  ASSERT_TRUE(RunKeepingErrors("head -c " + std::to_string(total) + " /dev/zero | tr '\\0' x >&2",
+                               passed_on, &code, &kept));
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(kept, std::string(Env::kKeptErrorOutput, 'x'));
+  EXPECT_EQ(FileContents(passed_on), std::string(total, 'x'));
+
+  std::string reason;
+  kept = "earlier";
+  EXPECT_FALSE(
+      Env::Default()->RunProcess({"/nonexistent/orv-no-such-program"}, &code, &reason, &kept));
+  EXPECT_EQ(reason, "No such file or directory");
+  EXPECT_EQ(kept, "");
+}
+
+TEST(PosixEnvTest, RunProcessDoesNotWaitForChildrenThatKeepItsErrorOutputOpen) {
+  // The program leaves a child behind that holds its standard error for a minute.
+  TempFolder dir;
+  const std::string pid_file = dir / "pid";
+  int code = -1;
+  std::string kept;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(RunKeepingErrors("sleep 60 & echo $! > '" + pid_file + "'; echo left >&2; exit 5",
+                               dir / "stderr", &code, &kept));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  std::string pid = FileContents(pid_file);
+  while (!pid.empty() && pid.back() == '\n') pid.pop_back();
+  int killed = -1;
+  Env::Default()->RunProcess({"kill", pid}, &killed);
+  EXPECT_LT(waited, std::chrono::seconds(10));
+  EXPECT_EQ(code, 5);
+  EXPECT_EQ(kept, "left\n");
+}
+
+TEST(PosixEnvTest, RunProcessOutlivesAnErrorOutputThatLeadsNowhere) {
+  // This process's standard error is a pipe that nobody reads, and SIGPIPE would end it.
+  int broken[2];
+  ASSERT_EQ(::pipe(broken), 0);
+  ::close(broken[0]);
+  const int saved = ::dup(STDERR_FILENO);
+  ASSERT_GE(saved, 0);
+  ::signal(SIGPIPE, SIG_DFL);
+  ::dup2(broken[1], STDERR_FILENO);
+  int code = -1;
+  std::string kept;
+  const bool ran = Env::Default()->RunProcess(
+      {"sh", "-c", "echo first >&2; sleep 0.2; echo second >&2; exit 6"}, &code, nullptr, &kept);
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  ::close(broken[1]);
+  ASSERT_TRUE(ran);
+  // The child wrote on and ended by itself; what it wrote is kept all the same.
+  EXPECT_EQ(code, 6);
+  EXPECT_EQ(kept, "first\nsecond\n");
+
+  // Its children start with SIGPIPE's default action, though this process ignores it now:
+  // yes ends quietly when head stops reading, instead of complaining of a broken pipe.
+  ASSERT_TRUE(Env::Default()->RunProcess({"sh", "-c", "yes | head -c 1 >/dev/null"}, &code, nullptr,
+                                         &kept));
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(kept, "");
 }
 
 TEST(PosixEnvTest, HomeFolderOfUserFromTheUserDatabase) {

@@ -57,12 +57,21 @@ bool PosixEnv::ScheduleDailyTask(const DailyTask& task, std::string* reason) {
   return WriteCronTask(this, kCronFolder, kDailyRunFolder, task, reason);
 }
 
-bool PosixEnv::StartElevatedCopy() {
+bool PosixEnv::ReadDailyTask(const std::string& name, std::optional<DailyTask>* task,
+                             std::string* reason) {
+  return ReadCronTask(this, kCronFolder, name, task, reason);
+}
+
+ElevationOutcome PosixEnv::StartElevatedCopy() {
   return StartElevatedCopyThroughPkexec(this);
 }
 
 std::string PosixEnv::UnmountedVolumeOf(const std::string& path) {
   return UnmountedMountPointFromTable(FullPath(path), kFstabFile);
+}
+
+std::string PosixEnv::ElevationAdvice(ElevationOutcome outcome) {
+  return PkexecElevationAdvice(outcome, ExecutablePath());
 }
 
 }  // namespace orv

@@ -258,15 +258,16 @@ std::string TestEnv::GetEnvVar(const std::string& name) {
   return found != env_vars.end() ? found->second : EnvWrapper::GetEnvVar(name);
 }
 
-bool TestEnv::RunProcess(const std::vector<std::string>& argv, int* exit_code,
-                         std::string* reason) {
+bool TestEnv::RunProcess(const std::vector<std::string>& argv, int* exit_code, std::string* reason,
+                         std::string* error_output) {
   processes.push_back(argv);
-  if (!process_exit_code) return EnvWrapper::RunProcess(argv, exit_code, reason);
+  if (!process_exit_code) return EnvWrapper::RunProcess(argv, exit_code, reason, error_output);
   if (*process_exit_code < 0) {
     if (reason) *reason = std::strerror(ENOENT);
     return false;
   }
   *exit_code = *process_exit_code;
+  if (error_output) *error_output = process_error_output;
   return true;
 }
 
@@ -280,8 +281,18 @@ bool TestEnv::ScheduleDailyTask(const DailyTask& task, std::string* reason) {
   return WriteCronTask(this, cron_places->cron_folder, cron_places->run_folder, task, reason);
 }
 
-bool TestEnv::StartElevatedCopy() {
+bool TestEnv::ReadDailyTask(const std::string& name, std::optional<DailyTask>* task,
+                            std::string* reason) {
+  if (!cron_places) return EnvWrapper::ReadDailyTask(name, task, reason);
+  return ReadCronTask(this, cron_places->cron_folder, name, task, reason);
+}
+
+ElevationOutcome TestEnv::StartElevatedCopy() {
   return StartElevatedCopyThroughPkexec(this);
+}
+
+std::string TestEnv::ElevationAdvice(ElevationOutcome outcome) {
+  return PkexecElevationAdvice(outcome, ExecutablePath());
 }
 
 namespace {

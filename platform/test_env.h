@@ -95,11 +95,14 @@ class TestEnv : public EnvWrapper {
   // When set, RunProcess starts nothing and answers this exit code; a negative value
   // plays a program that cannot be started.
   std::optional<int> process_exit_code;
+  // What that program wrote to its standard error, handed to a caller who asks for it.
+  std::string process_error_output;
   std::vector<std::vector<std::string>> processes;  // every RunProcess command line
   std::vector<std::string> loaded_libraries;        // every LoadSharedLibrary name
   std::optional<bool> scheduler_running;            // answer of IsSchedulerRunning
-  // Where ScheduleDailyTask writes the cron file and makes the run's working folder,
-  // instead of the system's places; unset, the task reaches the system.
+  // Where ScheduleDailyTask writes the cron file and makes the run's working folder, and
+  // ReadDailyTask reads it back, instead of the system's places; unset, the task reaches
+  // the system.
   struct CronPlaces {
     std::string cron_folder;
     std::string run_folder;
@@ -191,10 +194,14 @@ class TestEnv : public EnvWrapper {
     return scheduler_running ? *scheduler_running : EnvWrapper::IsSchedulerRunning();
   }
   bool ScheduleDailyTask(const DailyTask& task, std::string* reason) override;
-  // Elevation through pkexec, started through this environment's RunProcess.
-  bool StartElevatedCopy() override;
+  bool ReadDailyTask(const std::string& name, std::optional<DailyTask>* task,
+                     std::string* reason) override;
+  // Elevation through pkexec, started through this environment's RunProcess, and its
+  // advice for this environment's executable path.
+  ElevationOutcome StartElevatedCopy() override;
+  std::string ElevationAdvice(ElevationOutcome outcome) override;
   bool RunProcess(const std::vector<std::string>& argv, int* exit_code,
-                  std::string* reason = nullptr) override;
+                  std::string* reason = nullptr, std::string* error_output = nullptr) override;
   void* LoadSharedLibrary(const std::string& name, std::string* reason = nullptr) override {
     loaded_libraries.push_back(name);
     return EnvWrapper::LoadSharedLibrary(name, reason);

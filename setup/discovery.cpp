@@ -63,9 +63,10 @@ DataConnectionEntries ReadDataConnection(const std::string& path, std::string* r
   return entries;
 }
 
-std::string NoHostFileLine(const std::string& data_connection_file) {
-  return std::string("Looked for Host in the group [") + kDataConnectionGroup + "] of " +
-         data_connection_file;
+std::string NoHostText(const std::string& place) {
+  return "*** ORV has not been setup properly on this computer or there is missing Host "
+         "information in " +
+         place + ".";
 }
 
 std::string ClientLibraryPath(const std::string& exe_folder) {
@@ -86,9 +87,9 @@ void DiscoverConnection(TFBConnection& connection, const std::string& data_conne
   found->port = entries.port;
   found->host = entries.host;
   if (found->host.empty()) {
-    // The fixed text speaks of the registry; the second line says which file stands in
-    // for it here, so an administrator knows what to write.
-    *error_text = std::string(kNoHostText) + "\r" + NoHostFileLine(data_connection_file);
+    // The file, then where in it Host belongs, so an administrator knows what to write.
+    *error_text = NoHostText(data_connection_file) + "\rHost is read from the group [" +
+                  kDataConnectionGroup + "] of that file.";
     if (!unread.empty()) *error_text += "\rThe file could not be read: " + unread + ".";
     return;
   }

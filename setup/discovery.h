@@ -27,9 +27,10 @@ inline constexpr char kDataConnectionGroup[] = "Data Connection";
 inline constexpr char kApplicationUser[] = "ORVAPP";
 inline constexpr char kApplicationPassword[] = "R&Tkqz41";
 
-inline constexpr char kNoHostText[] =
-    "*** ORV has not been setup properly on this computer or there is missing Host "
-    "information in the Windows registry.";
+// The message for a missing host, naming the place the host was looked for: the
+// application's per-user settings file here, "the Windows registry" where the
+// application keeps its settings there.
+std::string NoHostText(const std::string& place);
 
 // The home folder of the user who started the program (Env::InvokingUserHome): the
 // user it was elevated for, else its own.
@@ -55,18 +56,16 @@ struct DataConnectionEntries {
 // cannot be read gives empty entries and the reason in *reason.
 DataConnectionEntries ReadDataConnection(const std::string& path, std::string* reason);
 
-// The line that follows kNoHostText: which file was read, and for what.
-std::string NoHostFileLine(const std::string& data_connection_file);
-
 // The client library beside the program when one lies there, else the system's.
 std::string ClientLibraryPath(const std::string& exe_folder);
 
 // Finds the database: reads the per-user entries, connects connection (login prompt
 // off) with the application's account and asks the server for the database file's
 // path. Sets *exe_folder and fills *found. Failure is reported only through
-// *error_text (cleared first; empty on success): no host (kNoHostText, then a line
-// naming the file read and, when it could not be read, a line saying why), or any
-// error while connecting or querying, with the error's own message.
+// *error_text (cleared first; empty on success): no host (NoHostText naming the file
+// read, then a line naming the group Host belongs in and, when the file could not be
+// read, a line saying why), or any error while connecting or querying, with the error's
+// own message.
 void DiscoverConnection(TFBConnection& connection, const std::string& data_connection_file,
                         std::string* exe_folder, DiscoveredConnection* found,
                         std::string* error_text);

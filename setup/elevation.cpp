@@ -15,7 +15,8 @@ bool IsProcessElevated() {
 
 void RelaunchElevated() {
   Env* env = Env::Current();
-  if (!env->StartElevatedCopy()) {
+  const ElevationOutcome outcome = env->StartElevatedCopy();
+  if (outcome != ElevationOutcome::kStarted) {
     // No application object exists yet on this path; the box needs one.
     std::unique_ptr<QApplication> app;
     if (!QApplication::instance()) {
@@ -24,7 +25,7 @@ void RelaunchElevated() {
       static char* argv[] = {name, nullptr};
       app = std::make_unique<QApplication>(argc, argv);
     }
-    ShowMessageBox(nullptr, QMessageBox::Warning, kElevationCaption, kElevationText);
+    ShowMessageBox(nullptr, QMessageBox::Warning, kElevationCaption, env->ElevationAdvice(outcome));
   }
   env->ExitProcess(0);
   ORV_UNREACHABLE();

@@ -6,16 +6,13 @@
 namespace orv {
 
 inline constexpr char kElevationCaption[] = "Elevation Required";
-inline constexpr char kElevationText[] =
-    "This tool needs to run as Administrator to save schedule settings. Please right-click "
-    "the icon and choose \"Run as administrator\".";
 
 // True when the process runs with administrator rights.
 bool IsProcessElevated();
 
 // Starts the elevated copy, waits for it and ends this process with exit code 0. When the
-// copy cannot be started, or the administrator declines or fails the prompt, a warning
-// box says that the tool must run as administrator first.
+// copy did not run, a warning box says in the system's words (Env::ElevationAdvice) why
+// the tool must run as administrator and how to start it so.
 [[noreturn]] void RelaunchElevated();
 
 }  // namespace orv

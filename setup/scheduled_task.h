@@ -15,4 +15,10 @@ inline constexpr char kTaskName[] = "ORV3 Scheduled Database Backup";
 bool CreateScheduledTask(const std::string& exe_folder, const std::string& time,
                          std::string* message);
 
+// What the window says when it opens about the daily task that the system holds, against
+// saved_time (the settings file's "HH:MM"): empty when the task runs at that time;
+// otherwise that it runs at another time, that none is registered, or why what the
+// system holds under the task's name cannot be read. Saving schedules it again.
+std::string DailyTaskMismatchText(const std::string& saved_time);
+
 }  // namespace orv

@@ -81,6 +81,27 @@ class SetupDiscoveryTest : public QObject {
     QCOMPARE(form->cboManager->currentText(), QStringLiteral("JSMITH"));
   }
 
+  void openingTheWindowSaysWhenTheDailyTaskRunsAtAnotherTime() {
+    WriteConf("[Data Connection]\nAlias=ORVAPP\nHost=127.0.0.1\nPort=3050\n");
+    program_folder_->Write("ORV_ConsoleBackup.ini", "[Console Backup]\r\nBackup Time=02:00\r\n");
+    TempFolder cron;
+    env_->cron_places = TestEnv::CronPlaces{cron.path(), cron / "run"};
+    cron.Write("ORV3-Scheduled-Database-Backup",
+               "30 03 * * * root cd \"/var/lib/orv3-backup\" && \"" +
+                   *program_folder_ / "ORV_RoveRurare_Console\" >/dev/null 2>&1\n");
+    auto form = MakeForm();
+    QCOMPARE(form->lblStatus->text(), QString());
+    form->FormShow();
+    QVERIFY(boxes_.empty());
+    QCOMPARE(
+        form->lblStatus->text(),
+        QStringLiteral(
+            "The daily task runs at 03:30, not at the saved 02:00: save to schedule it again."));
+    QCOMPARE(form->lblStatus->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    // The users are listed all the same.
+    QCOMPARE(form->cboManager->count(), 3);
+  }
+
   void aStoredUserNoLongerListedGivesTheFirstUser() {
     WriteConf("[Data Connection]\r\nAlias=ORVAPP\r\nHost=127.0.0.1\r\nPort=3050\r\n");
     program_folder_->Write("ORV_ConsoleBackup.ini", "[Console Backup]\r\nBackup Manager=GONE\r\n");
@@ -114,12 +135,11 @@ class SetupDiscoveryTest : public QObject {
     QCOMPARE(boxes_.size(), size_t{1});
     QCOMPARE(boxes_[0].caption, std::string("ERROR"));
     QCOMPARE(boxes_[0].icon, QMessageBox::Critical);
-    // The fixed message, then a second line that names the file that was read.
+    // The message names the file that was read, then the group Host belongs in.
     QCOMPARE(boxes_[0].text,
              "*** ORV has not been setup properly on this computer or there is "
-             "missing Host information in the Windows registry.\rLooked for Host in the group "
-             "[Data Connection] of " +
-                 ConfFile());
+             "missing Host information in " +
+                 ConfFile() + ".\rHost is read from the group [Data Connection] of that file.");
     QVERIFY(form->Terminated);
     QCOMPARE(form->lblConn->text(), QStringLiteral("Connection info loading..."));
     QCOMPARE(form->cboManager->count(), 0);

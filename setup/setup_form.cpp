@@ -235,6 +235,7 @@ void TSetupForm::LoadSettings() {
   chkDocMan->setChecked(stored.doc_man);
   chkErrorsOnly->setChecked(stored.notify_errors_only);
   StoredManager = stored.manager;
+  SavedTime = stored.backup_time;
 }
 
 void TSetupForm::UpdateLimitLabels() {
@@ -293,6 +294,8 @@ void TSetupForm::FormShow() {
     return;
   }
   SetLabelText(lblConn, "Backing up: " + Discovered.host + "  (alias: " + Discovered.alias + ")");
+  // Before the users are listed, whose errors would end this handler early.
+  CheckDailyTask();
   cboManager->clear();
   ListUsers(*qGetUsers, [this](const std::string& name) {
     cboManager->addItem(ToQt(name));
@@ -311,6 +314,12 @@ void TSetupForm::FormShow() {
     }
   }
   if (preselect >= 0) cboManager->setCurrentIndex(preselect);
+}
+
+void TSetupForm::CheckDailyTask() {
+  if (SavedTime.empty()) return;
+  const std::string mismatch = DailyTaskMismatchText(SavedTime);
+  if (!mismatch.empty()) SetStatus(QColor(255, 0, 0), mismatch);
 }
 
 void TSetupForm::btnSaveClick() {

@@ -63,6 +63,9 @@ class TSetupForm : public QWidget {
   // --- State -----------------------------------------------------------------
   std::string ExeFolder;      // the program's folder, ending in a separator
   std::string StoredManager;  // "Backup Manager" as the settings file held it
+  // "Backup Time" as the settings file gave it; empty when there was no settings file
+  // (or it held an empty time), and then there is nothing to compare the daily task with.
+  std::string SavedTime;
   DiscoveredConnection Discovered;
   // Where the application's per-user settings are read from; set before the window is
   // shown to use another file.
@@ -77,8 +80,12 @@ class TSetupForm : public QWidget {
   void NamingModeChanged();
   void btnBrowseClick();
   void btnMoreInfoClick();
-  // Finds the database and lists the users; on failure reports it and ends the program.
+  // Finds the database, says in red when the daily task does not run at the saved time,
+  // and lists the users; on failure to find the database reports it and ends the program.
   void FormShow();
+  // Compares the daily task the system holds with SavedTime and says in the status line,
+  // in red, when they differ; says nothing when they agree or nothing was saved.
+  void CheckDailyTask();
   void btnSaveClick();
   bool ValidateInputs(std::string* message);
   bool SaveSettings();

@@ -761,28 +761,136 @@ class SetupFormTest : public QObject {
     QVERIFY(boxes_.empty());
   }
 
-  void refusedOrImpossibleElevationShowsOneWarning_data() {
+  void refusedOrImpossibleElevationShowsOneWarningSayingWhatToDo_data() {
     QTest::addColumn<int>("pkexec_exit");
-    QTest::newRow("prompt dismissed") << 126;
-    QTest::newRow("not authorized") << 127;
-    QTest::newRow("pkexec missing") << -1;
+    QTest::addColumn<QString>("pkexec_said");
+    QTest::addColumn<QString>("advice");
+    const QString declined = QStringLiteral(
+        "Please start it from the desktop menu, which asks for an administrator's password, or "
+        "from a terminal of the graphical session with either of:\r\rpkexec <program>\rsudo -E "
+        "<program>");
+    const QString instead = QStringLiteral(
+        "Please run it as root from a terminal of the graphical session instead:\r\rsudo -E "
+        "<program>");
+    QTest::newRow("prompt dismissed") << 126 << QString() << declined;
+    QTest::newRow("not authorized")
+        << 127
+        << QStringLiteral(
+               "Error executing command as another user: Not authorized\n\n"
+               "This incident has been reported.\n")
+        << declined;
+    QTest::newRow("no authentication agent")
+        << 127
+        << QStringLiteral(
+               "Error executing command as another user: No authentication agent "
+               "found.\n")
+        << QStringLiteral(
+               "pkexec found no authentication agent to ask for an administrator's "
+               "password. ") +
+               instead;
+    QTest::newRow("pkexec missing")
+        << -1 << QString()
+        << QStringLiteral(
+               "pkexec is not installed or could not reach polkit to ask for an "
+               "administrator's password. ") +
+               instead;
   }
 
-  void refusedOrImpossibleElevationShowsOneWarning() {
+  void refusedOrImpossibleElevationShowsOneWarningSayingWhatToDo() {
     QFETCH(int, pkexec_exit);
+    QFETCH(QString, pkexec_said);
+    QFETCH(QString, advice);
     env_->elevated = false;
     env_->process_exit_code = pkexec_exit;
+    env_->process_error_output = pkexec_said.toStdString();
     try {
       RelaunchElevated();
+      QFAIL("the first process must end");
     } catch (const ProcessExit& exit) {
       QCOMPARE(exit.Code(), 0);
     }
+    QCOMPARE(env_->processes.size(), size_t{1});
     QCOMPARE(boxes_.size(), size_t{1});
     QCOMPARE(boxes_[0].icon, QMessageBox::Warning);
     QCOMPARE(boxes_[0].caption, std::string("Elevation Required"));
-    QCOMPARE(boxes_[0].text,
-             std::string("This tool needs to run as Administrator to save schedule settings. "
-                         "Please right-click the icon and choose \"Run as administrator\"."));
+    const QString program = QString::fromStdString(*program_folder_ / "ORV_RezoravOvudedUzide");
+    QCOMPARE(QString::fromStdString(boxes_[0].text),
+             QStringLiteral("This tool needs to run as root to save schedule settings. ") +
+                 QString(advice).replace(QStringLiteral("<program>"), program));
+  }
+
+  // When the window opens, the status line says in red when cron's daily task is not the
+  // one the settings file holds; it says nothing when they agree or nothing was saved.
+  void dailyTaskThatDiffersFromTheSavedTimeIsShownWhenTheWindowOpens_data() {
+    QTest::addColumn<QString>("saved");     // "Backup Time"; null: no settings file
+    QTest::addColumn<QString>("schedule");  // the cron line's first fields; null: no file
+    QTest::addColumn<QString>("status");
+    const QString none;
+    QTest::newRow("as saved") << QStringLiteral("03:30") << QStringLiteral("30 03 * * *") << none;
+    QTest::newRow("hour written by hand without its zero")
+        << QStringLiteral("03:30") << QStringLiteral("30 3 * * *") << none;
+    QTest::newRow("cron file edited by hand")
+        << QStringLiteral("02:00") << QStringLiteral("30 03 * * *")
+        << QStringLiteral(
+               "The daily task runs at 03:30, not at the saved 02:00: save to schedule it again.");
+    QTest::newRow("settings file edited by hand")
+        << QStringLiteral("23:59") << QStringLiteral("00 02 * * *")
+        << QStringLiteral(
+               "The daily task runs at 02:00, not at the saved 23:59: save to schedule it again.");
+    QTest::newRow("no cron file") << QStringLiteral("02:00") << none
+                                  << QStringLiteral(
+                                         "No daily task is scheduled: save to schedule it.");
+    QTest::newRow("cron file that runs on weekdays only")
+        << QStringLiteral("02:00") << QStringLiteral("00 02 * * 1-5")
+        << QStringLiteral(
+               "Could not check the daily task: <file> does not run every day. Save "
+               "to schedule it again.");
+    QTest::newRow("nothing saved yet") << none << QStringLiteral("30 03 * * *") << none;
+    QTest::newRow("nothing saved nor scheduled") << none << none << none;
+  }
+
+  void dailyTaskThatDiffersFromTheSavedTimeIsShownWhenTheWindowOpens() {
+    QFETCH(QString, saved);
+    QFETCH(QString, schedule);
+    QFETCH(QString, status);
+    PlaceConsoleProgram();
+    if (!saved.isNull()) {
+      program_folder_->Write("ORV_ConsoleBackup.ini",
+                             "[Console Backup]\r\nBackup Time=" + saved.toStdString() + "\r\n");
+    }
+    if (!schedule.isNull()) {
+      cron_folder_->Write("ORV3-Scheduled-Database-Backup",
+                          "# ORV3 Scheduled Database Backup: written by the backup setup program "
+                          "on every save.\n" +
+                              schedule.toStdString() + " root cd \"" + run_folder_->path() +
+                              "\" && \"" + ProgramFolder() +
+                              "ORV_RoveRurare_Console\" >/dev/null 2>&1\n");
+    }
+    auto form = MakeForm();
+    form->CheckDailyTask();
+    QCOMPARE(form->lblStatus->text(),
+             QString(status).replace(QStringLiteral("<file>"), QString::fromStdString(CronFile())));
+    if (!status.isEmpty()) QCOMPARE(Colour(form->lblStatus), QColor(255, 0, 0));
+    QVERIFY(boxes_.empty());
+  }
+
+  void savingAfterAMismatchSchedulesTheSavedTimeAndTheWindowThenSaysNothing() {
+    PlaceConsoleProgram();
+    program_folder_->Write("ORV_ConsoleBackup.ini", "[Console Backup]\r\nBackup Time=02:00\r\n");
+    cron_folder_->Write("ORV3-Scheduled-Database-Backup",
+                        "30 03 * * * root cd \"" + run_folder_->path() + "\" && \"" +
+                            ProgramFolder() + "ORV_RoveRurare_Console\" >/dev/null 2>&1\n");
+    auto form = MakeForm();
+    form->CheckDailyTask();
+    QVERIFY(form->lblStatus->text().startsWith(QStringLiteral("The daily task runs at 03:30")));
+    FillValid(form.get());
+    QTest::mouseClick(form->btnSave, Qt::LeftButton);
+    QCOMPARE(form->lblStatus->text(),
+             QStringLiteral("Done. Scheduled backup will run daily at 02:00."));
+    auto reopened = MakeForm();
+    reopened->CheckDailyTask();
+    QCOMPARE(reopened->lblStatus->text(), QString());
+    QCOMPARE(reopened->SavedTime, std::string("02:00"));
   }
 };
 
