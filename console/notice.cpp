@@ -10,21 +10,6 @@
 namespace orv {
 namespace {
 
-// An error's description on one line: the server's messages start with, and may hold,
-// line breaks, which become single spaces.
-std::string OneLine(const std::string& text) {
-  std::string line;
-  for (char c : text) {
-    const bool is_break = c == '\r' || c == '\n';
-    if (!is_break) {
-      line += c;
-    } else if (!line.empty() && line.back() != ' ') {
-      line += ' ';
-    }
-  }
-  return TrimText(line);
-}
-
 std::string NotSent(const std::string& reason) {
   ConsoleLine("Buckslip NOT Sent.");
   ConsoleLine("### " + reason);
@@ -60,7 +45,7 @@ std::string SendBuckslip(RunState& state) {
     ConsoleLine("Buckslip Sent.");
     return std::string();
   } catch (const std::exception& error) {
-    return NotSent(OneLine(DescribeError(error)));
+    return NotSent(OnOneLine(DescribeError(error)));
   }
 }
 
