@@ -18,18 +18,25 @@
 namespace orv {
 namespace {
 
-std::string FailedCompletionMessage() {
-  return "UNATTENDED BACKUP FAILED " + FormatStamp("mmmm d, yyyy. ") + "Please read " +
-         LogFileName + ".\r\n\r\nTo change backup " + "parameters, do a manual backup.";
+// The notice's text followed by the run's warnings, each after an empty line.
+std::string WithWarnings(std::string message, const RunState& state) {
+  for (const std::string& warning : state.NoticeWarnings) message += "\r\n\r\n" + warning;
+  return message;
+}
+
+std::string FailedCompletionMessage(const RunState& state) {
+  return WithWarnings("UNATTENDED BACKUP FAILED " + FormatStamp("mmmm d, yyyy. ") + "Please read " +
+                          LogFileName + ".\r\n\r\nTo change backup " +
+                          "parameters, do a manual backup.",
+                      state);
 }
 
 std::string SucceededCompletionMessage(const RunState& state) {
-  std::string message = FormatStamp("mmmm d, yyyy") + " Data backup SUCCEEDED. " +
-                        "Backup file located at:\r\n" + "  " + state.DestinationPath +
-                        "\r\n\r\nTo change backup parameters (e.g. " +
-                        "who is notified, or backup destination) do a manual backup.";
-  for (const std::string& warning : state.NoticeWarnings) message += "\r\n\r\n" + warning;
-  return message;
+  return WithWarnings(FormatStamp("mmmm d, yyyy") + " Data backup SUCCEEDED. " +
+                          "Backup file located at:\r\n" + "  " + state.DestinationPath +
+                          "\r\n\r\nTo change backup parameters (e.g. " +
+                          "who is notified, or backup destination) do a manual backup.",
+                      state);
 }
 
 [[noreturn]] void CountDownAndExit(RunState& state) {
@@ -82,7 +89,7 @@ void FinishRun(RunState& state, const RunEnding& ending) {
     env->SleepMs(kStepPauseMs);
     if (ending.failed) {
       env->Beep();
-      state.CompletionMessage = FailedCompletionMessage();
+      state.CompletionMessage = FailedCompletionMessage(state);
       state.FailureFlag = true;
     } else {
       state.CompletionMessage = SucceededCompletionMessage(state);

@@ -14,6 +14,7 @@
 #include "console/pauses.h"
 #include "console/run_log.h"
 #include "console/run_stop.h"
+#include "console/run_warning.h"
 #include "console/test_restore_stage.h"
 #include "console/unless_stopped.h"
 #include "fbaccess/client_library.h"
@@ -178,13 +179,10 @@ StageResult RunSteps(RunState& state, bool& copied) {
     return unsafe;
   }
   if (state.Plan.time_limit_cut_from != 0) {
-    const std::string warning =
-        std::string("WARNING: \"") + settings_key::kBackupTimeLimit + "\" of " +
-        std::to_string(state.Plan.time_limit_cut_from) +
-        " minutes is more than ten years: " + std::to_string(state.Plan.time_limit_minutes) +
-        " minutes used.";
-    state.RunLog.Stamped(warning);
-    state.NoticeWarnings.push_back(warning);
+    LogWarning(state, std::string("\"") + settings_key::kBackupTimeLimit + "\" of " +
+                          std::to_string(state.Plan.time_limit_cut_from) +
+                          " minutes is more than ten years: " +
+                          std::to_string(state.Plan.time_limit_minutes) + " minutes used.");
   }
   StartTimeLimit(state, state.StartTime, state.Plan.time_limit_minutes);
 
@@ -249,6 +247,8 @@ RunEnding RunToEnding(RunState& state) {
   }
   if (!ending) return RunEnding{"Normal Program Termination.", false, true};
   if (ending->stopped) RemoveWorkingFiles(state);
+  // Monitoring shows why beside the final message, which often says only that it failed.
+  if (ending->failed) ending->reason = state.RunLog.FirstFailureLine();
   return *ending;
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "console/test_support.h"
@@ -120,6 +121,7 @@ TEST_F(RunDriverTest, EverySettingsFailureStopsWithItsLines) {
     env.locale = LocaleInfo::English();
     env.executable_path = program_ / "ORV_RoveRurare_Console";
     Env::Default()->RemoveFile(program_ / "ORV_ConsoleBackup.ini");
+    Env::Default()->RemoveFile(cwd_ / "ORV_Backup.status");
     if (c.changes) {
       WriteSettings(Complete(), *c.changes);
     }
@@ -131,6 +133,18 @@ TEST_F(RunDriverTest, EverySettingsFailureStopsWithItsLines) {
     expected.push_back(std::string("[2:05:09.142 pm]: ") + kNoConnectionNoticeLine);
     expected.push_back(c.message);
     EXPECT_EQ(Log(), expected);
+    // Monitoring gets the failure line, without its stamp, before the final message.
+    const std::string reported =
+        c.failure_line.substr(std::string("2:05:09.042 pm: ").size()) + " " + c.message;
+    EXPECT_EQ(env.system_log,
+              std::vector<std::string>{"ORV_RoveRurare_Console: Backup failed: " + reported});
+    if (c.changes) {
+      std::map<std::string, std::string> status = StatusValues(cwd_ / "ORV_Backup.status");
+      EXPECT_EQ(status["message"], reported);
+      EXPECT_EQ(status["warnings"], "0");
+    } else {
+      EXPECT_FALSE(Env::Default()->FileExists(cwd_ / "ORV_Backup.status"));
+    }
     EXPECT_TRUE(state.FailureFlag);
     EXPECT_EQ(env.beeps, 1);
     EXPECT_EQ(env.console, c.console_first + kNoConnectionNoticeConsole +

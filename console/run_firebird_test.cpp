@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "console/run_driver.h"
+#include "console/run_status.h"
 #include "console/test_support.h"
 #include "fbaccess/fb_connection.h"
 #include "fbaccess/fb_query.h"
@@ -18,6 +19,7 @@
 #include "platform/env.h"
 #include "platform/path.h"
 #include "platform/test_mount.h"
+#include "platform/text.h"
 #include "settings/backup_settings.h"
 
 namespace orv {
@@ -300,6 +302,12 @@ TEST_F(FirebirdRunTest, FailuresAfterConnectingStopWithTheirLines) {
     EXPECT_TRUE(std::regex_match(log[log.size() - 2], std::regex(c.notice_line)))
         << log[log.size() - 2];
     EXPECT_EQ(log.back(), c.message);
+    // Monitoring gets the failure line without its stamp, then the final message.
+    const std::string reported =
+        EscapeControlCharacters(Unstamped(log[log.size() - 3])) + " " + c.message;
+    EXPECT_EQ(StatusValues(cwd_ / StatusFileName)["message"], reported);
+    EXPECT_EQ(env.system_log,
+              std::vector<std::string>{"ORV_RoveRurare_Console: Backup failed: " + reported});
     EXPECT_TRUE(state.FailureFlag);
     EXPECT_TRUE(env.console.ends_with(c.notice + "\r\n### Read ORV_Backup.log.\r\n\r\n\r\n" +
                                       "This window closes automatically." + std::string(30, '>')))

@@ -43,14 +43,19 @@ class LogLines {
   void Plain(std::string_view text);
 
   const std::vector<std::string>& Lines() const { return lines_; }
+  // The text (after its stamp) of the first line whose text begins with "###", the mark
+  // of a failure line; empty when there is none. Kept when the lines are released.
+  const std::string& FirstFailureLine() const { return first_failure_; }
   // Clears the lines and drops every later append.
   void Release();
   bool Released() const { return released_; }
 
  private:
   void Append(std::string line);
+  void NoteFailure(std::string_view text);
 
   std::vector<std::string> lines_;
+  std::string first_failure_;
   bool released_ = false;
   // Writes a line into the attached file; the first one puts the file in place.
   void WriteToFile(const std::string& line);
