@@ -15,6 +15,7 @@
 #include "console/run_log.h"
 #include "console/run_stop.h"
 #include "console/run_warning.h"
+#include "console/settings_warnings.h"
 #include "console/test_restore_stage.h"
 #include "console/unless_stopped.h"
 #include "fbaccess/client_library.h"
@@ -80,6 +81,7 @@ StageResult Connect(RunState& state) {
 StageResult CheckSettings(RunState& state) {
   if (state.Plan.destination == kInvalidSetting) {
     state.RunLog.BareStamped("### Config file incomplete. Run ORV3 Scheduled Backup Setup to fix.");
+    state.RunLog.BareStamped(MissingDestinationLine(state.Plan));
     return AbnormalEnding("### Abnormal Termination.");
   }
   Env* env = Env::Current();
@@ -184,6 +186,7 @@ StageResult RunSteps(RunState& state, bool& copied) {
                           " minutes is more than ten years: " +
                           std::to_string(state.Plan.time_limit_minutes) + " minutes used.");
   }
+  WarnOfSettings(state);
   StartTimeLimit(state, state.StartTime, state.Plan.time_limit_minutes);
 
   // Starts during the backup and ends in the compression stage; its thread is waited
@@ -198,6 +201,7 @@ StageResult RunSteps(RunState& state, bool& copied) {
       },
       [&] { return Connect(state); },
       [&] { return TakeRunSettings(state); },
+      [&] { return WarnOfUnlistedNotifyUser(state); },
       [&] { return DeletePriorWorkingFiles(state); },
       [&] { return PrepareBackupFolder(state); },
       [&] { return RunDatabaseBackup(state, compression); },

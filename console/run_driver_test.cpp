@@ -73,6 +73,10 @@ TEST_F(RunDriverTest, EverySettingsFailureStopsWithItsLines) {
   const std::string kSameFolder =
       "2:05:09.042 pm: ### Backup destination is the current directory, where the next run "
       "deletes the working archive.";
+  const std::string kDriveMissing =
+      "2:05:09.042 pm: ### \"Backup Drive\" is missing from [Console Backup].";
+  const std::string kDriveInvalid =
+      "2:05:09.042 pm: ### \"Backup Drive\" in [Console Backup] holds INVALID.";
   const std::string kStop = "### Abnormal Termination.";
   const std::string kStopConnection = "### Abnormal Termination. Missing database connection info.";
   struct Case {
@@ -81,6 +85,7 @@ TEST_F(RunDriverTest, EverySettingsFailureStopsWithItsLines) {
     std::string failure_line;
     std::string message;
     std::string console_first;  // the console's output before the closing part
+    std::string key_line = "";  // the line after the failure line that names a key
   };
   const Case cases[] = {
       {"settings file missing", std::nullopt,
@@ -88,11 +93,11 @@ TEST_F(RunDriverTest, EverySettingsFailureStopsWithItsLines) {
        "to create it.",
        kStop, ""},
       {"Backup Drive missing", Settings{{settings_key::kBackupDrive, std::nullopt}}, kIncomplete,
-       kStop, ""},
+       kStop, "", kDriveMissing},
       {"Backup Drive INVALID", Settings{{settings_key::kBackupDrive, "INVALID"}}, kIncomplete,
-       kStop, ""},
+       kStop, "", kDriveInvalid},
       {"Backup Drive quoted INVALID", Settings{{settings_key::kBackupDrive, " \"INVALID\" "}},
-       kIncomplete, kStop, ""},
+       kIncomplete, kStop, "", kDriveInvalid},
       {"destination folder missing", Settings{{settings_key::kBackupDrive, "/nonexistent/backups"}},
        kNoFolder, kStop, "*** Invalid backup destination. Can't continue.\r\n"},
       {"destination is a file",
@@ -130,6 +135,7 @@ TEST_F(RunDriverTest, EverySettingsFailureStopsWithItsLines) {
 
     std::vector<std::string> expected = kLogStart;
     expected.push_back(c.failure_line);
+    if (!c.key_line.empty()) expected.push_back(c.key_line);
     expected.push_back(std::string("[2:05:09.142 pm]: ") + kNoConnectionNoticeLine);
     expected.push_back(c.message);
     EXPECT_EQ(Log(), expected);
