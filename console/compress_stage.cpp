@@ -6,6 +6,7 @@
 
 #include "console/pauses.h"
 #include "console/run_stop.h"
+#include "console/run_warning.h"
 #include "platform/env.h"
 #include "platform/error.h"
 #include "platform/path.h"
@@ -25,8 +26,9 @@ constexpr int kMostCompressionThreads = 64;
 // Raised through the writer to end a write that a discard has made pointless.
 class CompressionStopped {};
 
-std::string LeftOutLine(const std::string& path, const std::string& why) {
-  return "WARNING: Left out of the archive: " + EscapeControlCharacters(path) + " (" +
+// The warning for a file left out of the archive.
+std::string LeftOutWarning(const std::string& path, const std::string& why) {
+  return "Left out of the archive: " + EscapeControlCharacters(path) + " (" +
          EscapeControlCharacters(why) + ").";
 }
 
@@ -49,11 +51,8 @@ bool HoldsTodaysBackup(TZipArchive& archive) {
 // database, would otherwise drop them without anyone knowing.
 void WarnOfMissingDocuments(RunState& state) {
   if (Env::Current()->DirectoryExists(state.Plan.documents_folder)) return;
-  const std::string warning = "WARNING: Documents folder " +
-                              EscapeControlCharacters(state.Plan.documents_folder) +
-                              " not found: no documents archived.";
-  state.RunLog.Stamped(warning);
-  state.NoticeWarnings.push_back(warning);
+  LogWarning(state, "Documents folder " + EscapeControlCharacters(state.Plan.documents_folder) +
+                        " not found: no documents archived.");
 }
 
 }  // namespace
@@ -92,10 +91,10 @@ void BackupCompression::Start() {
     zipper_->OnItemFailure = [this](const TZipItem& item, const std::string& reason) {
       // A discarded compression ends at its backup entry, without a report.
       if (discarding_) throw CompressionStopped();
-      Report(LeftOutLine(item.SourcePath, reason.empty() ? "it could not be read" : reason));
+      Report(LeftOutWarning(item.SourcePath, reason.empty() ? "it could not be read" : reason));
     };
     zipper_->OnDuplicate = [this](const std::string& stored_name, const std::string& path) {
-      Report(LeftOutLine(path, "an entry named " + stored_name + " is already in it"));
+      Report(LeftOutWarning(path, "an entry named " + stored_name + " is already in it"));
     };
     zipper_->SetAutoSave(false);
     zipper_->SetFileName(ArchiveName);
@@ -211,12 +210,12 @@ void BackupCompression::Report(const std::string& line) {
 }
 
 void BackupCompression::LogReports() {
-  std::vector<std::string> lines;
+  std::vector<std::string> warnings;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    lines.swap(reports_);
+    warnings.swap(reports_);
   }
-  for (const std::string& line : lines) state_.RunLog.Stamped(line);
+  for (const std::string& warning : warnings) LogWarning(state_, warning);
 }
 
 // A partial archive goes at once: on a full disk it would keep the log from being

@@ -78,14 +78,15 @@ class BackupCompression {
   bool holds_backup_ = false;
   // "### Could not write ..." when the writer raised an error.
   std::string failure_;
-  // Log lines of the compression thread, written into the log by the run's thread.
+  // Warnings of the compression thread, logged by the run's thread.
   std::vector<std::string> reports_;
 };
 
 // Writes the working archive with the zip writer: every file named BackupFileName in
 // BackupFolder and its subfolders, then (with IncludeDocuments) the whole tree below
 // Plan.documents_folder. Every file left out of the archive (unreadable, or a duplicate of a
-// name already in it) gets a log line naming it. Hands back the failed ending
+// name already in it) gets a warning naming it (console/run_warning.h). Hands back the failed
+// ending
 // "### Abnormal Termination. Error while compressing." when the writer raises an error
 // or when today's backup file is not in the written archive. The compression may have
 // started during the backup stage; it ends here.

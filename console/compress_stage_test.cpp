@@ -124,6 +124,7 @@ TEST_F(CompressStageTest, ADocumentThatCannotBeReadIsLeftOutAndNamedInTheLog) {
   ASSERT_EQ(log.size(), 3u);
   EXPECT_TRUE(log[2].starts_with("WARNING: Left out of the archive: " + locked + " (")) << log[2];
   EXPECT_TRUE(log[2].ends_with(").")) << log[2];
+  EXPECT_EQ(state_.NoticeWarnings, std::vector<std::string>{log[2]});
 }
 
 // Today's backup file must be in the archive: a run that cannot read it, that finds it

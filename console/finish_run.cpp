@@ -20,13 +20,10 @@
 namespace orv {
 namespace {
 
-// The text of a log line without its stamp, when it reports a failure ("### ...").
-std::optional<std::string> FailureText(const std::string& line) {
-  const size_t at = line.find("###");
-  if (at == std::string::npos || (at != 0 && (at < 2 || line.compare(at - 2, 2, ": ") != 0))) {
-    return std::nullopt;
-  }
-  return line.substr(at);
+// The notice's text followed by the run's warnings, each after an empty line.
+std::string WithWarnings(std::string message, const RunState& state) {
+  for (const std::string& warning : state.NoticeWarnings) message += "\r\n\r\n" + warning;
+  return message;
 }
 
 // The failure wording, then the log's failure lines and the final message, so that the
@@ -36,22 +33,18 @@ std::string FailedCompletionMessage(const RunState& state, const RunEnding& endi
                         "Please read " + LogFileName + ".\r\n\r\nTo change backup " +
                         "parameters, do a manual backup.";
   std::string reasons;
-  for (const std::string& line : state.RunLog.Lines()) {
-    if (auto text = FailureText(line)) reasons += "\r\n" + *text;
-  }
+  for (const std::string& line : state.RunLog.FailureLines()) reasons += "\r\n" + line;
   if (!ending.message.empty()) reasons += "\r\n" + ending.message;
   if (!reasons.empty()) message += "\r\n" + reasons;
-  for (const std::string& warning : state.NoticeWarnings) message += "\r\n\r\n" + warning;
-  return message;
+  return WithWarnings(message, state);
 }
 
 std::string SucceededCompletionMessage(const RunState& state) {
-  std::string message = FormatStamp("mmmm d, yyyy") + " Data backup SUCCEEDED. " +
-                        "Backup file located at:\r\n" + "  " + state.DestinationPath +
-                        "\r\n\r\nTo change backup parameters (e.g. " +
-                        "who is notified, or backup destination) do a manual backup.";
-  for (const std::string& warning : state.NoticeWarnings) message += "\r\n\r\n" + warning;
-  return message;
+  return WithWarnings(FormatStamp("mmmm d, yyyy") + " Data backup SUCCEEDED. " +
+                          "Backup file located at:\r\n" + "  " + state.DestinationPath +
+                          "\r\n\r\nTo change backup parameters (e.g. " +
+                          "who is notified, or backup destination) do a manual backup.",
+                      state);
 }
 
 [[noreturn]] void CountDownAndExit(RunState& state) {

@@ -5,6 +5,7 @@
 
 #include "console/copy_stage.h"
 #include "console/log_file.h"
+#include "console/run_warning.h"
 #include "console/test_restore_stage.h"
 #include "platform/env.h"
 #include "platform/path.h"
@@ -42,8 +43,8 @@ void RemoveFrom(RunState& state, const std::string& folder, const std::string& p
       state.RunLog.Stamped(
           "Removed a leftover of an earlier run: " + EscapeControlCharacters(path) + ".");
     } else if (!in_use) {
-      state.RunLog.Stamped("WARNING: Could not remove a leftover of an earlier run: " +
-                           EscapeControlCharacters(path) + " -- " + TrimSystemReason(reason));
+      LogWarning(state, "Could not remove a leftover of an earlier run: " +
+                            EscapeControlCharacters(path) + " -- " + TrimSystemReason(reason));
     }
   }
 }

@@ -8,24 +8,7 @@
 #include "platform/text.h"
 
 namespace orv {
-namespace {
-
-// An error's description on one line: the server's messages start with, and may hold,
-// line breaks, which become single spaces.
-std::string OneLine(const std::string& text) {
-  std::string line;
-  for (char c : text) {
-    const bool is_break = c == '\r' || c == '\n';
-    if (!is_break) {
-      line += c;
-    } else if (!line.empty() && line.back() != ' ') {
-      line += ' ';
-    }
-  }
-  return TrimText(line);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string NoticeNotSent(const std::string& reason) {
   ConsoleLine("Buckslip NOT Sent.");
@@ -60,7 +43,7 @@ std::string SendBuckslip(RunState& state) {
     ConsoleLine("Buckslip Sent.");
     return std::string();
   } catch (const std::exception& error) {
-    return NoticeNotSent(OneLine(DescribeError(error)));
+    return NoticeNotSent(OnOneLine(DescribeError(error)));
   }
 }
 

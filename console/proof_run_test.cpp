@@ -16,6 +16,7 @@
 #include "fbaccess/fb_test_server.h"
 #include "platform/env.h"
 #include "platform/path.h"
+#include "platform/text.h"
 #include "settings/backup_settings.h"
 #include "zip_testing/outside_readers.h"
 
@@ -127,8 +128,9 @@ TEST_F(ProofRunTest, AGoodRunIsVerifiedTestRestoredAndReported) {
   EXPECT_EQ(status["archive_bytes"], std::to_string(archive_size));
   EXPECT_EQ(status["verified"], "yes");
   EXPECT_EQ(status["test_restore"], "yes");
+  EXPECT_EQ(status["warnings"], "0");
   EXPECT_EQ(status["message"], "Normal Program Termination.");
-  EXPECT_EQ(status.size(), 8u);
+  EXPECT_EQ(status.size(), 9u);
   EXPECT_EQ(outcome.system_log,
             std::vector<std::string>{"ORV_RoveRurare_Console: Backup succeeded: " + archive + ", " +
                                      std::to_string(archive_size) +
@@ -190,11 +192,12 @@ TEST_F(ProofRunTest, ACopySpoiltAfterItWasWrittenIsCaughtAndTheEarlierArchiveSta
   EXPECT_EQ(second.status["result"], "failure");
   EXPECT_EQ(second.status["verified"], "no");
   EXPECT_EQ(second.status["archive"], "");
-  EXPECT_EQ(second.status["message"],
-            "### Abnormal Termination. Backup archive failed verification.");
+  // The verification's failure line says why, before the final message.
+  const std::string reported = EscapeControlCharacters(second.log[second.log.size() - 3]) +
+                               " ### Abnormal Termination. Backup archive failed verification.";
+  EXPECT_EQ(second.status["message"], reported);
   EXPECT_EQ(second.system_log,
-            std::vector<std::string>{"ORV_RoveRurare_Console: Backup failed: ### Abnormal "
-                                     "Termination. Backup archive failed verification."});
+            std::vector<std::string>{"ORV_RoveRurare_Console: Backup failed: " + reported});
 }
 
 // A run that cannot reach the server still leaves its failure for monitoring.
@@ -203,13 +206,18 @@ TEST_F(ProofRunTest, AWrongPortWritesAFailedStatus) {
   Outcome outcome = RunOnce();
   EXPECT_TRUE(outcome.state->FailureFlag);
   EXPECT_EQ(outcome.status["result"], "failure");
-  EXPECT_EQ(outcome.status["message"], "### Abnormal Termination. Database connection failed.");
+  // The connection's failure line says why, before the final message.
+  ASSERT_GE(outcome.log.size(), 3u);
+  const std::string& failure = outcome.log[outcome.log.size() - 3];
+  EXPECT_TRUE(failure.starts_with("### Could not connect to database: EFBError: ")) << failure;
+  const std::string reported =
+      EscapeControlCharacters(failure) + " ### Abnormal Termination. Database connection failed.";
+  EXPECT_EQ(outcome.status["message"], reported);
   EXPECT_EQ(outcome.status["verified"], "no");
   EXPECT_EQ(outcome.status["test_restore"], "no");
   EXPECT_EQ(outcome.status["archive_bytes"], "0");
   EXPECT_EQ(outcome.system_log,
-            std::vector<std::string>{"ORV_RoveRurare_Console: Backup failed: ### Abnormal "
-                                     "Termination. Database connection failed."});
+            std::vector<std::string>{"ORV_RoveRurare_Console: Backup failed: " + reported});
   EXPECT_EQ(EntryNames(destination_.path()), std::vector<std::string>{});
 }
 

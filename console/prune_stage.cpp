@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "console/run_warning.h"
 #include "platform/calendar.h"
 #include "platform/env.h"
 #include "platform/path.h"
@@ -41,10 +42,10 @@ bool IsDatedArchiveName(const std::string& name) {
 void PruneDatedBackups(RunState& state) {
   Env* env = Env::Current();
   if (!state.Plan.naming.retention_valid) {
-    state.RunLog.Stamped("WARNING: \"Backup Limit\" of \"" +
-                         EscapeControlCharacters(state.Plan.naming.limit_text) +
-                         "\" is not a whole number of days from 1 to 9999: no dated backups "
-                         "pruned.");
+    LogWarning(state, "\"Backup Limit\" of \"" +
+                          EscapeControlCharacters(state.Plan.naming.limit_text) +
+                          "\" is not a whole number of days from 1 to 9999: no dated backups "
+                          "pruned.");
     return;
   }
   state.RunLog.Stamped("Pruning dated backups older than " +
@@ -69,8 +70,10 @@ void PruneDatedBackups(RunState& state) {
                            std::to_string(age) + " days old).");
       ++removed;
     } else {
-      state.RunLog.Stamped("  WARNING: Could not delete " + EscapeControlCharacters(entry.name) +
-                           " -- " + TrimSystemReason(reason));
+      LogWarning(state,
+                 "Could not delete " + EscapeControlCharacters(entry.name) + " -- " +
+                     TrimSystemReason(reason),
+                 "  ");
     }
   }
   state.RunLog.Stamped("Pruning complete. " + std::to_string(removed) + " file(s) removed.");

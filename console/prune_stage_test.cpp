@@ -97,6 +97,7 @@ TEST_F(PruneTest, ALimitThatIsNoWholeNumberOfDaysFromOneTo9999PrunesNothing) {
               std::vector<std::string>{std::string("WARNING: \"Backup Limit\" of \"") + limit +
                                        "\" is not a whole number of days from 1 to 9999: no "
                                        "dated backups pruned."});
+    EXPECT_EQ(state.NoticeWarnings, UnstampedLines(state.RunLog.Lines())) << "one warning";
   }
 }
 
@@ -118,6 +119,11 @@ TEST_F(PruneTest, AnArchiveThatCannotBeDeletedGivesTheReasonAndIsNotCounted) {
                 "  Deleted old backup: ORV3BAK_20240103_0100.ZIP (72 days old).",
                 "Pruning complete. 1 file(s) removed.",
             }));
+  // The notice repeats both warnings, without the log's indent.
+  EXPECT_EQ(state_.NoticeWarnings,
+            (std::vector<std::string>{
+                "WARNING: Could not delete ORV3BAK_20240101_0100.ZIP -- Permission denied",
+                "WARNING: Could not delete ORV3BAK_20240102_0100.ZIP -- Permission denied"}));
   EXPECT_TRUE(Exists("ORV3BAK_20240101_0100.ZIP"));
   EXPECT_TRUE(Exists("ORV3BAK_20240102_0100.ZIP"));
 }

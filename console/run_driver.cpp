@@ -15,6 +15,8 @@
 #include "console/run_connection.h"
 #include "console/run_log.h"
 #include "console/run_stop.h"
+#include "console/run_warning.h"
+#include "console/settings_warnings.h"
 #include "console/test_restore_stage.h"
 #include "console/unless_stopped.h"
 #include "fbaccess/client_library.h"
@@ -69,6 +71,7 @@ StageResult Connect(RunState& state) {
 StageResult CheckSettings(RunState& state) {
   if (state.Plan.destination == kInvalidSetting) {
     state.RunLog.BareStamped("### Config file incomplete. Run ORV3 Scheduled Backup Setup to fix.");
+    state.RunLog.BareStamped(MissingDestinationLine(state.Plan));
     return AbnormalEnding("### Abnormal Termination.");
   }
   Env* env = Env::Current();
@@ -177,14 +180,12 @@ StageResult RunSteps(RunState& state, bool& copied) {
   }
   state.ClientLibraryTrusted = true;
   if (state.Plan.time_limit_cut_from != 0) {
-    const std::string warning =
-        std::string("WARNING: \"") + settings_key::kBackupTimeLimit + "\" of " +
-        std::to_string(state.Plan.time_limit_cut_from) +
-        " minutes is more than ten years: " + std::to_string(state.Plan.time_limit_minutes) +
-        " minutes used.";
-    state.RunLog.Stamped(warning);
-    state.NoticeWarnings.push_back(warning);
+    LogWarning(state, std::string("\"") + settings_key::kBackupTimeLimit + "\" of " +
+                          std::to_string(state.Plan.time_limit_cut_from) +
+                          " minutes is more than ten years: " +
+                          std::to_string(state.Plan.time_limit_minutes) + " minutes used.");
   }
+  WarnOfSettings(state);
   StartTimeLimit(state, state.StartTime, state.Plan.time_limit_minutes);
 
   // Starts during the backup and ends in the compression stage; its thread is waited
@@ -199,6 +200,7 @@ StageResult RunSteps(RunState& state, bool& copied) {
       },
       [&] { return Connect(state); },
       [&] { return TakeRunSettings(state); },
+      [&] { return WarnOfUnlistedNotifyUser(state); },
       [&] { return DeletePriorWorkingFiles(state); },
       [&] { return PrepareBackupFolder(state); },
       [&] { return RunDatabaseBackup(state, compression); },
@@ -248,6 +250,8 @@ RunEnding RunToEnding(RunState& state) {
   }
   if (!ending) return RunEnding{"Normal Program Termination.", false, true};
   if (ending->stopped) RemoveWorkingFiles(state);
+  // Monitoring shows why beside the final message, which often says only that it failed.
+  if (ending->failed) ending->reason = state.RunLog.FirstFailureLine();
   return *ending;
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "console/test_support.h"
@@ -72,6 +73,10 @@ TEST_F(RunDriverTest, EverySettingsFailureStopsWithItsLines) {
   const std::string kSameFolder =
       "2:05:09.042 pm: ### Backup destination is the current directory, where the next run "
       "deletes the working archive.";
+  const std::string kDriveMissing =
+      "2:05:09.042 pm: ### \"Backup Drive\" is missing from [Console Backup].";
+  const std::string kDriveInvalid =
+      "2:05:09.042 pm: ### \"Backup Drive\" in [Console Backup] holds INVALID.";
   const std::string kStop = "### Abnormal Termination.";
   const std::string kStopConnection = "### Abnormal Termination. Missing database connection info.";
   struct Case {
@@ -80,6 +85,7 @@ TEST_F(RunDriverTest, EverySettingsFailureStopsWithItsLines) {
     std::string failure_line;
     std::string message;
     std::string console_first;  // the console's output before the closing part
+    std::string key_line = "";  // the line after the failure line that names a key
     // The settings name the database and whom to tell: the run tries to connect to store
     // its notice (the library named cannot be loaded here).
     bool notice_tried = false;
@@ -90,21 +96,21 @@ TEST_F(RunDriverTest, EverySettingsFailureStopsWithItsLines) {
        "to create it.",
        kStop, ""},
       {"Backup Drive missing", Settings{{settings_key::kBackupDrive, std::nullopt}}, kIncomplete,
-       kStop, "", true},
+       kStop, "", kDriveMissing, true},
       {"Backup Drive INVALID", Settings{{settings_key::kBackupDrive, "INVALID"}}, kIncomplete,
-       kStop, "", true},
+       kStop, "", kDriveInvalid, true},
       {"Backup Drive quoted INVALID", Settings{{settings_key::kBackupDrive, " \"INVALID\" "}},
-       kIncomplete, kStop, "", true},
+       kIncomplete, kStop, "", kDriveInvalid, true},
       {"destination folder missing", Settings{{settings_key::kBackupDrive, "/nonexistent/backups"}},
-       kNoFolder, kStop, "*** Invalid backup destination. Can't continue.\r\n", true},
+       kNoFolder, kStop, "*** Invalid backup destination. Can't continue.\r\n", "", true},
       {"destination is a file",
        Settings{{settings_key::kBackupDrive, program_ / "ORV_ConsoleBackup.ini"}}, kNoFolder, kStop,
-       "*** Invalid backup destination. Can't continue.\r\n", true},
+       "*** Invalid backup destination. Can't continue.\r\n", "", true},
       {"destination is the current directory",
        Settings{{settings_key::kBackupDrive, cwd_.folder().path()}}, kSameFolder, kStop,
-       "*** Invalid backup destination. Can't continue.\r\n", true},
+       "*** Invalid backup destination. Can't continue.\r\n", "", true},
       {"destination resolves to the current directory", Settings{{settings_key::kBackupDrive, "."}},
-       kSameFolder, kStop, "*** Invalid backup destination. Can't continue.\r\n", true},
+       kSameFolder, kStop, "*** Invalid backup destination. Can't continue.\r\n", "", true},
       {"Host missing", Settings{{settings_key::kHost, std::nullopt}}, kNoConnectionInfo,
        kStopConnection, ""},
       {"Host INVALID", Settings{{settings_key::kHost, "INVALID"}}, kNoConnectionInfo,
@@ -123,6 +129,7 @@ TEST_F(RunDriverTest, EverySettingsFailureStopsWithItsLines) {
     env.locale = LocaleInfo::English();
     env.executable_path = program_ / "ORV_RoveRurare_Console";
     Env::Default()->RemoveFile(program_ / "ORV_ConsoleBackup.ini");
+    Env::Default()->RemoveFile(cwd_ / "ORV_Backup.status");
     if (c.changes) {
       WriteSettings(Complete(), *c.changes);
     }
@@ -134,6 +141,7 @@ TEST_F(RunDriverTest, EverySettingsFailureStopsWithItsLines) {
         "/nonexistent/libfbclient.so.2";
     std::vector<std::string> expected = kLogStart;
     expected.push_back(c.failure_line);
+    if (!c.key_line.empty()) expected.push_back(c.key_line);
     if (c.notice_tried) {
       expected.push_back("[2:05:09.142 pm]: Connecting to database to store the failure notice.");
       expected.push_back("[2:05:09.142 pm]: ### Completion message NOT sent: " + not_connected);
@@ -142,6 +150,18 @@ TEST_F(RunDriverTest, EverySettingsFailureStopsWithItsLines) {
     }
     expected.push_back(c.message);
     EXPECT_EQ(Log(), expected);
+    // Monitoring gets the failure line, without its stamp, before the final message.
+    const std::string reported =
+        c.failure_line.substr(std::string("2:05:09.042 pm: ").size()) + " " + c.message;
+    EXPECT_EQ(env.system_log,
+              std::vector<std::string>{"ORV_RoveRurare_Console: Backup failed: " + reported});
+    if (c.changes) {
+      std::map<std::string, std::string> status = StatusValues(cwd_ / "ORV_Backup.status");
+      EXPECT_EQ(status["message"], reported);
+      EXPECT_EQ(status["warnings"], "0");
+    } else {
+      EXPECT_FALSE(Env::Default()->FileExists(cwd_ / "ORV_Backup.status"));
+    }
     EXPECT_TRUE(state.FailureFlag);
     EXPECT_EQ(env.beeps, 1);
     const std::string notice_console = c.notice_tried

@@ -16,6 +16,10 @@ struct RunEnding {
   bool stamped = false;
   // A stop signal or the time limit ended the run before its end.
   bool stopped = false;
+  // Of a failed run: the text of the first line the run logged before its ending that
+  // begins with "###" (the line that says why), without its stamp; empty when there was
+  // none. Monitoring gets it before the message.
+  std::string reason = {};
 };
 
 // A failed end with its "### Abnormal Termination" message.

@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "console/run_driver.h"
+#include "console/run_status.h"
 #include "console/test_support.h"
 #include "fbaccess/fb_connection.h"
 #include "fbaccess/fb_query.h"
@@ -19,6 +20,7 @@
 #include "platform/path.h"
 #include "platform/test_attacker.h"
 #include "platform/test_mount.h"
+#include "platform/text.h"
 #include "settings/backup_settings.h"
 
 namespace orv {
@@ -304,6 +306,12 @@ TEST_F(FirebirdRunTest, FailuresAfterConnectingStopWithTheirLines) {
     EXPECT_TRUE(std::regex_match(log[log.size() - 2], std::regex(c.notice_line)))
         << log[log.size() - 2];
     EXPECT_EQ(log.back(), c.message);
+    // Monitoring gets the failure line without its stamp, then the final message.
+    const std::string reported =
+        EscapeControlCharacters(Unstamped(log[log.size() - 3])) + " " + c.message;
+    EXPECT_EQ(StatusValues(cwd_ / StatusFileName)["message"], reported);
+    EXPECT_EQ(env.system_log,
+              std::vector<std::string>{"ORV_RoveRurare_Console: Backup failed: " + reported});
     EXPECT_TRUE(state.FailureFlag);
     EXPECT_TRUE(env.console.ends_with(c.notice + "\r\n### Read ORV_Backup.log.\r\n\r\n\r\n" +
                                       "This window closes automatically." + std::string(30, '>')))
@@ -520,6 +528,177 @@ TEST_F(FirebirdRunTest, AMountedDestinationTakesTheArchive) {
   EXPECT_EQ(Run(), 0);
   EXPECT_FALSE(state_.FailureFlag) << ::testing::PrintToString(Log());
   EXPECT_EQ(EntryNames(mount_point), std::vector<std::string>{"ORV3BAK1.ZIP"});
+}
+
+// The WARNING lines of a log, without their stamps.
+std::vector<std::string> WarningLines(const std::vector<std::string>& log) {
+  std::vector<std::string> warnings;
+  for (const std::string& line : log) {
+    const std::string text = Unstamped(line);
+    if (text.find("WARNING: ") != std::string::npos) warnings.push_back(text);
+  }
+  return warnings;
+}
+
+// The notice's warnings: each after an empty line at the end of the remarks.
+std::string NoticeTail(const std::vector<std::string>& warnings) {
+  std::string tail;
+  for (const std::string& warning : warnings) tail += "\r\n\r\n" + warning;
+  return tail;
+}
+
+// Settings edited by hand that change what the run does without stopping it: each gets
+// a WARNING line in the log, the notice repeats them, and monitoring counts them. The
+// run still succeeds and names its archive as the settings say.
+TEST_F(FirebirdRunTest, HandEditsThatChangeTheRunAreWarnedOfAndTheRunStillSucceeds) {
+  const std::string unknown_key =
+      "WARNING: Unknown key \"Backup Drvie\" in [Console Backup] of ORV_ConsoleBackup.ini is "
+      "ignored.";
+  const std::string remote_manager =
+      "WARNING: \"Backup Manager\" \"KDAVIS\" is not among the application's users that the "
+      "setup window lists: the notice goes to a user who may never read it.";
+  struct Case {
+    const char* name;
+    ConsoleSettings changes;
+    std::string archive;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"a misspelt key", {{"Backup Drvie", "/elsewhere"}}, "ORV3BAK1.ZIP", {unknown_key}},
+      {"a naming mode in lower case",
+       {{settings_key::kNamingMode, "dated"}},
+       "ORV3BAK1.ZIP",
+       {"WARNING: \"Backup Naming Mode\" of \"dated\" is not Dated, Numbered or Fixed: numbered "
+        "names ORV3BAK1.ZIP to ORV3BAK3.ZIP are used."}},
+      {"a misspelt naming mode without a limit",
+       {{settings_key::kNamingMode, "Dateed"}, {settings_key::kBackupLimit, "0"}},
+       "ORV3BAK.ZIP",
+       {"WARNING: \"Backup Naming Mode\" of \"Dateed\" is not Dated, Numbered or Fixed: the "
+        "fixed name ORV3BAK.ZIP is used."}},
+      {"a manager who works remotely",
+       {{settings_key::kManager, "KDAVIS"}},
+       "ORV3BAK1.ZIP",
+       {remote_manager}},
+      {"a manager in other letters",
+       {{settings_key::kManager, "admin"}},
+       "ORV3BAK1.ZIP",
+       {"WARNING: \"Backup Manager\" \"admin\" is not among the application's users as the "
+        "setup window lists them, which spell it \"ADMIN\": the notice goes to \"admin\"."}},
+      {"a retention that prunes nothing",
+       {{settings_key::kNamingMode, "Dated"}, {settings_key::kBackupLimit, "0"}},
+       "ORV3BAK_20240305_1405.ZIP",
+       {"WARNING: \"Backup Limit\" of \"0\" is not a whole number of days from 1 to 9999: no "
+        "dated backups pruned."}},
+      {"three at once",
+       {{"Backup Drvie", "/elsewhere"},
+        {settings_key::kManager, "KDAVIS"},
+        {settings_key::kNamingMode, "Numberd"}},
+       "ORV3BAK1.ZIP",
+       {unknown_key,
+        "WARNING: \"Backup Naming Mode\" of \"Numberd\" is not Dated, Numbered or Fixed: "
+        "numbered names ORV3BAK1.ZIP to ORV3BAK3.ZIP are used.",
+        remote_manager}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestEnv env;
+    env.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
+    env.locale = LocaleInfo::English();
+    env.executable_path = env_.executable_path;
+    TempFolder destination;
+    ConsoleSettings changes = c.changes;
+    changes[settings_key::kBackupDrive] = destination.path();
+    WriteSettings(changes);
+    const int64_t before = GeneratorValue();
+    RunState state;
+    EXPECT_EQ(RunToExit([&] { RunUnattendedBackup(state); }), 0);
+
+    const std::vector<std::string> log = Log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_FALSE(state.FailureFlag) << ::testing::PrintToString(log);
+    EXPECT_EQ(Unstamped(log.back()), "Normal Program Termination.");
+    EXPECT_EQ(WarningLines(log), c.warnings);
+    EXPECT_EQ(EntryNames(destination.path()), std::vector<std::string>{c.archive});
+
+    const std::vector<NoticeRow> rows = NoticesAbove(before);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].subject, "Scheduled Backup SUCCESS.");
+    // The notice goes to the manager as written, listed or not.
+    const auto manager = c.changes.find(settings_key::kManager);
+    EXPECT_EQ(rows[0].to, manager == c.changes.end() ? "ADMIN" : *manager->second);
+    EXPECT_TRUE(rows[0].remarks.ends_with("do a manual backup." + NoticeTail(c.warnings)))
+        << rows[0].remarks;
+
+    std::map<std::string, std::string> status = StatusValues(cwd_ / StatusFileName);
+    EXPECT_EQ(status["result"], "success");
+    EXPECT_EQ(status["warnings"], std::to_string(c.warnings.size()));
+    const std::string archive = destination / c.archive;
+    EXPECT_EQ(env.system_log,
+              std::vector<std::string>{"ORV_RoveRurare_Console: Backup succeeded: " + archive +
+                                       ", " + std::to_string(FileContents(archive).size()) +
+                                       " bytes, verified: yes, test restore: no, with " +
+                                       std::to_string(c.warnings.size()) + " warning(s)."});
+  }
+}
+
+// A list of users that the run may not read does not fail the run: the warning says why
+// the manager was not looked for, and the notice is still stored.
+TEST_F(FirebirdRunTest, AUserListThatCannotBeReadIsWarnedOf) {
+  ASSERT_EQ(RunIsql(db_->path(), "REVOKE SELECT ON PRODUCERS FROM USER ORVAPP;\nCOMMIT;").exit_code,
+            0);
+  WriteSettings();
+  const int64_t before = GeneratorValue();
+  EXPECT_EQ(Run(), 0);
+  const std::vector<std::string> log = Log();
+  EXPECT_FALSE(state_.FailureFlag) << ::testing::PrintToString(log);
+  const std::vector<std::string> warnings = WarningLines(log);
+  ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(log);
+  EXPECT_TRUE(warnings[0].starts_with(
+      "WARNING: The application's users could not be listed, so \"Backup Manager\" \"ADMIN\" "
+      "was not looked for among them: EFBError: no permission for SELECT access to TABLE "
+      "PRODUCERS"))
+      << warnings[0];
+  EXPECT_EQ(warnings[0].find_first_of("\r\n"), std::string::npos) << "one line";
+  const std::vector<NoticeRow> rows = NoticesAbove(before);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_TRUE(rows[0].remarks.ends_with(NoticeTail(warnings))) << rows[0].remarks;
+  EXPECT_EQ(StatusValues(cwd_ / StatusFileName)["warnings"], "1");
+}
+
+// A run that fails still counts and repeats its warnings; monitoring gets the failure's
+// own line before the final message.
+TEST_F(FirebirdRunTest, AFailedRunCarriesItsWarningsAndItsReason) {
+  WriteSettings({{"Backup Drvie", "/elsewhere"}});
+  state_.ServicePasswordOverride = "not-the-password";
+  const int64_t before = GeneratorValue();
+  EXPECT_EQ(Run(), 0);
+  const std::vector<std::string> log = Log();
+  EXPECT_TRUE(state_.FailureFlag);
+  const std::string warning =
+      "WARNING: Unknown key \"Backup Drvie\" in [Console Backup] of ORV_ConsoleBackup.ini is "
+      "ignored.";
+  EXPECT_EQ(WarningLines(log), std::vector<std::string>{warning});
+  const std::vector<NoticeRow> rows = NoticesAbove(before);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].subject, "Scheduled Backup FAILED");
+  EXPECT_TRUE(rows[0].remarks.starts_with("UNATTENDED BACKUP FAILED ")) << rows[0].remarks;
+  EXPECT_TRUE(rows[0].remarks.ends_with(
+      "\r\n### Abnormal Termination. Backup service failed.\r\n\r\n" + warning))
+      << rows[0].remarks;
+
+  auto failure = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+    return Unstamped(line).starts_with("### ");
+  });
+  ASSERT_NE(failure, log.end());
+  EXPECT_TRUE(Unstamped(*failure).starts_with("### Backup service error: EFBError: ")) << *failure;
+  const std::string reported = EscapeControlCharacters(Unstamped(*failure)) +
+                               " ### Abnormal Termination. Backup service failed.";
+  std::map<std::string, std::string> status = StatusValues(cwd_ / StatusFileName);
+  EXPECT_EQ(status["result"], "failure");
+  EXPECT_EQ(status["warnings"], "1");
+  EXPECT_EQ(status["message"], reported);
+  EXPECT_EQ(env_.system_log,
+            std::vector<std::string>{"ORV_RoveRurare_Console: Backup failed with 1 warning(s): " +
+                                     reported});
 }
 
 }  // namespace

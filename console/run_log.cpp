@@ -42,15 +42,22 @@ void LogLines::Append(std::string line) {
   lines_.push_back(std::move(line));
 }
 
+void LogLines::NoteFailure(std::string_view text) {
+  if (!released_ && text.starts_with("###")) failures_.emplace_back(text);
+}
+
 void LogLines::Stamped(std::string_view text) {
+  NoteFailure(text);
   if (!released_) Append(LogStamp().append(text));
 }
 
 void LogLines::BareStamped(std::string_view text) {
+  NoteFailure(text);
   if (!released_) Append(BareLogStamp().append(text));
 }
 
 void LogLines::Plain(std::string_view text) {
+  NoteFailure(text);
   Append(std::string(text));
 }
 

@@ -43,14 +43,23 @@ class LogLines {
   void Plain(std::string_view text);
 
   const std::vector<std::string>& Lines() const { return lines_; }
+  // The texts (after their stamps) of the lines whose text begins with "###", the mark
+  // of a failure line, in their order. Kept when the lines are released.
+  const std::vector<std::string>& FailureLines() const { return failures_; }
+  // The first of FailureLines (the line that says why); empty when there is none.
+  std::string FirstFailureLine() const {
+    return failures_.empty() ? std::string() : failures_.front();
+  }
   // Clears the lines and drops every later append.
   void Release();
   bool Released() const { return released_; }
 
  private:
   void Append(std::string line);
+  void NoteFailure(std::string_view text);
 
   std::vector<std::string> lines_;
+  std::vector<std::string> failures_;
   bool released_ = false;
   // Writes a line into the attached file; the first one puts the file in place.
   void WriteToFile(const std::string& line);

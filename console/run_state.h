@@ -93,7 +93,8 @@ struct RunState {
 
   // Text of the completion notice, composed by FinishRun.
   std::string CompletionMessage;
-  // Warnings of the run that the notice repeats, one line each.
+  // The run's warnings (console/run_warning.h), one line each: the notice repeats them,
+  // success or failure, and monitoring gets their number.
   std::vector<std::string> NoticeWarnings;
 
   // When the run started, and the time limit in force (the default until the plan's

@@ -30,6 +30,18 @@ std::string Archive(const RunState& state) {
   return state.ArchiveVerified ? EscapeControlCharacters(state.DestinationPath) : "";
 }
 
+// The final message, after the line that says why a failed run failed.
+std::string Message(const RunEnding& ending) {
+  if (!ending.failed || ending.reason.empty() || ending.reason == ending.message) {
+    return EscapeControlCharacters(ending.message);
+  }
+  return EscapeControlCharacters(ending.reason + " " + ending.message);
+}
+
+std::string WarningCount(const RunState& state) {
+  return std::to_string(state.NoticeWarnings.size()) + " warning(s)";
+}
+
 }  // namespace
 
 std::string IsoLocalTime(std::chrono::system_clock::time_point when) {
@@ -61,15 +73,21 @@ std::string StatusFileText(const RunState& state, const RunEnding& ending,
   line("archive_bytes", std::to_string(state.ArchiveVerified ? state.ArchiveBytes : 0));
   line("verified", YesNo(state.ArchiveVerified));
   line("test_restore", TestRestoreWord(state.TestRestoreResult));
-  line("message", EscapeControlCharacters(ending.message));
+  line("warnings", std::to_string(state.NoticeWarnings.size()));
+  line("message", Message(ending));
   return text;
 }
 
 std::string SystemLogLine(const RunState& state, const RunEnding& ending) {
-  if (ending.failed) return "Backup failed: " + EscapeControlCharacters(ending.message);
+  const bool warned = !state.NoticeWarnings.empty();
+  if (ending.failed) {
+    return std::string("Backup failed") + (warned ? " with " + WarningCount(state) : "") + ": " +
+           Message(ending);
+  }
   return "Backup succeeded: " + Archive(state) + ", " + std::to_string(state.ArchiveBytes) +
          " bytes, verified: " + YesNo(state.ArchiveVerified) +
-         ", test restore: " + TestRestoreWord(state.TestRestoreResult) + ".";
+         ", test restore: " + TestRestoreWord(state.TestRestoreResult) +
+         (warned ? ", with " + WarningCount(state) : "") + ".";
 }
 
 bool ReportRunOutcome(const RunState& state, const RunEnding& ending, std::string* reason) {

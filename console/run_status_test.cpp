@@ -35,11 +35,17 @@ class RunStatusTest : public ::testing::Test {
 // Every ending leaves one system-log line; a run that read its settings leaves the status
 // file, replacing the last one, with what monitoring needs to tell success from failure.
 TEST_F(RunStatusTest, EveryEndingIsReportedToMonitoring) {
+  RunEnding connection_failed =
+      AbnormalEnding("### Abnormal Termination. Database connection failed.");
+  connection_failed.reason = "### Could not connect to database: EFBError: \rrefused\r\nsocket";
+  RunEnding reason_is_the_message = AbnormalEnding("### Abnormal Termination. Can't go on.");
+  reason_is_the_message.reason = reason_is_the_message.message;
   struct Case {
     const char* name;
     bool settings_read;
     bool verified;
     TestRestoreOutcome restore;
+    std::vector<std::string> warnings;
     RunEnding ending;
     std::string status;  // the lines after "finished"; empty: no status file written
     std::string system_log;
@@ -48,28 +54,50 @@ TEST_F(RunStatusTest, EveryEndingIsReportedToMonitoring) {
        true,
        true,
        TestRestoreOutcome::kSucceeded,
+       {},
        {"Normal Program Termination.", false, true},
        "archive=/backups/ORV3BAK2.ZIP\narchive_bytes=12345\nverified=yes\ntest_restore=yes\n"
-       "message=Normal Program Termination.\n",
+       "warnings=0\nmessage=Normal Program Termination.\n",
        "ORV_RoveRurare_Console: Backup succeeded: /backups/ORV3BAK2.ZIP, 12345 bytes, verified: "
        "yes, test restore: yes."},
-      {"test restore skipped",
+      {"test restore skipped, with warnings",
        true,
        true,
        TestRestoreOutcome::kSkipped,
+       {"WARNING: Test restore skipped.", "WARNING: Unknown key."},
        {"Normal Program Termination.", false, true},
        "archive=/backups/ORV3BAK2.ZIP\narchive_bytes=12345\nverified=yes\n"
-       "test_restore=skipped\nmessage=Normal Program Termination.\n",
+       "test_restore=skipped\nwarnings=2\nmessage=Normal Program Termination.\n",
        "ORV_RoveRurare_Console: Backup succeeded: /backups/ORV3BAK2.ZIP, 12345 bytes, verified: "
-       "yes, test restore: skipped."},
-      {"failed before the copy", true, false, TestRestoreOutcome::kNotRun,
-       AbnormalEnding("### Abnormal Termination. Database connection failed."),
-       "archive=\narchive_bytes=0\nverified=no\ntest_restore=no\n"
-       "message=### Abnormal Termination. Database connection failed.\n",
-       "ORV_RoveRurare_Console: Backup failed: ### Abnormal Termination. Database connection "
-       "failed."},
-      {"failed before reading the settings", false, false, TestRestoreOutcome::kNotRun,
-       AbnormalEnding("### Abnormal Termination."), "",
+       "yes, test restore: skipped, with 2 warning(s)."},
+      {"failed before the copy, with its reason and a warning",
+       true,
+       false,
+       TestRestoreOutcome::kNotRun,
+       {"WARNING: Unknown key."},
+       connection_failed,
+       "archive=\narchive_bytes=0\nverified=no\ntest_restore=no\nwarnings=1\n"
+       "message=### Could not connect to database: EFBError: \\x0Drefused\\x0D\\x0Asocket ### "
+       "Abnormal Termination. Database connection failed.\n",
+       "ORV_RoveRurare_Console: Backup failed with 1 warning(s): ### Could not connect to "
+       "database: EFBError: \\x0Drefused\\x0D\\x0Asocket ### Abnormal Termination. Database "
+       "connection failed."},
+      {"failed with the final message as its reason",
+       true,
+       false,
+       TestRestoreOutcome::kNotRun,
+       {},
+       reason_is_the_message,
+       "archive=\narchive_bytes=0\nverified=no\ntest_restore=no\nwarnings=0\n"
+       "message=### Abnormal Termination. Can't go on.\n",
+       "ORV_RoveRurare_Console: Backup failed: ### Abnormal Termination. Can't go on."},
+      {"failed before reading the settings",
+       false,
+       false,
+       TestRestoreOutcome::kNotRun,
+       {},
+       AbnormalEnding("### Abnormal Termination."),
+       "",
        "ORV_RoveRurare_Console: Backup failed: ### Abnormal Termination."},
   };
   for (const Case& c : cases) {
@@ -85,6 +113,7 @@ TEST_F(RunStatusTest, EveryEndingIsReportedToMonitoring) {
     state.ArchiveVerified = c.verified;
     state.ArchiveBytes = c.verified ? 12345 : 0;
     state.TestRestoreResult = c.restore;
+    state.NoticeWarnings = c.warnings;
     const auto finishing = *env_.fixed_clock;
     EXPECT_EQ(RunToExit([&] { FinishRun(state, c.ending); }), 0);
 

@@ -7,6 +7,7 @@
 #include "console/database_accounts.h"
 #include "console/pauses.h"
 #include "console/run_stop.h"
+#include "console/run_warning.h"
 #include "fbaccess/fb_connection.h"
 #include "fbaccess/fb_query.h"
 #include "fbaccess/restore_service.h"
@@ -182,12 +183,9 @@ StageResult TestRestoreBackup(RunState& state) {
   int64_t free_bytes = 0;
   if (!env->FreeBytes(folder, &free_bytes)) free_bytes = 0;
   if (free_bytes < 2 * backup_size) {
-    const std::string warning = "WARNING: Test restore skipped: " + std::to_string(free_bytes) +
-                                " bytes free in " + EscapeControlCharacters(folder) +
-                                ", twice the backup file's " + std::to_string(backup_size) +
-                                " bytes needed.";
-    state.RunLog.Stamped(warning);
-    state.NoticeWarnings.push_back(warning);
+    LogWarning(state, "Test restore skipped: " + std::to_string(free_bytes) + " bytes free in " +
+                          EscapeControlCharacters(folder) + ", twice the backup file's " +
+                          std::to_string(backup_size) + " bytes needed.");
     state.TestRestoreResult = TestRestoreOutcome::kSkipped;
     return std::nullopt;
   }

@@ -51,6 +51,19 @@ std::string TrimSystemReason(std::string reason) {
   return reason;
 }
 
+std::string OnOneLine(std::string_view text) {
+  std::string line;
+  for (char c : text) {
+    const bool is_break = c == '\r' || c == '\n';
+    if (!is_break) {
+      line += c;
+    } else if (!line.empty() && line.back() != ' ') {
+      line += ' ';
+    }
+  }
+  return TrimText(line);
+}
+
 std::string EscapeControlCharacters(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string escaped;

@@ -27,5 +27,9 @@ std::string EscapeControlCharacters(std::string_view text);
 // The system's reason text of a failed operation without its trailing blanks, line
 // breaks and periods, to stand inside a sentence.
 std::string TrimSystemReason(std::string reason);
+// The text on one line: each run of line breaks (CR and LF) becomes a single space
+// where no space stands already, and the result is trimmed as TrimText trims. A
+// server's message, which starts with and may hold line breaks, so fits in a sentence.
+std::string OnOneLine(std::string_view text);
 
 }  // namespace orv

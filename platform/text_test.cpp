@@ -43,6 +43,13 @@ TEST(TextTest, SystemReasonLosesTrailingBlanksLineBreaksAndPeriods) {
   EXPECT_EQ(TrimSystemReason("v1.2 is in use"), "v1.2 is in use");
 }
 
+TEST(TextTest, LineBreaksBecomeSingleSpaces) {
+  EXPECT_EQ(OnOneLine("\rUnable to complete network request\r\nto host \"db1\".\n"),
+            "Unable to complete network request to host \"db1\".");
+  EXPECT_EQ(OnOneLine("one \r\ntwo\n\n\nthree"), "one two three");
+  EXPECT_EQ(OnOneLine("a\tb"), "a\tb");
+}
+
 TEST(TextTest, ControlCharactersAreEscapedAndNothingElse) {
   EXPECT_EQ(EscapeControlCharacters("a\nb\r\t\x7F\x01"), "a\\x0Ab\\x0D\\x09\\x7F\\x01");
   EXPECT_EQ(EscapeControlCharacters("Caf\xC3\xA9 \\x0A.txt"), "Caf\xC3\xA9 \\x0A.txt");

@@ -1,6 +1,15 @@
 #include "settings/backup_settings.h"
 
+#include "platform/text.h"
+
 namespace orv {
+
+bool IsSettingsKey(std::string_view key) {
+  for (std::string_view known : settings_key::kAll) {
+    if (SameTextIgnoringCase(known, key)) return true;
+  }
+  return false;
+}
 
 BackupSettings BackupSettings::ConsoleDefaults() {
   BackupSettings defaults;
@@ -23,13 +32,17 @@ BackupSettings BackupSettings::SetupDefaults(int32_t shown_limit) {
 
 BackupSettings ReadBackupSettings(const SettingsFile& file, const BackupSettings& defaults) {
   namespace key = settings_key;
-  const SettingsSection values =
-      file.ReadSection(kSettingsSection,
-                       {key::kHost, key::kAlias, key::kDataPath, key::kClientLibrary, key::kPort,
-                        key::kBackupDrive, key::kNamingMode, key::kBackupLimit, key::kDocMan,
-                        key::kManager, key::kNotifyErrorsOnly, key::kBackupTime, key::kBackupNumber,
-                        key::kTestRestore, key::kCompressionThreads, key::kBackupTimeLimit});
   BackupSettings read;
+  const SettingsSection values =
+      file.ReadSection(kSettingsSection, key::kAll, [&read](std::string_view written) {
+        if (IsSettingsKey(written)) return;
+        if (read.unknown_keys.size() < kMostUnknownKeysNamed) {
+          read.unknown_keys.emplace_back(written);
+        } else {
+          ++read.more_unknown_keys;
+        }
+      });
+  read.backup_drive_missing = !values.Holds(key::kBackupDrive);
   read.backup_drive = values.ReadText(key::kBackupDrive, defaults.backup_drive);
   read.host = values.ReadText(key::kHost, defaults.host);
   read.port = values.ReadText(key::kPort, defaults.port);

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "settings/settings_file.h"
 
@@ -37,11 +40,25 @@ inline constexpr char kBackupNumber[] = "Backup Number";
 inline constexpr char kTestRestore[] = "Backup Test Restore";
 inline constexpr char kCompressionThreads[] = "Backup Compression Threads";
 inline constexpr char kBackupTimeLimit[] = "Backup Time Limit";
+
+// Every key above: the keys the setup window writes (the console reads some of them
+// only to tell them from keys nobody reads) and the keys set by hand or by the console.
+inline const std::initializer_list<std::string_view> kAll = {
+    kHost,         kAlias,       kDataPath,           kClientLibrary,
+    kPort,         kBackupDrive, kNamingMode,         kBackupLimit,
+    kDocMan,       kManager,     kNotifyErrorsOnly,   kBackupTime,
+    kBackupNumber, kTestRestore, kCompressionThreads, kBackupTimeLimit};
 }  // namespace settings_key
+
+// Whether key is one of settings_key::kAll, letter case aside as the file compares keys.
+bool IsSettingsKey(std::string_view key);
 
 // "Backup Naming Mode": only this exact text selects dated archive names.
 inline constexpr char kDatedNamingMode[] = "Dated";
 inline constexpr char kNumberedNamingMode[] = "Numbered";
+// Written by hand for the fixed name; like "Numbered", it leaves the choice between
+// numbered names and the fixed one to "Backup Limit".
+inline constexpr char kFixedNamingMode[] = "Fixed";
 
 // What the console reads for a missing destination or host: either stops the run.
 inline constexpr char kInvalidSetting[] = "INVALID";
@@ -91,6 +108,14 @@ struct BackupSettings {
   // "Backup Time Limit": minutes after its start by which a run must have ended.
   int32_t backup_time_limit = kDefaultBackupTimeLimit;
 
+  // What the file's section holds besides the values: whether "Backup Drive" is there
+  // at all, and the keys that are none of settings_key's (a misspelt key, which nobody
+  // reads), as spelled, in the file's order. Only the first kMostUnknownKeysNamed are
+  // kept; more_unknown_keys counts the rest.
+  bool backup_drive_missing = false;
+  std::vector<std::string> unknown_keys;
+  size_t more_unknown_keys = 0;
+
   // What the console program assumes for a missing key: "INVALID" for the destination
   // and the host (both stop the run), the port 3050, numbered names, a limit of 1,
   // compression on every online core.
@@ -99,6 +124,10 @@ struct BackupSettings {
   // the limit the window already shows, 02:00, notices on errors only.
   static BackupSettings SetupDefaults(int32_t shown_limit);
 };
+
+// The unknown keys that BackupSettings names; a file full of them would otherwise make
+// as many lines in the run's log and notice.
+inline constexpr size_t kMostUnknownKeysNamed = 10;
 
 // Reads every key from the file, which is read once; a missing key keeps its value from
 // defaults. The number and flag keys follow SettingsFile's number rule.

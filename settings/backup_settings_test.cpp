@@ -89,6 +89,51 @@ TEST(BackupSettingsTest, MissingKeysTakeEachProgramsDefaults) {
   EXPECT_TRUE(setup.notify_errors_only);
 }
 
+// Keys that nobody reads are kept as written, up to kMostUnknownKeysNamed, and counted
+// beyond; a key of either program, in any letter case, is known.
+TEST(BackupSettingsTest, KeysThatNobodyReadsAreNamedAndCounted) {
+  struct Case {
+    const char* name;
+    std::string lines;
+    std::vector<std::string> unknown;
+    size_t more;
+    bool drive_missing;
+  } cases[] = {
+      {"every key of both programs",
+       "Host=h\r\nAlias=a\r\nData Path=/d\r\nClientLibrary=c\r\nPort=1\r\nBackup Drive=/b\r\n"
+       "Backup Naming Mode=Dated\r\nBackup Limit=1\r\nBackup DocMan=0\r\nBackup Manager=M\r\n"
+       "Backup Notify Errors Only=0\r\nBackup Time=02:00\r\nBackup Number=1\r\n"
+       "Backup Test Restore=0\r\nBackup Compression Threads=2\r\nBackup Time Limit=60\r\n",
+       {},
+       0,
+       false},
+      {"a misspelt destination",
+       "Backup Drvie=/b\r\nbackup time=01:00\r\n",
+       {"Backup Drvie"},
+       0,
+       true},
+      {"an empty destination is there", "BACKUP DRIVE=\r\nColour = blue\r\n", {"Colour"}, 0, false},
+      {"more than are named",
+       [] {
+         std::string lines;
+         for (int i = 1; i <= 13; ++i) lines += "k" + std::to_string(i) + "=1\r\n";
+         return lines;
+       }(),
+       {"k1", "k2", "k3", "k4", "k5", "k6", "k7", "k8", "k9", "k10"},
+       3,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    SettingsFile file(dir.Write(kSettingsFileName, "[Console Backup]\r\n" + c.lines));
+    const BackupSettings read = ReadBackupSettings(file, BackupSettings::ConsoleDefaults());
+    EXPECT_EQ(read.unknown_keys, c.unknown);
+    EXPECT_EQ(read.more_unknown_keys, c.more);
+    EXPECT_EQ(read.backup_drive_missing, c.drive_missing);
+  }
+}
+
 // "Backup Time Limit" in minutes; a value that is no number above 0 keeps the 12 hours.
 TEST(BackupSettingsTest, TheTimeLimitIsReadInMinutesAndFallsBackToTwelveHours) {
   struct Case {

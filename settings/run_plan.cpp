@@ -12,6 +12,9 @@ namespace {
 NamingPlan PlanNaming(const BackupSettings& settings) {
   NamingPlan naming;
   naming.mode_text = settings.naming_mode;
+  naming.mode_known = settings.naming_mode == kDatedNamingMode ||
+                      settings.naming_mode == kNumberedNamingMode ||
+                      settings.naming_mode == kFixedNamingMode;
   naming.limit = settings.backup_limit;
   naming.limit_text = settings.backup_limit_text;
   if (settings.naming_mode == kDatedNamingMode) {
@@ -39,6 +42,7 @@ bool IsLocalHost(const std::string& host) {
 RunPlan PlanRun(const BackupSettings& settings) {
   RunPlan plan;
   plan.destination = settings.backup_drive;
+  plan.destination_missing = settings.backup_drive_missing;
   plan.naming = PlanNaming(settings);
   plan.host = settings.host;
   plan.port = settings.port;
@@ -60,6 +64,8 @@ RunPlan PlanRun(const BackupSettings& settings) {
     plan.time_limit_cut_from = plan.time_limit_minutes;
     plan.time_limit_minutes = kLongestBackupTimeLimit;
   }
+  plan.unknown_keys = settings.unknown_keys;
+  plan.more_unknown_keys = settings.more_unknown_keys;
   return plan;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "settings/backup_settings.h"
 
@@ -21,6 +22,9 @@ struct NamingPlan {
   NamingScheme scheme = NamingScheme::kNumbered;
   // "Backup Naming Mode" as written: only the exact text "Dated" selects dated names.
   std::string mode_text;
+  // The mode is one an administrator means (exactly "Dated", "Numbered" or "Fixed"); any
+  // other text ("dated", a typing slip) still names the archive, by the limit alone.
+  bool mode_known = true;
   // "Backup Limit" as read (the default for a value that is no number) and as written,
   // to name a value that is no valid retention.
   int32_t limit = kDefaultBackupLimit;
@@ -35,6 +39,8 @@ struct NamingPlan {
 struct RunPlan {
   // "Backup Drive" as read; "INVALID" when the file has none.
   std::string destination;
+  // The file has no "Backup Drive" at all.
+  bool destination_missing = false;
   NamingPlan naming;
   // Where the database is and how the run reaches it.
   std::string host;  // "INVALID" when the file has none
@@ -60,6 +66,9 @@ struct RunPlan {
   // it was cut (0 otherwise), for the warning that says so.
   int32_t time_limit_minutes = kDefaultBackupTimeLimit;
   int32_t time_limit_cut_from = 0;
+  // Keys of the section that nobody reads, as BackupSettings holds them.
+  std::vector<std::string> unknown_keys;
+  size_t more_unknown_keys = 0;
 };
 
 // The console's plan from the settings as read with BackupSettings::ConsoleDefaults().

@@ -25,6 +25,7 @@ TEST(RunPlanTest, TheNamingSchemeAndItsBoundsComeFromTheModeAndTheLimit) {
     int32_t limit;
     bool retention_valid;
     int32_t last_number;
+    bool mode_known = true;
   } cases[] = {
       {"", NamingScheme::kNumbered, 1, true, 0},
       {"Backup Limit=3\r\nBackup Number=2\r\n", NamingScheme::kNumbered, 3, true, 2},
@@ -39,7 +40,14 @@ TEST(RunPlanTest, TheNamingSchemeAndItsBoundsComeFromTheModeAndTheLimit) {
       {"Backup Naming Mode=Dated\r\nBackup Limit=10000\r\n", NamingScheme::kDated, 10000, false, 0},
       {"Backup Naming Mode=Dated\r\nBackup Limit=0\r\n", NamingScheme::kDated, 0, false, 0},
       // Only the exact word selects dated names.
-      {"Backup Naming Mode=dated\r\nBackup Limit=14\r\n", NamingScheme::kNumbered, 14, true, 0},
+      {"Backup Naming Mode=dated\r\nBackup Limit=14\r\n", NamingScheme::kNumbered, 14, true, 0,
+       false},
+      {"Backup Naming Mode=Numbered\r\nBackup Limit=0\r\n", NamingScheme::kFixed, 0, false, 0},
+      // "Fixed" is a mode an administrator may mean; the limit still chooses the names.
+      {"Backup Naming Mode=Fixed\r\nBackup Limit=0\r\n", NamingScheme::kFixed, 0, false, 0},
+      {"Backup Naming Mode=Fixed\r\nBackup Limit=2\r\n", NamingScheme::kNumbered, 2, true, 0},
+      {"Backup Naming Mode=Dateed\r\nBackup Limit=0\r\n", NamingScheme::kFixed, 0, false, 0, false},
+      {"Backup Naming Mode=\r\n", NamingScheme::kNumbered, 1, true, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines);
@@ -48,7 +56,22 @@ TEST(RunPlanTest, TheNamingSchemeAndItsBoundsComeFromTheModeAndTheLimit) {
     EXPECT_EQ(naming.limit, c.limit);
     EXPECT_EQ(naming.retention_valid, c.retention_valid);
     EXPECT_EQ(naming.last_number, c.last_number);
+    EXPECT_EQ(naming.mode_known, c.mode_known);
   }
+}
+
+// What the run warns of: the keys nobody reads, and a destination that is not there at
+// all rather than one that holds "INVALID".
+TEST(RunPlanTest, ThePlanKnowsTheUnknownKeysAndAMissingDestination) {
+  RunPlan plan = PlanRun(Read("Backup Drvie=/b\r\nHost=h\r\n"));
+  EXPECT_EQ(plan.destination, "INVALID");
+  EXPECT_TRUE(plan.destination_missing);
+  EXPECT_EQ(plan.unknown_keys, std::vector<std::string>{"Backup Drvie"});
+  EXPECT_EQ(plan.more_unknown_keys, 0u);
+  plan = PlanRun(Read("Backup Drive=INVALID\r\n"));
+  EXPECT_EQ(plan.destination, "INVALID");
+  EXPECT_FALSE(plan.destination_missing);
+  EXPECT_TRUE(plan.unknown_keys.empty());
 }
 
 TEST(RunPlanTest, ATimeLimitBeyondTenYearsIsCutAndSaysFromWhat) {

@@ -152,14 +152,16 @@ bool SettingsSection::ReadFlag(std::string_view key, bool default_value) const {
 SettingsFile::SettingsFile(std::string path) : path_(std::move(path)) {}
 
 SettingsSection SettingsFile::ReadSection(std::string_view section,
-                                          std::initializer_list<std::string_view> keys) const {
+                                          std::initializer_list<std::string_view> keys,
+                                          const SectionKeyVisitor& each_key) const {
   std::string contents;
   if (!Env::Current()->ReadFile(path_, &contents)) return SettingsSection();
-  return ReadSectionOfText(contents, section, keys);
+  return ReadSectionOfText(contents, section, keys, each_key);
 }
 
 SettingsSection ReadSectionOfText(std::string_view contents, std::string_view section,
-                                  std::initializer_list<std::string_view> keys) {
+                                  std::initializer_list<std::string_view> keys,
+                                  const SectionKeyVisitor& each_key) {
   SettingsSection read;
   LineWalk walk(contents);
   std::string_view line;
@@ -174,6 +176,7 @@ SettingsSection ReadSectionOfText(std::string_view contents, std::string_view se
     if (!inside) continue;
     auto entry = EntryOf(line);
     if (!entry) continue;
+    if (each_key) each_key(entry->key);
     for (std::string_view key : keys) {
       if (SameTextIgnoringCase(entry->key, key) && !read.Find(key)) {
         read.values_.emplace_back(key, ValueOf(entry->value));

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -36,10 +37,16 @@ ORV_DECLARE_ERROR(EIniFileException, Error);
 // the signed 32-bit range. Nothing for any other text.
 std::optional<int32_t> ParseSettingsNumber(std::string text);
 
+// Called with the key of every entry of the section read, as spelled in the file (the
+// blanks around it removed), in the file's order; a key written twice comes twice.
+using SectionKeyVisitor = std::function<void(std::string_view key)>;
+
 // Values of one section as the file held them when it was read: for each key asked
 // for, the value of its first entry, when there is one.
 class SettingsSection {
  public:
+  // Whether the section holds an entry of the key.
+  bool Holds(std::string_view key) const { return Find(key) != nullptr; }
   // The value of the entry; default_value when the file, the section or the key was
   // missing. An entry with an empty value reads as an empty text.
   std::string ReadText(std::string_view key, std::string_view default_value) const;
@@ -50,7 +57,8 @@ class SettingsSection {
 
  private:
   friend SettingsSection ReadSectionOfText(std::string_view contents, std::string_view section,
-                                           std::initializer_list<std::string_view> keys);
+                                           std::initializer_list<std::string_view> keys,
+                                           const SectionKeyVisitor& each_key);
   const std::string* Find(std::string_view key) const;
 
   std::vector<std::pair<std::string, std::string>> values_;  // key as asked, value
@@ -59,7 +67,8 @@ class SettingsSection {
 // The values of the given keys in the first occurrence of section of a settings file's
 // text, as SettingsFile::ReadSection reads them from the file.
 SettingsSection ReadSectionOfText(std::string_view contents, std::string_view section,
-                                  std::initializer_list<std::string_view> keys);
+                                  std::initializer_list<std::string_view> keys,
+                                  const SectionKeyVisitor& each_key = {});
 
 class SettingsFile {
  public:
@@ -70,9 +79,11 @@ class SettingsFile {
   const std::string& Path() const { return path_; }
 
   // Reads the file once and keeps the values of the given keys in the first occurrence
-  // of section; what else the file holds is not kept.
+  // of section; what else the file holds is not kept. each_key, when given, is shown
+  // every key of that section, so that a caller can tell the keys it does not know.
   SettingsSection ReadSection(std::string_view section,
-                              std::initializer_list<std::string_view> keys) const;
+                              std::initializer_list<std::string_view> keys,
+                              const SectionKeyVisitor& each_key = {}) const;
 
   // One key read on its own, as ReadSection(section, {key}) reads it.
   // The value of the entry; default_value when the file, the section or the key is

@@ -153,6 +153,25 @@ TEST(SettingsFileTest, ReadsValuesByTheFileSyntaxAndTheNumberRule) {
   }
 }
 
+// The keys of a section are shown as written, so that a reader can tell the keys it does
+// not know; only the section's first occurrence counts, as for the values.
+TEST(SettingsFileTest, ShowsEveryKeyOfTheSectionAsWritten) {
+  TempFolder dir;
+  SettingsFile file(
+      dir.Write("ORV_ConsoleBackup.ini",
+                CrLf({"Before=0", "[Other]", "Elsewhere=1", "[ console backup ]",
+                      "  Backup Drvie =/b", "Host=h", "no entry here", "=empty key", "; Port=1",
+                      "host=second", "[Other]", "Later=2", "[Console Backup]", "Again=3"})));
+  std::vector<std::string> keys;
+  const SettingsSection values =
+      file.ReadSection(kSection, {"Host", "Backup Drive"},
+                       [&keys](std::string_view key) { keys.emplace_back(key); });
+  EXPECT_EQ(keys, (std::vector<std::string>{"Backup Drvie", "Host", "", "; Port", "host"}));
+  EXPECT_EQ(values.ReadText("Host", ""), "h");
+  EXPECT_TRUE(values.Holds("host"));
+  EXPECT_FALSE(values.Holds("Backup Drive"));
+}
+
 struct Write {
   std::string section;
   std::string key;

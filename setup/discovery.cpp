@@ -112,16 +112,4 @@ void DiscoverConnection(TFBConnection& connection, const std::string& data_conne
   }
 }
 
-void ListUsers(TFBQuery& query, const std::function<void(const std::string&)>& add) {
-  query.Close();
-  query.SetSQL("Select PK_Producers from Producers where Remote_Worker <> 'Y'");
-  query.ExecuteSelect();
-  query.First();
-  while (!query.Eof()) {
-    add(query.FieldByName("PK_Producers").AsString());
-    query.Next();
-  }
-  query.Close();
-}
-
 }  // namespace orv

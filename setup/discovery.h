@@ -1,9 +1,8 @@
 // Connection discovery: where the business application's database is, taken from its
-// own per-user settings; the database file's path, asked of the server; and the
-// application's users who can be notified.
+// own per-user settings, and the database file's path, asked of the server. The users
+// who can be notified are listed by fbaccess/application_users.h.
 #pragma once
 
-#include <functional>
 #include <string>
 
 namespace orv {
@@ -18,7 +17,6 @@ struct DiscoveredConnection {
 };
 
 class TFBConnection;
-class TFBQuery;
 
 inline constexpr char kCompanyName[] = "Quintara, Inc.";
 inline constexpr char kProductName[] = "Valdane Version 3";
@@ -69,9 +67,5 @@ std::string ClientLibraryPath(const std::string& exe_folder);
 void DiscoverConnection(TFBConnection& connection, const std::string& data_connection_file,
                         std::string* exe_folder, DiscoveredConnection* found,
                         std::string* error_text);
-
-// Runs the users' query on query and hands every user name to add, in the server's
-// order. Errors are raised to the caller; names handed out before stay handed out.
-void ListUsers(TFBQuery& query, const std::function<void(const std::string&)>& add);
 
 }  // namespace orv

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QStyledItemDelegate>
 
+#include "fbaccess/application_users.h"
 #include "fbaccess/fb_connection.h"
 #include "fbaccess/fb_query.h"
 #include "platform/env.h"
@@ -297,7 +298,7 @@ void TSetupForm::FormShow() {
   // Before the users are listed, whose errors would end this handler early.
   CheckDailyTask();
   cboManager->clear();
-  ListUsers(*qGetUsers, [this](const std::string& name) {
+  ListApplicationUsers(*qGetUsers, [this](const std::string& name) {
     cboManager->addItem(ToQt(name));
     // Appending selects nothing (Qt would select the first item): only the
     // preselection below chooses, and it does not run when the listing fails.

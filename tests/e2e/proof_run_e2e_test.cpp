@@ -150,16 +150,19 @@ TEST_F(ProofRunE2eTest, AWrongPortIsReportedAsAFailure) {
 
   std::map<std::string, std::string> status = StatusValues(current_ / "ORV_Backup.status");
   EXPECT_EQ(status["result"], "failure");
-  EXPECT_EQ(status["message"], "### Abnormal Termination. Database connection failed.");
+  // The connection's failure line (its control characters escaped), then the final message.
+  const std::regex reported(
+      "### Could not connect to database: EFBError: \\\\x0D.*Failed to establish a connection.* "
+      "### Abnormal Termination\\. Database connection failed\\.");
+  EXPECT_TRUE(std::regex_match(status["message"], reported)) << status["message"];
   EXPECT_EQ(status["verified"], "no");
   // "<11>": the user facility (1) at the error level (3).
   ASSERT_EQ(system_log.size(), 1u) << ::testing::PrintToString(system_log);
   RecordProperty("system_log", system_log[0]);
-  EXPECT_TRUE(std::regex_match(system_log[0],
-                               std::regex("<11>.* ORV_RoveRurare_Console\\[\\d+\\]: Backup failed: "
-                                          "### Abnormal Termination\\. Database connection "
-                                          "failed\\.")))
+  EXPECT_TRUE(
+      std::regex_search(system_log[0], std::regex("^<11>.* ORV_RoveRurare_Console\\[\\d+\\]: ")))
       << system_log[0];
+  EXPECT_TRUE(system_log[0].ends_with("]: Backup failed: " + status["message"])) << system_log[0];
 }
 
 }  // namespace
