@@ -1,11 +1,11 @@
 #include "platform/cores.h"
 
-#include <unistd.h>
+#include <thread>
 
 namespace orv {
 
 int OnlineCores() {
-  long n = sysconf(_SC_NPROCESSORS_ONLN);
+  const unsigned n = std::thread::hardware_concurrency();
   return n < 1 ? 1 : int(n);
 }
 

@@ -438,9 +438,17 @@ class Env {
   std::optional<std::chrono::system_clock::time_point> deadline_;
 };
 
-// The separator between folders of a path on this platform.
+// The separator between folders of a path on this platform; whether a path may begin
+// with a drive letter and a colon ("C:"), which makes it absolute; whether names that
+// differ only in letter case name different files.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+inline constexpr bool kDriveLetters = true;
+inline constexpr bool kCaseSensitiveFileNames = false;
+#else
 inline constexpr char kPathSeparator = '/';
-// Whether names that differ only in letter case name different files on this platform.
+inline constexpr bool kDriveLetters = false;
 inline constexpr bool kCaseSensitiveFileNames = true;
+#endif
 
 }  // namespace orv

@@ -24,8 +24,15 @@ std::string WithTrailingSeparator(const std::string& path) {
   return path + kPathSeparator;
 }
 
+bool IsAbsolutePath(const std::string& path) {
+  if (!path.empty() && path[0] == kPathSeparator) return true;
+  if (!kDriveLetters || path.size() < 2 || path[1] != ':') return false;
+  const char letter = static_cast<char>(path[0] | 0x20);
+  return letter >= 'a' && letter <= 'z';
+}
+
 std::string PathFrom(const std::string& folder, const std::string& path) {
-  if (!path.empty() && path[0] == kPathSeparator) return path;
+  if (IsAbsolutePath(path)) return path;
   return JoinPath(folder, path);
 }
 

@@ -15,6 +15,10 @@ std::string FileNameOf(const std::string& path);
 std::string JoinPath(const std::string& folder, const std::string& name);
 // The path with one separator at its end.
 std::string WithTrailingSeparator(const std::string& path);
+// Whether path starts at the root of a volume: with a separator, or where the platform
+// has drive letters, with one and a colon ("C:", "C:\\data"; the system resolves the
+// rest of a drive-relative "C:data" itself).
+bool IsAbsolutePath(const std::string& path);
 // path as seen from folder: path itself when it is absolute, otherwise JoinPath(folder,
 // path).
 std::string PathFrom(const std::string& folder, const std::string& path);

@@ -20,6 +20,15 @@ TEST(PathTest, JoinKeepsOneSeparator) {
   EXPECT_EQ(WithTrailingSeparator("/a/"), "/a/");
 }
 
+TEST(PathTest, OnlyARootedPathIsAbsolute) {
+  EXPECT_TRUE(IsAbsolutePath("/etc"));
+  EXPECT_FALSE(IsAbsolutePath("etc"));
+  EXPECT_FALSE(IsAbsolutePath("C:\\data"));
+  EXPECT_FALSE(IsAbsolutePath("C:"));
+  EXPECT_FALSE(IsAbsolutePath(""));
+  EXPECT_EQ(PathFrom("/base", "C:data"), "/base/C:data");
+}
+
 TEST(PathTest, PathFromAFolderKeepsAnAbsolutePath) {
   EXPECT_EQ(PathFrom("/base", "sub/a.txt"), "/base/sub/a.txt");
   EXPECT_EQ(PathFrom("/base/", "a.txt"), "/base/a.txt");

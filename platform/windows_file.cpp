@@ -1,0 +1,163 @@
+#include "platform/windows_file.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/windows_text.h"
+
+namespace orv {
+namespace {
+
+void SetReason(std::string* reason, const std::string& text) {
+  if (reason) *reason = text;
+}
+
+class WindowsFile : public File {
+ public:
+  explicit WindowsFile(HANDLE handle) : handle_(handle) {}
+  ~WindowsFile() override { ::CloseHandle(handle_); }
+  WindowsFile(const WindowsFile&) = delete;
+  WindowsFile& operator=(const WindowsFile&) = delete;
+
+  size_t Read(void* buffer, size_t count) override {
+    size_t done = 0;
+    while (done < count) {
+      const DWORD ask = static_cast<DWORD>(std::min<size_t>(count - done, kMaxTransfer));
+      DWORD moved = 0;
+      if (!::ReadFile(handle_, static_cast<char*>(buffer) + done, ask, &moved, nullptr)) {
+        last_error_ = ::GetLastError();
+        break;
+      }
+      if (moved == 0) break;  // the end of the file
+      done += moved;
+    }
+    return done;
+  }
+
+  size_t Write(const void* buffer, size_t count) override {
+    size_t done = 0;
+    while (done < count) {
+      const DWORD ask = static_cast<DWORD>(std::min<size_t>(count - done, kMaxTransfer));
+      DWORD moved = 0;
+      if (!::WriteFile(handle_, static_cast<const char*>(buffer) + done, ask, &moved, nullptr)) {
+        last_error_ = ::GetLastError();
+        break;
+      }
+      if (moved == 0) break;
+      done += moved;
+    }
+    return done;
+  }
+
+  bool Seek(int64_t position) override {
+    LARGE_INTEGER to;
+    to.QuadPart = position;
+    return position >= 0 && ::SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN);
+  }
+
+  int64_t Position() override {
+    LARGE_INTEGER zero, at;
+    zero.QuadPart = 0;
+    if (!::SetFilePointerEx(handle_, zero, &at, FILE_CURRENT)) return -1;
+    return at.QuadPart;
+  }
+
+  int64_t Size() override {
+    LARGE_INTEGER size;
+    if (!::GetFileSizeEx(handle_, &size)) return -1;
+    return size.QuadPart;
+  }
+
+  bool Truncate(int64_t size) override {
+    FILE_END_OF_FILE_INFO end;
+    end.EndOfFile.QuadPart = size;
+    return size >= 0 && ::SetFileInformationByHandle(handle_, FileEndOfFileInfo, &end, sizeof end);
+  }
+
+  // The volume's serial number and the file's index on it, which together name the file
+  // as a device and an inode do.
+  std::string Identity() override {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(handle_, &info)) return std::string();
+    char text[64];
+    std::snprintf(text, sizeof text, "%lx:%lx%08lx",
+                  static_cast<unsigned long>(info.dwVolumeSerialNumber),
+                  static_cast<unsigned long>(info.nFileIndexHigh),
+                  static_cast<unsigned long>(info.nFileIndexLow));
+    return text;
+  }
+
+  std::string LastError() override {
+    return last_error_ == 0 ? std::string() : WindowsErrorReason(last_error_);
+  }
+
+  // Win32 names no file through a handle but by a path: a further name through the
+  // handle alone is not available here yet.
+  bool LinkAs(const std::string&, std::string* reason) override {
+    SetReason(reason, WindowsErrorReason(ERROR_NOT_SUPPORTED));
+    return false;
+  }
+
+ private:
+  static constexpr size_t kMaxTransfer = 1u << 30;
+  HANDLE handle_;
+  DWORD last_error_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<File> OpenWindowsFile(const std::string& path, OpenMode mode, std::string* reason) {
+  std::wstring wide;
+  if (!WideFromUtf8(path, &wide)) {
+    SetReason(reason, WindowsErrorReason(ERROR_NO_UNICODE_TRANSLATION));
+    return nullptr;
+  }
+  DWORD access = GENERIC_READ;
+  DWORD disposition = OPEN_EXISTING;
+  switch (mode) {
+    case OpenMode::kRead:
+      break;
+    case OpenMode::kReadWrite:
+      access |= GENERIC_WRITE;
+      break;
+    case OpenMode::kCreate:
+      access |= GENERIC_WRITE;
+      disposition = CREATE_ALWAYS;
+      break;
+    case OpenMode::kCreateNew:
+      access |= GENERIC_WRITE;
+      disposition = CREATE_NEW;
+      break;
+  }
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE handle = ::CreateFileW(
+      wide.c_str(), access, share, nullptr, disposition,
+      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    SetReason(reason, WindowsErrorReason(::GetLastError()));
+    return nullptr;
+  }
+  auto file = std::make_unique<WindowsFile>(handle);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(handle, &info)) {
+    SetReason(reason, WindowsErrorReason(::GetLastError()));
+    return nullptr;
+  }
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    SetReason(reason, NotRegularFileReason(FileKind::kLink));
+    return nullptr;
+  }
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    SetReason(reason, NotRegularFileReason(FileKind::kFolder));
+    return nullptr;
+  }
+  if (::GetFileType(handle) != FILE_TYPE_DISK) {
+    SetReason(reason, NotRegularFileReason(FileKind::kCharacterDevice));
+    return nullptr;
+  }
+  return file;
+}
+
+}  // namespace orv

@@ -1,0 +1,20 @@
+// An open file on Win32: a handle opened through the wide-character calls. The start of
+// the Windows implementation of Env; Windows only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/env.h"
+
+namespace orv {
+
+// Opens the regular file at path (UTF-8) as Env::OpenFile promises: a final link (a
+// reparse point) is not followed but refused, as is anything but a regular file, with
+// NotRegularFileReason. Every open shares reading, writing and deleting with others, so
+// that a file may be renamed or deleted while it is open, as on POSIX. nullptr with the
+// system's reason otherwise.
+std::unique_ptr<File> OpenWindowsFile(const std::string& path, OpenMode mode,
+                                      std::string* reason = nullptr);
+
+}  // namespace orv
