@@ -38,6 +38,13 @@ class FirebirdRunTest : public ::testing::Test {
     UseProgramFolder(program_.path());
   }
 
+  // A further environment for one case of a table, set up as the fixture's own.
+  void LikeTheFixture(TestEnv& env) const {
+    env.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
+    env.locale = LocaleInfo::English();
+    env.executable_path = env_.executable_path;
+  }
+
   void UseProgramFolder(const std::string& folder) {
     program_folder_ = folder;
     env_.executable_path = folder + "/ORV_RoveRurare_Console";
@@ -477,9 +484,7 @@ TEST_F(FirebirdRunTest, FailuresBeforeConnectingStillNotifyWithTheirReason) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestEnv env;
-    env.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
-    env.locale = LocaleInfo::English();
-    env.executable_path = env_.executable_path;
+    LikeTheFixture(env);
     env.fstab_file = fstab;
     WriteSettings(c.changes);
     const int64_t before = GeneratorValue();
@@ -601,9 +606,7 @@ TEST_F(FirebirdRunTest, HandEditsThatChangeTheRunAreWarnedOfAndTheRunStillSuccee
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestEnv env;
-    env.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
-    env.locale = LocaleInfo::English();
-    env.executable_path = env_.executable_path;
+    LikeTheFixture(env);
     TempFolder destination;
     ConsoleSettings changes = c.changes;
     changes[settings_key::kBackupDrive] = destination.path();

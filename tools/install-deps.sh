@@ -3,7 +3,8 @@
 # among them what the package orv3-backup depends on (the package test installs it with
 # dpkg, which installs no dependencies), dpkg-dev, which CPack uses to find them, and
 # lintian and man-db, with which the package test checks the package and its manual pages.
-# Safe to run again and again.
+# Safe to run again and again. With package names as arguments, installs those instead
+# (the Windows build names its own).
 set -euo pipefail
 
 packages=(
@@ -16,6 +17,7 @@ packages=(
   xvfb xauth netpbm fonts-dejavu-core fonts-dejavu-extra
   cron dpkg-dev lintian man-db
 )
+[ $# -eq 0 ] || packages=("$@")
 
 missing=()
 for p in "${packages[@]}"; do
