@@ -711,9 +711,26 @@ bool WindowsEnv::RemoveFile(const std::string& path, std::string* reason) {
   return false;
 }
 
+namespace {
+
+// Whether the entry at path, not followed when it is a link, carries the read-only
+// attribute. Windows refuses to replace such a file, and the retention and the
+// destination copy rely on it; Wine replaces it all the same, so it is asked first.
+bool IsReadOnlyEntry(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+         !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
 bool WindowsEnv::RenameFile(const std::string& from, const std::string& to, std::string* reason) {
   std::wstring wide_from, wide_to;
   if (!ToWide(from, &wide_from, reason) || !ToWide(to, &wide_to, reason)) return false;
+  if (IsReadOnlyEntry(wide_to)) {
+    SetReason(reason, ERROR_ACCESS_DENIED);
+    return false;
+  }
   if (::MoveFileExW(wide_from.c_str(), wide_to.c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return true;

@@ -98,15 +98,21 @@ TEST(WindowsEnvTest, AReadOnlyFileIsNeitherDeletedNorReplaced) {
   Env* env = Env::Default();
   const std::string path = dir.Write("kept.zip", "old");
   ASSERT_TRUE(::SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_READONLY));
+  FileInfo info;
+  ASSERT_TRUE(env->GetFileInfo(path, &info));
+  EXPECT_TRUE(info.attributes & kAttrReadOnly);
   std::string reason;
   EXPECT_FALSE(env->RemoveFile(path, &reason));
   EXPECT_FALSE(reason.empty());
   const std::string newer = dir.Write("new.zip", "new");
+  reason.clear();
   EXPECT_FALSE(env->RenameFile(newer, path, &reason));
+  EXPECT_FALSE(reason.empty());
+  auto opened = env->OpenFile(newer, OpenMode::kRead);
+  ASSERT_TRUE(opened);
+  EXPECT_FALSE(env->RenameFileIfSame(newer, path, opened->Identity(), &reason));
   EXPECT_EQ(FileContents(path), "old");
-  FileInfo info;
-  ASSERT_TRUE(env->GetFileInfo(path, &info));
-  EXPECT_TRUE(info.attributes & kAttrReadOnly);
+  EXPECT_EQ(FileContents(newer), "new");
 }
 
 TEST(WindowsEnvTest, FoldersAreMadeListedInUpperCasedOrderAndDescribed) {
