@@ -1523,21 +1523,9 @@ void* PosixEnv::LibrarySymbol(void* library, const std::string& name) {
   return library ? ::dlsym(library, name.c_str()) : nullptr;
 }
 
-namespace {
-Env* g_current = nullptr;
-}
-
 Env* Env::Default() {
   static PosixEnv env;
   return &env;
-}
-
-Env* Env::Current() {
-  return g_current ? g_current : Default();
-}
-
-void Env::SetCurrent(Env* env) {
-  g_current = env;
 }
 
 }  // namespace orv

@@ -1,5 +1,5 @@
-// TestEnv: the fault-injecting environment of the tests. It forwards to the real POSIX
-// environment and changes what a test asks for:
+// TestEnv: the fault-injecting environment of the tests. It forwards to the real
+// environment (POSIX or Windows) and changes what a test asks for:
 //  - a fixed clock (advanced by every sleep, so stamps move as in a real run);
 //  - sleeps that return at once (their total is recorded);
 //  - console output captured (not printed), beeps counted;
@@ -63,9 +63,11 @@ class TestEnv : public EnvWrapper {
   std::optional<int64_t> free_bytes;      // answer of every free-space query
   std::optional<bool> network;            // answer of every network test
   std::optional<bool> removable;          // answer of every removable-drive test
+#ifndef _WIN32
   // The file system table UnmountedVolumeOf reads instead of the system's; the mounts
   // in force are the real ones.
   std::optional<std::string> fstab_file;
+#endif
   // A copy writes this many bytes into its new file and then fails ("No space left on
   // device"), removing that file as a failed copy does.
   std::optional<int64_t> copy_fails_after;
@@ -100,6 +102,7 @@ class TestEnv : public EnvWrapper {
   std::vector<std::vector<std::string>> processes;  // every RunProcess command line
   std::vector<std::string> loaded_libraries;        // every LoadSharedLibrary name
   std::optional<bool> scheduler_running;            // answer of IsSchedulerRunning
+#ifndef _WIN32
   // Where ScheduleDailyTask writes the cron file and makes the run's working folder, and
   // ReadDailyTask reads it back, instead of the system's places; unset, the task reaches
   // the system.
@@ -108,6 +111,7 @@ class TestEnv : public EnvWrapper {
     std::string run_folder;
   };
   std::optional<CronPlaces> cron_places;
+#endif
   // The stop signal the run has caught ("SIGTERM"); empty for none.
   std::string stop_signal;
   // Called as each copy starts, before any byte is copied (a test advances the clock or
@@ -136,12 +140,22 @@ class TestEnv : public EnvWrapper {
     return found != home_folders.end() ? found->second : EnvWrapper::HomeFolderOfUser(uid);
   }
   void SleepMs(int milliseconds) override;
-  void Beep() override { ++beeps; }
+  void Beep() override {
+    ++beeps;
+  }
   void CatchStopSignals() override {}
-  std::string CaughtStopSignal() override { return stop_signal; }
-  void WriteConsole(std::string_view text) override { console.append(text); }
-  void WriteConsoleError(std::string_view text) override { console_error.append(text); }
-  [[noreturn]] void ExitProcess(int code) override { throw ProcessExit(code); }
+  std::string CaughtStopSignal() override {
+    return stop_signal;
+  }
+  void WriteConsole(std::string_view text) override {
+    console.append(text);
+  }
+  void WriteConsoleError(std::string_view text) override {
+    console_error.append(text);
+  }
+  [[noreturn]] void ExitProcess(int code) override {
+    throw ProcessExit(code);
+  }
   std::chrono::system_clock::time_point Clock() override;
   LocaleInfo Locale() override;
   bool RemoveFile(const std::string& path, std::string* reason = nullptr) override;
@@ -161,7 +175,9 @@ class TestEnv : public EnvWrapper {
   bool FreeBytes(const std::string& path, int64_t* bytes) override;
   bool IsNetworkPath(const std::string& path) override;
   bool IsRemovableDrive(const std::string& path) override;
+#ifndef _WIN32
   std::string UnmountedVolumeOf(const std::string& path) override;
+#endif
   std::unique_ptr<File> OpenFile(const std::string& path, OpenMode mode,
                                  std::string* reason = nullptr) override;
   bool AskForMedium(const std::string& caption, const std::string& text) override;
@@ -180,7 +196,9 @@ class TestEnv : public EnvWrapper {
   std::string TempFolder() override {
     return temp_folder ? *temp_folder : EnvWrapper::TempFolder();
   }
-  bool IsElevated() override { return elevated ? *elevated : EnvWrapper::IsElevated(); }
+  bool IsElevated() override {
+    return elevated ? *elevated : EnvWrapper::IsElevated();
+  }
   void WriteSystemLog(const std::string& program, const std::string& line, bool) override {
     system_log.push_back(program + ": " + line);
   }
@@ -193,6 +211,7 @@ class TestEnv : public EnvWrapper {
   bool IsSchedulerRunning() override {
     return scheduler_running ? *scheduler_running : EnvWrapper::IsSchedulerRunning();
   }
+#ifndef _WIN32
   bool ScheduleDailyTask(const DailyTask& task, std::string* reason) override;
   bool ReadDailyTask(const std::string& name, std::optional<DailyTask>* task,
                      std::string* reason) override;
@@ -200,6 +219,7 @@ class TestEnv : public EnvWrapper {
   // advice for this environment's executable path.
   ElevationOutcome StartElevatedCopy() override;
   std::string ElevationAdvice(ElevationOutcome outcome) override;
+#endif
   bool RunProcess(const std::vector<std::string>& argv, int* exit_code,
                   std::string* reason = nullptr, std::string* error_output = nullptr) override;
   void* LoadSharedLibrary(const std::string& name, std::string* reason = nullptr) override {
@@ -214,9 +234,12 @@ class TestEnv : public EnvWrapper {
 };
 
 // A fresh temporary folder for one test, removed with its contents at the end. Run as
-// root, it lies in kRootTestFolder, so that a program run from it finds every folder
-// above it root's and writable by nobody else, as a program folder must be.
+// root on POSIX, it lies in kRootTestFolder, so that a program run from it finds every
+// folder above it root's and writable by nobody else, as a program folder must be; on
+// Windows it lies in the system's temporary folder.
+#ifndef _WIN32
 inline constexpr char kRootTestFolder[] = "/var/lib/orv3-tests";
+#endif
 class TempFolder {
  public:
   TempFolder();
@@ -226,9 +249,11 @@ class TempFolder {
   std::string operator/(const std::string& name) const;
   // Writes a file below the folder (creating its parent folders) and returns its path.
   std::string Write(const std::string& relative, std::string_view contents) const;
+#ifndef _WIN32
   // Lets every account pass through the folder and read it, while only its owner may
   // change it, as an installed program folder is.
   void OpenToReaders() const;
+#endif
 
  private:
   std::string path_;

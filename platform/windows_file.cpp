@@ -108,7 +108,10 @@ class WindowsFile : public File {
 
 }  // namespace
 
-std::unique_ptr<File> OpenWindowsFile(const std::string& path, OpenMode mode, std::string* reason) {
+namespace {
+
+std::unique_ptr<File> Open(const std::string& path, OpenMode mode, bool follow_links,
+                           std::string* reason) {
   std::wstring wide;
   if (!WideFromUtf8(path, &wide)) {
     SetReason(reason, WindowsErrorReason(ERROR_NO_UNICODE_TRANSLATION));
@@ -132,9 +135,10 @@ std::unique_ptr<File> OpenWindowsFile(const std::string& path, OpenMode mode, st
       break;
   }
   const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  HANDLE handle = ::CreateFileW(
-      wide.c_str(), access, share, nullptr, disposition,
-      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle = ::CreateFileW(wide.c_str(), access, share, nullptr, disposition,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS |
+                                    (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
+                                nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     SetReason(reason, WindowsErrorReason(::GetLastError()));
     return nullptr;
@@ -158,6 +162,20 @@ std::unique_ptr<File> OpenWindowsFile(const std::string& path, OpenMode mode, st
     return nullptr;
   }
   return file;
+}
+
+}  // namespace
+
+std::unique_ptr<File> OpenWindowsFile(const std::string& path, OpenMode mode, std::string* reason) {
+  return Open(path, mode, false, reason);
+}
+
+std::unique_ptr<File> OpenWindowsFileFollowingLinks(const std::string& path, std::string* reason) {
+  return Open(path, OpenMode::kRead, true, reason);
+}
+
+std::unique_ptr<File> WindowsFileFromHandle(void* handle) {
+  return std::make_unique<WindowsFile>(static_cast<HANDLE>(handle));
 }
 
 }  // namespace orv

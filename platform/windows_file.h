@@ -17,4 +17,12 @@ namespace orv {
 std::unique_ptr<File> OpenWindowsFile(const std::string& path, OpenMode mode,
                                       std::string* reason = nullptr);
 
+// As OpenWindowsFile, for reading, but a final link is followed to the file it leads to.
+std::unique_ptr<File> OpenWindowsFileFollowingLinks(const std::string& path,
+                                                    std::string* reason = nullptr);
+
+// The open file of a handle (a HANDLE) that the caller opened on a regular file; the file
+// owns the handle and closes it.
+std::unique_ptr<File> WindowsFileFromHandle(void* handle);
+
 }  // namespace orv

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/env.h"
@@ -108,13 +109,18 @@ TEST(RunPlanTest, LocalHostsFindTheFolderBesideTheDatabase) {
       {"SERVER1", "/srv/data/APP.FDB", "SERVER1//srv/data/APP.FDB", "SERVER1//srv/data/DOCMAN"},
       {"10.0.0.7", "/srv/data/APP.FDB", "10.0.0.7//srv/data/APP.FDB", "10.0.0.7//srv/data/DOCMAN"},
   };
+  // The paths above are written with '/'; the system's separator stands in each place.
+  const auto native = [](std::string path) {
+    std::replace(path.begin(), path.end(), '/', kPathSeparator);
+    return path;
+  };
   for (const auto& c : cases) {
     BackupSettings settings = BackupSettings::ConsoleDefaults();
     settings.host = c.host;
-    settings.data_path = c.data_path;
+    settings.data_path = native(c.data_path);
     const RunPlan plan = PlanRun(settings);
-    EXPECT_EQ(plan.local_data_path, c.qualified) << c.host;
-    EXPECT_EQ(plan.documents_folder, c.documents) << c.host;
+    EXPECT_EQ(plan.local_data_path, native(c.qualified)) << c.host;
+    EXPECT_EQ(plan.documents_folder, native(c.documents)) << c.host;
   }
 }
 

@@ -1,0 +1,1222 @@
+// The Windows implementation of Env, through the wide-character Win32 calls.
+#include "platform/windows_env.h"
+
+#include <windows.h>
+
+// <windows.h> names the wide console write WriteConsole; Env's member of that name is
+// meant here, and the system's call is named in its wide form.
+#undef WriteConsole
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <random>
+#include <vector>
+
+#include "platform/path.h"
+#include "platform/text.h"
+#include "platform/windows_file.h"
+#include "platform/windows_text.h"
+
+namespace orv {
+namespace {
+
+void SetReason(std::string* reason, DWORD code) {
+  if (reason) *reason = WindowsErrorReason(code);
+}
+
+void SetReasonText(std::string* reason, const std::string& text) {
+  if (reason) *reason = text;
+}
+
+// path as UTF-16; false with the reason when it is not valid UTF-8.
+bool ToWide(const std::string& path, std::wstring* wide, std::string* reason) {
+  if (WideFromUtf8(path, wide)) return true;
+  SetReason(reason, ERROR_NO_UNICODE_TRANSLATION);
+  return false;
+}
+
+std::wstring WideOrEmpty(const std::string& text) {
+  std::wstring wide;
+  WideFromUtf8(text, &wide);
+  return wide;
+}
+
+// Seconds since the Unix epoch of a FILETIME (100 ns units since 1601).
+int64_t UnixSeconds(const FILETIME& time) {
+  const uint64_t ticks = (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  return static_cast<int64_t>(ticks / 10000000ULL) - 11644473600LL;
+}
+
+bool WriteAll(HANDLE handle, const char* data, size_t count) {
+  while (count > 0) {
+    const DWORD ask = static_cast<DWORD>(std::min<size_t>(count, 1u << 30));
+    DWORD moved = 0;
+    if (!::WriteFile(handle, data, ask, &moved, nullptr) || moved == 0) return false;
+    data += moved;
+    count -= moved;
+  }
+  return true;
+}
+
+// The attribute bits the zip format and the file searches know.
+constexpr uint32_t kKnownAttributes =
+    kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory | kAttrArchive;
+
+// Describes the entry open as handle, named name.
+bool DescribeHandle(HANDLE handle, const std::string& name, FileInfo* info) {
+  BY_HANDLE_FILE_INFORMATION data;
+  if (!::GetFileInformationByHandle(handle, &data)) return false;
+  info->name = name;
+  info->attributes = data.dwFileAttributes & kKnownAttributes;
+  const bool folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    info->kind = FileKind::kLink;
+  } else if (folder) {
+    info->kind = FileKind::kFolder;
+  } else {
+    info->kind = ::GetFileType(handle) == FILE_TYPE_DISK ? FileKind::kRegular : FileKind::kOther;
+  }
+  info->size = folder ? 0
+                      : static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) |
+                                             data.nFileSizeLow);
+  info->modified = UnixSeconds(data.ftLastWriteTime);
+  char identity[64];
+  std::snprintf(identity, sizeof identity, "%lx:%lx%08lx",
+                static_cast<unsigned long>(data.dwVolumeSerialNumber),
+                static_cast<unsigned long>(data.nFileIndexHigh),
+                static_cast<unsigned long>(data.nFileIndexLow));
+  info->identity = identity;
+  // Windows has neither numeric owners nor permission bits: an access control list says
+  // who may do what, which FileInfo does not carry yet.
+  info->owner = -1;
+  info->permissions = 0;
+  return true;
+}
+
+// Opens path to read its details only; a final link is followed or not as asked.
+HANDLE OpenForDetails(const std::wstring& path, bool follow) {
+  return ::CreateFileW(
+      path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+}
+
+// The entry at path described as GetFileInfo promises: what a final link leads to, with
+// is_symlink set (the link itself when it leads nowhere). false with the system's code.
+bool FillInfo(const std::string& path, const std::string& name, FileInfo* info, DWORD* error) {
+  std::wstring wide;
+  if (!WideFromUtf8(path, &wide)) {
+    *error = ERROR_NO_UNICODE_TRANSLATION;
+    return false;
+  }
+  HANDLE entry = OpenForDetails(wide, false);
+  if (entry == INVALID_HANDLE_VALUE) {
+    *error = ::GetLastError();
+    return false;
+  }
+  const bool described = DescribeHandle(entry, name, info);
+  *error = ::GetLastError();
+  ::CloseHandle(entry);
+  if (!described) return false;
+  info->is_symlink = info->kind == FileKind::kLink;
+  if (!info->is_symlink) return true;
+  HANDLE target = OpenForDetails(wide, true);
+  if (target == INVALID_HANDLE_VALUE) return true;  // a link that leads nowhere
+  FileInfo followed;
+  if (DescribeHandle(target, name, &followed)) {
+    followed.is_symlink = true;
+    *info = followed;
+  }
+  ::CloseHandle(target);
+  return true;
+}
+
+void SortByUpperCasedName(std::vector<FileInfo>* entries) {
+  std::stable_sort(entries->begin(), entries->end(), [](const FileInfo& a, const FileInfo& b) {
+    std::string ua = UpperAscii(a.name), ub = UpperAscii(b.name);
+    return ua != ub ? ua < ub : a.name < b.name;
+  });
+}
+
+// The names in folder (but "." and ".."), as the system lists them. false with the
+// system's code.
+bool ListNames(const std::string& folder, std::vector<std::string>* names, DWORD* error) {
+  names->clear();
+  std::wstring pattern;
+  if (!WideFromUtf8(JoinPath(folder.empty() ? std::string(".") : folder, "*"), &pattern)) {
+    *error = ERROR_NO_UNICODE_TRANSLATION;
+    return false;
+  }
+  WIN32_FIND_DATAW found;
+  HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    *error = ::GetLastError();
+    return false;
+  }
+  do {
+    const std::string name = Utf8FromWide(found.cFileName);
+    if (name != "." && name != "..") names->push_back(name);
+  } while (::FindNextFileW(search, &found));
+  *error = ::GetLastError();
+  ::FindClose(search);
+  return *error == ERROR_NO_MORE_FILES;
+}
+
+// Month names of the user's locale, from LOCALE_SABBREVMONTHNAME1 or LOCALE_SMONTHNAME1 on.
+std::string LocaleText(LCTYPE type) {
+  wchar_t buffer[128];
+  const int length = ::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, type, buffer, 128);
+  return length > 1 ? Utf8FromWide(std::wstring_view(buffer, static_cast<size_t>(length - 1)))
+                    : std::string();
+}
+
+LocaleInfo ReadLocale() {
+  LocaleInfo info = LocaleInfo::English();
+  for (int i = 0; i < 12; ++i) {
+    const std::string short_name = LocaleText(static_cast<LCTYPE>(LOCALE_SABBREVMONTHNAME1 + i));
+    const std::string long_name = LocaleText(static_cast<LCTYPE>(LOCALE_SMONTHNAME1 + i));
+    if (!short_name.empty()) info.short_months[i] = short_name;
+    if (!long_name.empty()) info.long_months[i] = long_name;
+  }
+  const std::string time = LocaleText(LOCALE_STIME);
+  if (!time.empty()) info.time_separator = time;
+  const std::string decimal = LocaleText(LOCALE_SDECIMAL);
+  if (!decimal.empty()) info.decimal_separator = decimal;
+  info.thousands_separator = LocaleText(LOCALE_STHOUSAND);
+  return info;
+}
+
+// The stop request that the console's handler recorded: 0 while none came, else the
+// event's number plus one.
+std::atomic<DWORD> g_stop_event{0};
+
+BOOL WINAPI RecordStop(DWORD event) {
+  DWORD none = 0;
+  g_stop_event.compare_exchange_strong(none, event + 1);
+  // Taken: the process is not ended by the default handler. The run ends on its own.
+  return TRUE;
+}
+
+// A stop is looked for this often during a sleep.
+constexpr int kSleepSliceMs = 50;
+
+// Creates a new file at path only where nothing (a link neither) stands, for reading and
+// writing, shared as every file of ours is. INVALID_HANDLE_VALUE with the last error set.
+HANDLE CreateNewFile(const std::wstring& path) {
+  return ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// Six unpredictable letters and digits.
+std::string RandomLetters() {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device random;
+  std::string letters;
+  for (int i = 0; i < 6; ++i) letters += kLetters[random() % (sizeof kLetters - 1)];
+  return letters;
+}
+
+// Creates "<stem><6 letters><suffix>" as CreateNewFile does; gives the handle and the
+// path, or INVALID_HANDLE_VALUE with the last error set.
+HANDLE CreateUniqueFile(const std::string& stem, const std::string& suffix, std::string* path) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string candidate = stem + RandomLetters() + suffix;
+    std::wstring wide;
+    if (!WideFromUtf8(candidate, &wide)) {
+      ::SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+      return INVALID_HANDLE_VALUE;
+    }
+    HANDLE handle = CreateNewFile(wide);
+    if (handle != INVALID_HANDLE_VALUE) {
+      *path = candidate;
+      return handle;
+    }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return INVALID_HANDLE_VALUE;
+  }
+  ::SetLastError(ERROR_FILE_EXISTS);
+  return INVALID_HANDLE_VALUE;
+}
+
+// Replaces the entry at path (whatever it is; a link itself, never what it leads to)
+// with a new regular file holding contents.
+bool ReplaceEntry(const std::string& path, std::string_view contents, std::string* reason) {
+  std::wstring wide_path;
+  if (!ToWide(path, &wide_path, reason)) return false;
+  std::string temp;
+  HANDLE handle = CreateUniqueFile(path + ".tmp", std::string(), &temp);
+  if (handle == INVALID_HANDLE_VALUE) {
+    SetReason(reason, ::GetLastError());
+    return false;
+  }
+  bool ok = WriteAll(handle, contents.data(), contents.size()) && ::FlushFileBuffers(handle);
+  DWORD error = ::GetLastError();
+  ok = ::CloseHandle(handle) && ok;
+  const std::wstring wide_temp = WideOrEmpty(temp);
+  if (ok && ::MoveFileExW(wide_temp.c_str(), wide_path.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return true;
+  }
+  if (ok) error = ::GetLastError();
+  ::DeleteFileW(wide_temp.c_str());
+  SetReason(reason, error);
+  return false;
+}
+
+// The path a handle's file is reached by, free of links, without the "\\?\" prefix.
+bool FinalPathOf(HANDLE handle, std::string* path) {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DWORD length =
+        ::GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+    if (length == 0) return false;
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      if (buffer.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+        buffer = L"\\" + buffer.substr(7);
+      } else if (buffer.rfind(L"\\\\?\\", 0) == 0) {
+        buffer = buffer.substr(4);
+      }
+      *path = Utf8FromWide(buffer);
+      return true;
+    }
+    buffer.assign(length, L'\0');
+  }
+  return false;
+}
+
+// An open folder: the handles of every folder from the one opened by path down to it,
+// held without sharing deletion, so that none of them can be renamed or replaced while
+// the folder is open.
+class WindowsFolder : public Folder {
+ public:
+  WindowsFolder(std::vector<HANDLE> chain, std::string path)
+      : chain_(std::move(chain)), path_(std::move(path)) {}
+  ~WindowsFolder() override {
+    for (HANDLE handle : chain_) ::CloseHandle(handle);
+  }
+  WindowsFolder(const WindowsFolder&) = delete;
+  WindowsFolder& operator=(const WindowsFolder&) = delete;
+  const std::string& Path() const override { return path_; }
+  HANDLE handle() const { return chain_.back(); }
+  const std::vector<HANDLE>& chain() const { return chain_; }
+
+ private:
+  std::vector<HANDLE> chain_;
+  std::string path_;
+};
+
+WindowsFolder& WindowsFolderOf(Folder& folder) {
+  return static_cast<WindowsFolder&>(folder);
+}
+
+// Opens the folder at path for listing, a final link followed or not as asked. Only a
+// folder is kept; INVALID_HANDLE_VALUE with the last error set otherwise.
+HANDLE OpenFolderHandle(const std::string& path, bool follow) {
+  std::wstring wide;
+  if (!WideFromUtf8(path, &wide)) {
+    ::SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return INVALID_HANDLE_VALUE;
+  }
+  HANDLE handle = ::CreateFileW(
+      wide.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return handle;
+  BY_HANDLE_FILE_INFORMATION data;
+  DWORD error = ERROR_DIRECTORY;
+  if (::GetFileInformationByHandle(handle, &data)) {
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      error = ERROR_CANT_ACCESS_FILE;
+    } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      return handle;
+    }
+  } else {
+    error = ::GetLastError();
+  }
+  ::CloseHandle(handle);
+  ::SetLastError(error);
+  return INVALID_HANDLE_VALUE;
+}
+
+// The names of a relative path, empty ones left out.
+std::vector<std::string> NamesOf(const std::string& relative) {
+  std::vector<std::string> names;
+  size_t at = 0;
+  while (at <= relative.size()) {
+    size_t end = relative.find_first_of("\\/", at);
+    if (end == std::string::npos) end = relative.size();
+    if (end > at) names.push_back(relative.substr(at, end - at));
+    at = end + 1;
+  }
+  return names;
+}
+
+// Opens the folders of relative below folder one name at a time, no link followed;
+// gives the chain of handles from folder's own on. false with the last error set.
+bool OpenChainBelow(WindowsFolder& folder, const std::vector<std::string>& names,
+                    std::vector<HANDLE>* chain) {
+  for (HANDLE held : folder.chain()) {
+    HANDLE copy = nullptr;
+    if (!::DuplicateHandle(::GetCurrentProcess(), held, ::GetCurrentProcess(), &copy, 0, FALSE,
+                           DUPLICATE_SAME_ACCESS)) {
+      for (HANDLE handle : *chain) ::CloseHandle(handle);
+      chain->clear();
+      return false;
+    }
+    chain->push_back(copy);
+  }
+  std::string path = folder.Path();
+  for (const std::string& name : names) {
+    if (name == "." || name == "..") {
+      for (HANDLE handle : *chain) ::CloseHandle(handle);
+      chain->clear();
+      ::SetLastError(ERROR_INVALID_NAME);
+      return false;
+    }
+    path = JoinPath(path, name);
+    HANDLE next = OpenFolderHandle(path, false);
+    if (next == INVALID_HANDLE_VALUE) {
+      const DWORD error = ::GetLastError();
+      for (HANDLE handle : *chain) ::CloseHandle(handle);
+      chain->clear();
+      ::SetLastError(error);
+      return false;
+    }
+    chain->push_back(next);
+  }
+  return true;
+}
+
+// Whether the entry at path, looked at without following a link, is the regular file
+// with the given identity.
+bool IsRegularFileWithIdentity(const std::string& path, const std::string& identity) {
+  FileInfo info;
+  std::wstring wide;
+  if (!WideFromUtf8(path, &wide)) return false;
+  HANDLE handle = OpenForDetails(wide, false);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool same = DescribeHandle(handle, FileNameOf(path), &info) &&
+                    info.kind == FileKind::kRegular && info.identity == identity;
+  ::CloseHandle(handle);
+  return same;
+}
+
+constexpr char kOtherFileReason[] = "another file stands under the name in its place";
+
+// The Windows code page that a TextEncoding names.
+UINT CodePageOf(TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::kUtf8:
+      return CP_UTF8;
+    case TextEncoding::kOemCodePage:
+      return CP_OEMCP;
+    case TextEncoding::kAnsiCodePage:
+      return CP_ACP;
+  }
+  return CP_UTF8;
+}
+
+bool Convert(std::string_view text, TextEncoding from, TextEncoding to, bool best_fit,
+             std::string* result) {
+  result->clear();
+  if (text.empty()) return true;
+  const UINT from_page = CodePageOf(from);
+  const int size = static_cast<int>(text.size());
+  const DWORD strict = from_page == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
+  int count = ::MultiByteToWideChar(from_page, strict, text.data(), size, nullptr, 0);
+  if (count <= 0) return false;
+  std::wstring wide(static_cast<size_t>(count), L'\0');
+  if (::MultiByteToWideChar(from_page, strict, text.data(), size, wide.data(), count) != count) {
+    return false;
+  }
+  const UINT to_page = CodePageOf(to);
+  if (to_page == CP_UTF8) {
+    *result = Utf8FromWide(wide);
+    return true;
+  }
+  // The system replaces what the code page lacks with its default character and says so.
+  const DWORD flags = best_fit ? 0 : WC_NO_BEST_FIT_CHARS;
+  BOOL used_default = FALSE;
+  count =
+      ::WideCharToMultiByte(to_page, flags, wide.data(), count, nullptr, 0, nullptr, &used_default);
+  if (count <= 0 || used_default) return false;
+  result->assign(static_cast<size_t>(count), '\0');
+  return ::WideCharToMultiByte(to_page, flags, wide.data(), static_cast<int>(wide.size()),
+                               result->data(), count, nullptr, &used_default) == count &&
+         !used_default;
+}
+
+}  // namespace
+
+// --- Process -------------------------------------------------------------------------
+
+std::string WindowsEnv::ExecutablePath() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return std::string();
+    if (length < buffer.size()) return Utf8FromWide(std::wstring_view(buffer.data(), length));
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::string WindowsEnv::CurrentDirectory() {
+  const DWORD length = ::GetCurrentDirectoryW(0, nullptr);
+  if (length == 0) return std::string();
+  std::wstring buffer(length, L'\0');
+  const DWORD written = ::GetCurrentDirectoryW(length, buffer.data());
+  if (written == 0 || written >= length) return std::string();
+  return Utf8FromWide(std::wstring_view(buffer.data(), written));
+}
+
+bool WindowsEnv::ChangeCurrentFolder(const std::string& path, std::string* reason) {
+  std::wstring wide;
+  if (!ToWide(path, &wide, reason)) return false;
+  if (::SetCurrentDirectoryW(wide.c_str())) return true;
+  SetReason(reason, ::GetLastError());
+  return false;
+}
+
+void WindowsEnv::SleepMs(int milliseconds) {
+  Env* current = Env::Current();
+  while (milliseconds > 0 && !current->StopRequested()) {
+    const int slice = std::min(milliseconds, kSleepSliceMs);
+    ::Sleep(static_cast<DWORD>(slice));
+    milliseconds -= slice;
+  }
+}
+
+void WindowsEnv::Beep() {
+  ::Beep(500, 50);
+}
+
+void WindowsEnv::CatchStopSignals() {
+  static std::once_flag once;
+  std::call_once(once, [] { ::SetConsoleCtrlHandler(RecordStop, TRUE); });
+}
+
+std::string WindowsEnv::CaughtStopSignal() {
+  switch (g_stop_event.load()) {
+    case 0:
+      return std::string();
+    case CTRL_C_EVENT + 1:
+      return "CTRL_C_EVENT";
+    case CTRL_BREAK_EVENT + 1:
+      return "CTRL_BREAK_EVENT";
+    case CTRL_CLOSE_EVENT + 1:
+      return "CTRL_CLOSE_EVENT";
+    case CTRL_LOGOFF_EVENT + 1:
+      return "CTRL_LOGOFF_EVENT";
+    case CTRL_SHUTDOWN_EVENT + 1:
+      return "CTRL_SHUTDOWN_EVENT";
+    default:
+      return "console event " + std::to_string(g_stop_event.load() - 1);
+  }
+}
+
+void WindowsEnv::WriteConsole(std::string_view text) {
+  std::fflush(stdout);
+  // Nobody may be reading the console of an unattended run: a write that fails is left.
+  WriteAll(::GetStdHandle(STD_OUTPUT_HANDLE), text.data(), text.size());
+}
+
+void WindowsEnv::WriteConsoleError(std::string_view text) {
+  std::fflush(stderr);
+  WriteAll(::GetStdHandle(STD_ERROR_HANDLE), text.data(), text.size());
+}
+
+void WindowsEnv::ExitProcess(int code) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(code));
+  // TerminateProcess on the calling process does not return; should it, the process
+  // still ends here.
+  ::ExitProcess(static_cast<UINT>(code));
+}
+
+std::string WindowsEnv::HostName() {
+  DWORD length = 0;
+  ::GetComputerNameExW(ComputerNameDnsHostname, nullptr, &length);
+  if (length == 0) return std::string();
+  std::wstring buffer(length, L'\0');
+  if (!::GetComputerNameExW(ComputerNameDnsHostname, buffer.data(), &length)) return std::string();
+  return Utf8FromWide(std::wstring_view(buffer.data(), length));
+}
+
+std::string WindowsEnv::GetEnvVar(const std::string& name) {
+  std::wstring wide;
+  if (!WideFromUtf8(name, &wide) || wide.empty()) return std::string();
+  std::wstring buffer(256, L'\0');
+  for (;;) {
+    const DWORD length =
+        ::GetEnvironmentVariableW(wide.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return std::string();
+    if (length < buffer.size()) return Utf8FromWide(std::wstring_view(buffer.data(), length));
+    buffer.assign(length, L'\0');
+  }
+}
+
+bool WindowsEnv::SetEnvVar(const std::string& name, const std::string& value) {
+  std::wstring wide_name, wide_value;
+  if (!WideFromUtf8(name, &wide_name) || !WideFromUtf8(value, &wide_value)) return false;
+  return ::SetEnvironmentVariableW(wide_name.c_str(), wide_value.c_str()) != 0;
+}
+
+bool WindowsEnv::IsElevated() {
+  HANDLE token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  TOKEN_ELEVATION elevation = {};
+  DWORD size = 0;
+  const bool ok = ::GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size);
+  ::CloseHandle(token);
+  return ok && elevation.TokenIsElevated != 0;
+}
+
+// Windows names accounts by security identifiers, not numbers: there is no numeric id.
+int64_t WindowsEnv::UserId() {
+  return -1;
+}
+
+// Not implemented yet: new files get the access control list their folder passes on.
+void WindowsEnv::MakeNewFilesPrivate() {}
+
+bool WindowsEnv::RunProcess(const std::vector<std::string>&, int*, std::string* reason,
+                            std::string* error_output) {
+  if (error_output) error_output->clear();
+  SetReasonText(reason, kNotSupportedYet);
+  return false;
+}
+
+// Accounts have no numeric ids on Windows (UserId): there is no such user.
+std::string WindowsEnv::HomeFolderOfUser(int64_t) {
+  return std::string();
+}
+
+// An elevated copy runs as the same account on Windows: its own profile folder.
+std::string WindowsEnv::InvokingUserHome() {
+  return Env::Current()->GetEnvVar("USERPROFILE");
+}
+
+// Accounts have no numeric ids on Windows (UserId): there is no such user.
+std::string WindowsEnv::UserName(int64_t) {
+  return std::string();
+}
+
+std::unique_ptr<FileLock> WindowsEnv::LockFile(const std::string&, bool* busy,
+                                               std::string* reason) {
+  *busy = false;
+  SetReasonText(reason, kNotSupportedYet);
+  return nullptr;
+}
+
+void WindowsEnv::WriteSystemLog(const std::string& program, const std::string& line, bool error) {
+  std::wstring wide_program, wide_line;
+  if (!WideFromUtf8(program, &wide_program) || !WideFromUtf8(line, &wide_line)) return;
+  HANDLE source = ::RegisterEventSourceW(nullptr, wide_program.c_str());
+  if (!source) return;
+  const wchar_t* strings[] = {wide_line.c_str()};
+  ::ReportEventW(source, error ? EVENTLOG_ERROR_TYPE : EVENTLOG_INFORMATION_TYPE, 0, 0, nullptr, 1,
+                 0, strings, nullptr);
+  ::DeregisterEventSource(source);
+}
+
+// --- Services (not implemented on Windows yet) -----------------------------------------
+
+bool WindowsEnv::IsSchedulerRunning() {
+  return false;
+}
+
+bool WindowsEnv::ScheduleDailyTask(const DailyTask&, std::string* reason) {
+  SetReasonText(reason, kNotSupportedYet);
+  return false;
+}
+
+bool WindowsEnv::ReadDailyTask(const std::string&, std::optional<DailyTask>* task,
+                               std::string* reason) {
+  task->reset();
+  SetReasonText(reason, kNotSupportedYet);
+  return false;
+}
+
+ElevationOutcome WindowsEnv::StartElevatedCopy() {
+  return ElevationOutcome::kNotStarted;
+}
+
+std::string WindowsEnv::ElevationAdvice(ElevationOutcome) {
+  return "This program needs administrator rights: start it with \"Run as administrator\".";
+}
+
+// --- Time and locale -------------------------------------------------------------------
+
+std::chrono::system_clock::time_point WindowsEnv::Clock() {
+  return std::chrono::system_clock::now();
+}
+
+LocalTime WindowsEnv::ToLocalTime(std::chrono::system_clock::time_point when) {
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
+  // 100 ns units since 1601, as FILETIME counts.
+  const uint64_t ticks = static_cast<uint64_t>(ms + 11644473600000LL) * 10000ULL;
+  FILETIME utc;
+  utc.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFu);
+  utc.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  SYSTEMTIME universal = {}, local = {};
+  LocalTime result;
+  if (!::FileTimeToSystemTime(&utc, &universal) ||
+      !::SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local)) {
+    return result;
+  }
+  result.year = local.wYear;
+  result.month = local.wMonth;
+  result.day = local.wDay;
+  result.hour = local.wHour;
+  result.minute = local.wMinute;
+  result.second = local.wSecond;
+  result.millisecond = local.wMilliseconds;
+  return result;
+}
+
+LocaleInfo WindowsEnv::Locale() {
+  static std::once_flag once;
+  static LocaleInfo info;
+  std::call_once(once, [] { info = ReadLocale(); });
+  return info;
+}
+
+// --- Files and folders -----------------------------------------------------------------
+
+bool WindowsEnv::FileExists(const std::string& path) {
+  FileInfo info;
+  DWORD error = 0;
+  return FillInfo(path, FileNameOf(path), &info, &error) && info.kind != FileKind::kFolder;
+}
+
+bool WindowsEnv::DirectoryExists(const std::string& path) {
+  FileInfo info;
+  DWORD error = 0;
+  return FillInfo(path, FileNameOf(path), &info, &error) && info.kind == FileKind::kFolder;
+}
+
+bool WindowsEnv::RemoveFile(const std::string& path, std::string* reason) {
+  std::wstring wide;
+  if (!ToWide(path, &wide, reason)) return false;
+  if (::DeleteFileW(wide.c_str())) return true;
+  SetReason(reason, ::GetLastError());
+  return false;
+}
+
+namespace {
+
+// Whether the entry at path, not followed when it is a link, carries the read-only
+// attribute. Windows refuses to replace such a file, and the retention and the
+// destination copy rely on it; Wine replaces it all the same, so it is asked first.
+bool IsReadOnlyEntry(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+         !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+bool WindowsEnv::RenameFile(const std::string& from, const std::string& to, std::string* reason) {
+  std::wstring wide_from, wide_to;
+  if (!ToWide(from, &wide_from, reason) || !ToWide(to, &wide_to, reason)) return false;
+  if (IsReadOnlyEntry(wide_to)) {
+    SetReason(reason, ERROR_ACCESS_DENIED);
+    return false;
+  }
+  if (::MoveFileExW(wide_from.c_str(), wide_to.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return true;
+  }
+  SetReason(reason, ::GetLastError());
+  return false;
+}
+
+// Windows exchanges no two names in one step: from is checked just before a plain rename
+// and to just after it.
+bool WindowsEnv::RenameFileIfSame(const std::string& from, const std::string& to,
+                                  const std::string& identity, std::string* reason) {
+  if (!IsRegularFileWithIdentity(from, identity)) {
+    SetReasonText(reason, kOtherFileReason);
+    return false;
+  }
+  if (!RenameFile(from, to, reason)) return false;
+  if (IsRegularFileWithIdentity(to, identity)) return true;
+  SetReasonText(reason, kOtherFileReason);
+  return false;
+}
+
+bool WindowsEnv::MakeFolder(const std::string& path, std::string* reason) {
+  std::wstring wide;
+  if (!ToWide(path, &wide, reason)) return false;
+  if (::CreateDirectoryW(wide.c_str(), nullptr)) return true;
+  SetReason(reason, ::GetLastError());
+  return false;
+}
+
+bool WindowsEnv::ReadFile(const std::string& path, std::string* contents, std::string* reason) {
+  contents->clear();
+  std::unique_ptr<File> file = OpenWindowsFileFollowingLinks(path, reason);
+  if (!file) return false;
+  const int64_t size = file->Size();
+  if (size > 0) contents->reserve(static_cast<size_t>(size));
+  char buffer[65536];
+  for (;;) {
+    const size_t n = file->Read(buffer, sizeof buffer);
+    contents->append(buffer, n);
+    if (n < sizeof buffer) break;
+  }
+  const std::string error = file->LastError();
+  if (error.empty()) return true;
+  SetReasonText(reason, error);
+  return false;
+}
+
+// The new file gets the access control list its folder passes on; that of a file it
+// replaces is not carried over yet.
+bool WindowsEnv::WriteFileAtomic(const std::string& path, std::string_view contents,
+                                 std::string* reason) {
+  return ReplaceEntry(path, contents, reason);
+}
+
+bool WindowsEnv::WriteFileAtomicThroughLinks(const std::string& path, std::string_view contents,
+                                             std::string* reason) {
+  FileInfo info;
+  DWORD error = 0;
+  if (!FillInfo(path, FileNameOf(path), &info, &error) || !info.is_symlink) {
+    return ReplaceEntry(path, contents, reason);
+  }
+  // The file the links end at, which must exist: a link that leads nowhere is not
+  // followed to a name yet.
+  std::wstring wide;
+  if (!ToWide(path, &wide, reason)) return false;
+  HANDLE target = OpenForDetails(wide, true);
+  if (target == INVALID_HANDLE_VALUE) {
+    SetReasonText(reason, kNotSupportedYet);
+    return false;
+  }
+  std::string final_path;
+  const bool found = FinalPathOf(target, &final_path);
+  error = ::GetLastError();
+  ::CloseHandle(target);
+  if (!found) {
+    SetReason(reason, error);
+    return false;
+  }
+  return ReplaceEntry(final_path, contents, reason);
+}
+
+bool WindowsEnv::GetFileInfo(const std::string& path, FileInfo* info) {
+  DWORD error = 0;
+  return FillInfo(path, FileNameOf(path), info, &error);
+}
+
+bool WindowsEnv::ListDirectory(const std::string& folder, std::vector<FileInfo>* entries,
+                               std::string* reason) {
+  entries->clear();
+  std::vector<std::string> names;
+  DWORD error = 0;
+  if (!ListNames(folder, &names, &error)) {
+    SetReason(reason, error);
+    return false;
+  }
+  const std::string base = folder.empty() ? std::string(".") : folder;
+  for (const std::string& name : names) {
+    FileInfo info;
+    if (FillInfo(JoinPath(base, name), name, &info, &error)) entries->push_back(std::move(info));
+  }
+  SortByUpperCasedName(entries);
+  return true;
+}
+
+std::unique_ptr<File> WindowsEnv::OpenFile(const std::string& path, OpenMode mode,
+                                           std::string* reason) {
+  return OpenWindowsFile(path, mode, reason);
+}
+
+// --- Folder handles --------------------------------------------------------------------
+
+std::unique_ptr<Folder> WindowsEnv::OpenFolder(const std::string& path, std::string* reason) {
+  HANDLE handle = OpenFolderHandle(path, true);
+  if (handle == INVALID_HANDLE_VALUE) {
+    SetReason(reason, ::GetLastError());
+    return nullptr;
+  }
+  return std::make_unique<WindowsFolder>(std::vector<HANDLE>{handle}, path);
+}
+
+std::unique_ptr<Folder> WindowsEnv::OpenFolderAt(Folder& folder, const std::string& relative,
+                                                 std::string* reason) {
+  std::vector<HANDLE> chain;
+  const std::vector<std::string> names = NamesOf(relative);
+  if (!OpenChainBelow(WindowsFolderOf(folder), names, &chain)) {
+    SetReason(reason, ::GetLastError());
+    return nullptr;
+  }
+  std::string path = folder.Path();
+  for (const std::string& name : names) path = JoinPath(path, name);
+  return std::make_unique<WindowsFolder>(std::move(chain), path);
+}
+
+bool WindowsEnv::ListFolder(Folder& folder, std::vector<FileInfo>* entries,
+                            std::vector<EntryFailure>* failures, std::string* reason) {
+  entries->clear();
+  failures->clear();
+  std::vector<std::string> names;
+  DWORD error = 0;
+  if (!ListNames(folder.Path(), &names, &error)) {
+    SetReason(reason, error);
+    return false;
+  }
+  for (const std::string& name : names) {
+    std::wstring wide;
+    HANDLE entry = WideFromUtf8(JoinPath(folder.Path(), name), &wide) ? OpenForDetails(wide, false)
+                                                                      : INVALID_HANDLE_VALUE;
+    FileInfo info;
+    if (entry == INVALID_HANDLE_VALUE || !DescribeHandle(entry, name, &info)) {
+      failures->push_back({name, WindowsErrorReason(::GetLastError())});
+    } else {
+      info.is_symlink = info.kind == FileKind::kLink;
+      entries->push_back(std::move(info));
+    }
+    if (entry != INVALID_HANDLE_VALUE) ::CloseHandle(entry);
+  }
+  SortByUpperCasedName(entries);
+  return true;
+}
+
+bool WindowsEnv::GetFileInfoAt(Folder& folder, const std::string& relative, FileInfo* info,
+                               std::string* reason) {
+  WindowsFolder& own = WindowsFolderOf(folder);
+  std::vector<std::string> names = NamesOf(relative);
+  if (names.empty()) {
+    if (DescribeHandle(own.handle(), FileNameOf(folder.Path()), info)) return true;
+    SetReason(reason, ::GetLastError());
+    return false;
+  }
+  const std::string name = names.back();
+  names.pop_back();
+  std::vector<HANDLE> chain;
+  if (!OpenChainBelow(own, names, &chain)) {
+    SetReason(reason, ::GetLastError());
+    return false;
+  }
+  std::string parent = folder.Path();
+  for (const std::string& part : names) parent = JoinPath(parent, part);
+  std::wstring wide;
+  HANDLE entry = WideFromUtf8(JoinPath(parent, name), &wide) ? OpenForDetails(wide, false)
+                                                             : INVALID_HANDLE_VALUE;
+  const bool ok = entry != INVALID_HANDLE_VALUE && DescribeHandle(entry, name, info);
+  const DWORD error = ::GetLastError();
+  if (entry != INVALID_HANDLE_VALUE) ::CloseHandle(entry);
+  for (HANDLE handle : chain) ::CloseHandle(handle);
+  if (!ok) {
+    SetReason(reason, error);
+    return false;
+  }
+  info->is_symlink = info->kind == FileKind::kLink;
+  return true;
+}
+
+bool WindowsEnv::ResolvePathAt(Folder& folder, const std::string& name, std::string* resolved,
+                               std::string* reason) {
+  HANDLE handle = WindowsFolderOf(folder).handle();
+  HANDLE opened = nullptr;
+  if (!name.empty()) {
+    std::wstring wide;
+    if (!ToWide(JoinPath(folder.Path(), name), &wide, reason)) return false;
+    opened = OpenForDetails(wide, true);
+    if (opened == INVALID_HANDLE_VALUE) {
+      SetReason(reason, ::GetLastError());
+      return false;
+    }
+    handle = opened;
+  }
+  const bool found = FinalPathOf(handle, resolved);
+  const DWORD error = ::GetLastError();
+  if (opened) ::CloseHandle(opened);
+  if (!found) SetReason(reason, error);
+  return found;
+}
+
+std::unique_ptr<File> WindowsEnv::OpenFileAt(Folder& folder, const std::string& relative,
+                                             std::string* reason) {
+  std::vector<std::string> names = NamesOf(relative);
+  if (names.empty()) {
+    SetReason(reason, ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  const std::string name = names.back();
+  names.pop_back();
+  std::vector<HANDLE> chain;
+  if (!OpenChainBelow(WindowsFolderOf(folder), names, &chain)) {
+    SetReason(reason, ::GetLastError());
+    return nullptr;
+  }
+  std::string parent = folder.Path();
+  for (const std::string& part : names) parent = JoinPath(parent, part);
+  std::unique_ptr<File> file = OpenWindowsFile(JoinPath(parent, name), OpenMode::kRead, reason);
+  for (HANDLE handle : chain) ::CloseHandle(handle);
+  return file;
+}
+
+std::unique_ptr<File> WindowsEnv::CopyToTempFile(const std::string& from, const std::string& folder,
+                                                 const std::string& prefix, std::string* path,
+                                                 std::string* reason) {
+  std::unique_ptr<File> in = OpenWindowsFile(from, OpenMode::kRead, reason);
+  if (!in) return nullptr;
+  std::string name;
+  HANDLE out = CreateUniqueFile(JoinPath(folder, prefix), ".tmp", &name);
+  if (out == INVALID_HANDLE_VALUE) {
+    SetReason(reason, ::GetLastError());
+    return nullptr;
+  }
+  std::vector<char> buffer(1 << 20);
+  Env* current = Env::Current();
+  bool ok = true;
+  std::string failure;
+  for (;;) {
+    // A copy to a slow network share may take hours: it gives up between pieces once the
+    // run must stop.
+    if (current->StopRequested()) {
+      ok = false;
+      failure = WindowsErrorReason(ERROR_CANCELLED);
+      break;
+    }
+    const size_t n = in->Read(buffer.data(), buffer.size());
+    if (n == 0 && !in->LastError().empty()) {
+      ok = false;
+      failure = in->LastError();
+      break;
+    }
+    if (n > 0 && !WriteAll(out, buffer.data(), n)) {
+      ok = false;
+      failure = WindowsErrorReason(::GetLastError());
+      break;
+    }
+    if (n < buffer.size()) {
+      if (!in->LastError().empty()) {
+        ok = false;
+        failure = in->LastError();
+      }
+      break;
+    }
+  }
+  if (ok && !::FlushFileBuffers(out)) {
+    ok = false;
+    failure = WindowsErrorReason(::GetLastError());
+  }
+  if (!ok) {
+    ::CloseHandle(out);
+    const std::wstring wide = WideOrEmpty(name);
+    ::DeleteFileW(wide.c_str());
+    SetReasonText(reason, failure);
+    return nullptr;
+  }
+  ::SetFilePointer(out, 0, nullptr, FILE_BEGIN);
+  *path = name;
+  return WindowsFileFromHandle(out);
+}
+
+bool WindowsEnv::GivePermissionsOf(const FileInfo&, const std::string&, std::string* reason) {
+  SetReasonText(reason, kNotSupportedYet);
+  return false;
+}
+
+bool WindowsEnv::FreeBytes(const std::string& path, int64_t* bytes) {
+  std::wstring wide;
+  ULARGE_INTEGER available;
+  if (!WideFromUtf8(path, &wide) ||
+      !::GetDiskFreeSpaceExW(wide.c_str(), &available, nullptr, nullptr)) {
+    return false;
+  }
+  *bytes = static_cast<int64_t>(available.QuadPart);
+  return true;
+}
+
+namespace {
+
+// The kind of drive (GetDriveTypeW) holding path; DRIVE_UNKNOWN when it cannot be told.
+UINT DriveTypeOf(const std::string& path) {
+  std::wstring wide;
+  if (!WideFromUtf8(path, &wide)) return DRIVE_UNKNOWN;
+  std::wstring root(MAX_PATH + 1, L'\0');
+  if (!::GetVolumePathNameW(wide.c_str(), root.data(), static_cast<DWORD>(root.size()))) {
+    return DRIVE_UNKNOWN;
+  }
+  return ::GetDriveTypeW(root.c_str());
+}
+
+}  // namespace
+
+bool WindowsEnv::IsNetworkPath(const std::string& path) {
+  const std::string full = FullPath(path);
+  if (full.rfind("\\\\", 0) == 0) return true;  // a UNC path: \\server\share
+  return DriveTypeOf(full) == DRIVE_REMOTE;
+}
+
+bool WindowsEnv::IsRemovableDrive(const std::string& path) {
+  return DriveTypeOf(FullPath(path)) == DRIVE_REMOVABLE;
+}
+
+// A drive that is not there cannot be written to, so nothing lands on the system disk in
+// its place; volumes mounted into folders are not looked at yet.
+std::string WindowsEnv::UnmountedVolumeOf(const std::string&) {
+  return std::string();
+}
+
+// An unattended process has nobody to ask; the setup window's prompt is not built yet.
+bool WindowsEnv::AskForMedium(const std::string&, const std::string&) {
+  return false;
+}
+
+std::string WindowsEnv::FullPath(const std::string& path) {
+  std::wstring wide;
+  if (!WideFromUtf8(path, &wide) || wide.empty()) return PathFrom(CurrentDirectory(), path);
+  const DWORD length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return PathFrom(CurrentDirectory(), path);
+  std::wstring buffer(length, L'\0');
+  const DWORD written = ::GetFullPathNameW(wide.c_str(), length, buffer.data(), nullptr);
+  if (written == 0 || written >= length) return PathFrom(CurrentDirectory(), path);
+  return Utf8FromWide(std::wstring_view(buffer.data(), written));
+}
+
+std::string WindowsEnv::TempFolder() {
+  wchar_t buffer[MAX_PATH + 2];
+  const DWORD length = ::GetTempPathW(MAX_PATH + 2, buffer);
+  if (length == 0 || length > MAX_PATH + 1) return std::string();
+  std::string folder = Utf8FromWide(std::wstring_view(buffer, length));
+  // "C:\" keeps its separator: it is the drive's root.
+  while (folder.size() > 3 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  return folder;
+}
+
+std::unique_ptr<File> WindowsEnv::CreateTempFile(const std::string& folder,
+                                                 const std::string& prefix, std::string* path,
+                                                 std::string* reason) {
+  HANDLE handle = CreateUniqueFile(JoinPath(folder, prefix), ".tmp", path);
+  if (handle == INVALID_HANDLE_VALUE) {
+    SetReason(reason, ::GetLastError());
+    return nullptr;
+  }
+  return WindowsFileFromHandle(handle);
+}
+
+// A file some process has open cannot be opened unshared: that is what marks it in use.
+// The file is deleted through the handle that found it unused.
+bool WindowsEnv::DeleteUnusedFile(const std::string& path, bool* in_use, std::string* reason) {
+  *in_use = false;
+  std::wstring wide;
+  if (!ToWide(path, &wide, reason)) return false;
+  HANDLE handle =
+      ::CreateFileW(wide.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    *in_use = error == ERROR_SHARING_VIOLATION;
+    SetReason(reason, error);
+    return false;
+  }
+  FileInfo info;
+  bool ok = DescribeHandle(handle, FileNameOf(path), &info);
+  DWORD error = ::GetLastError();
+  if (ok && info.kind != FileKind::kRegular) {
+    SetReasonText(reason, NotRegularFileReason(info.kind));
+    ::CloseHandle(handle);
+    return false;
+  }
+  if (ok) {
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = TRUE;
+    ok =
+        ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+    error = ::GetLastError();
+  }
+  ::CloseHandle(handle);
+  if (!ok) SetReason(reason, error);
+  return ok;
+}
+
+bool WindowsEnv::ReadOrCreateFileBelow(const std::string&, const std::string&,
+                                       std::string* contents, std::string* reason) {
+  contents->clear();
+  SetReasonText(reason, kNotSupportedYet);
+  return false;
+}
+
+bool WindowsEnv::ChangeOwner(const std::string&, int64_t, std::string* reason) {
+  SetReasonText(reason, kNotSupportedYet);
+  return false;
+}
+
+bool WindowsEnv::SetPermissions(const std::string&, uint32_t, std::string* reason) {
+  SetReasonText(reason, kNotSupportedYet);
+  return false;
+}
+
+// --- What the trust rules ask of files (not implemented on Windows yet) -----------------
+
+bool WindowsEnv::MakeFolderForServer(const std::string&, std::string* reason) {
+  SetReasonText(reason, kNotSupportedYet);
+  return false;
+}
+
+bool WindowsEnv::CloseFileToOthers(const std::string&, std::string* reason) {
+  SetReasonText(reason, kNotSupportedYet);
+  return false;
+}
+
+bool WindowsEnv::MakeFilePrivate(const std::string&, std::string* reason) {
+  SetReasonText(reason, kNotSupportedYet);
+  return false;
+}
+
+// Owners are not read yet (FileInfo::owner is -1): no entry is taken for the process's own.
+bool WindowsEnv::IsOwnEntry(const FileInfo&) {
+  return false;
+}
+
+// --- Code pages ------------------------------------------------------------------------
+
+bool WindowsEnv::ConvertText(std::string_view text, TextEncoding from, TextEncoding to,
+                             std::string* result) {
+  return Convert(text, from, to, false, result);
+}
+
+bool WindowsEnv::ConvertTextBestFit(std::string_view text, TextEncoding from, TextEncoding to,
+                                    std::string* result) {
+  return Convert(text, from, to, true, result);
+}
+
+// --- Dynamic libraries -----------------------------------------------------------------
+
+void* WindowsEnv::LoadSharedLibrary(const std::string& name, std::string* reason) {
+  std::wstring wide;
+  if (!ToWide(name, &wide, reason)) return nullptr;
+  // Never from the current folder: a bare name is looked for in the program's folder and
+  // the system's, a path is loaded with its own folder searched for what it needs.
+  const DWORD flags =
+      IsAbsolutePath(name) ? LOAD_WITH_ALTERED_SEARCH_PATH : LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+  HMODULE module = ::LoadLibraryExW(wide.c_str(), nullptr, flags);
+  if (!module) SetReason(reason, ::GetLastError());
+  return reinterpret_cast<void*>(module);
+}
+
+void* WindowsEnv::LibrarySymbol(void* library, const std::string& name) {
+  if (!library) return nullptr;
+  return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(library), name.c_str()));
+}
+
+Env* Env::Default() {
+  static WindowsEnv env;
+  return &env;
+}
+
+}  // namespace orv
