@@ -8,29 +8,10 @@
 #include "platform/test_env.h"
 #include "platform/test_mount.h"
 #include "settings/settings_file.h"
+#include "settings/settings_file_test_support.h"
 
 namespace orv {
 namespace {
-
-constexpr char kSection[] = "Console Backup";
-
-// Joins lines with CR LF after each, as the programs write them.
-std::string CrLf(std::initializer_list<std::string> lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\r\n";
-  return text;
-}
-
-// Expects the exact failure message of an unwritable settings file.
-void ExpectUnwritable(SettingsFile& settings) {
-  try {
-    settings.WriteNumber(kSection, "Backup Number", 9);
-    ADD_FAILURE() << "the write did not fail";
-  } catch (const EIniFileException& e) {
-    EXPECT_STREQ(e.TypeName(), "EIniFileException");
-    EXPECT_EQ(e.Message(), "Unable to write to " + settings.Path());
-  }
-}
 
 TEST(SettingsFileTest, WriteOnReadOnlyMediumFailsAndKeepsTheOldFile) {
   TempFolder dir;
@@ -42,7 +23,7 @@ TEST(SettingsFileTest, WriteOnReadOnlyMediumFailsAndKeepsTheOldFile) {
   SettingsFile settings(path);
   ExpectUnwritable(settings);
   EXPECT_EQ(FileContents(path), old_contents);
-  EXPECT_EQ(settings.ReadNumber(kSection, "Backup Number", 0), 4);
+  EXPECT_EQ(settings.ReadNumber(kTestSection, "Backup Number", 0), 4);
 }
 
 TEST(SettingsFileTest, WriteOnFullDiskFailsAndKeepsTheOldFile) {

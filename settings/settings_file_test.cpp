@@ -7,18 +7,10 @@
 
 #include "platform/env.h"
 #include "platform/test_env.h"
+#include "settings/settings_file_test_support.h"
 
 namespace orv {
 namespace {
-
-constexpr char kSection[] = "Console Backup";
-
-// Joins lines with CR LF after each, as the programs write them.
-std::string CrLf(std::initializer_list<std::string> lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\r\n";
-  return text;
-}
 
 enum class Kind { kText, kNumber, kFlag };
 
@@ -34,11 +26,11 @@ struct ReadCase {
 std::string Read(const SettingsFile& settings, const ReadCase& c) {
   switch (c.kind) {
     case Kind::kText:
-      return settings.ReadText(kSection, c.key, c.fallback);
+      return settings.ReadText(kTestSection, c.key, c.fallback);
     case Kind::kNumber:
-      return std::to_string(settings.ReadNumber(kSection, c.key, std::stoi(c.fallback)));
+      return std::to_string(settings.ReadNumber(kTestSection, c.key, std::stoi(c.fallback)));
     case Kind::kFlag:
-      return settings.ReadFlag(kSection, c.key, c.fallback == "1") ? "1" : "0";
+      return settings.ReadFlag(kTestSection, c.key, c.fallback == "1") ? "1" : "0";
   }
   return {};
 }
@@ -163,7 +155,7 @@ TEST(SettingsFileTest, ShowsEveryKeyOfTheSectionAsWritten) {
                       "host=second", "[Other]", "Later=2", "[Console Backup]", "Again=3"})));
   std::vector<std::string> keys;
   const SettingsSection values =
-      file.ReadSection(kSection, {"Host", "Backup Drive"},
+      file.ReadSection(kTestSection, {"Host", "Backup Drive"},
                        [&keys](std::string_view key) { keys.emplace_back(key); });
   EXPECT_EQ(keys, (std::vector<std::string>{"Backup Drvie", "Host", "", "; Port", "host"}));
   EXPECT_EQ(values.ReadText("Host", ""), "h");
@@ -188,73 +180,73 @@ TEST(SettingsFileTest, WritesEntriesInPlaceOrAtTheEndOfTheirSection) {
   const std::vector<WriteCase> cases = {
       {"update in place",
        CrLf({"[Console Backup]", "Host=a", "Backup Number=4", "Port=3050"}),
-       {{kSection, "Backup Number", "5"}},
+       {{kTestSection, "Backup Number", "5"}},
        CrLf({"[Console Backup]", "Host=a", "Backup Number=5", "Port=3050"})},
       {"update keeps the key as spelled and drops blanks around =",
        CrLf({"[console backup]", "  backup number = 4 ", "Port=3050"}),
-       {{kSection, "Backup Number", "5"}},
+       {{kTestSection, "Backup Number", "5"}},
        CrLf({"[console backup]", "backup number=5", "Port=3050"})},
       {"append as the last line of a section followed by another",
        CrLf({"; written by hand", "[Console Backup]", "Host=a", "Port=3050", "", "", "[Other]",
              "x=1"}),
-       {{kSection, "Backup Number", "7"}},
+       {{kTestSection, "Backup Number", "7"}},
        CrLf({"; written by hand", "[Console Backup]", "Host=a", "Port=3050", "Backup Number=7", "",
              "", "[Other]", "x=1"})},
       {"append to the last section, blank lines after it stay last",
        CrLf({"[Other]", "x=1", "[Console Backup]", "Host=a", "", ""}),
-       {{kSection, "Backup Number", "7"}},
+       {{kTestSection, "Backup Number", "7"}},
        CrLf({"[Other]", "x=1", "[Console Backup]", "Host=a", "Backup Number=7", "", ""})},
       {"append to an empty section",
        CrLf({"[Console Backup]", "", "[Other]", "x=1"}),
-       {{kSection, "Host", "h"}},
+       {{kTestSection, "Host", "h"}},
        CrLf({"[Console Backup]", "Host=h", "", "[Other]", "x=1"})},
       {"new section at the end, set apart by a blank line",
        CrLf({"[Other]", "x=1"}),
-       {{kSection, "Backup Number", "7"}},
+       {{kTestSection, "Backup Number", "7"}},
        CrLf({"[Other]", "x=1", "", "[Console Backup]", "Backup Number=7"})},
       {"new section after a file ending in a blank line",
        CrLf({"[Other]", "x=1", ""}),
-       {{kSection, "Host", "h"}},
+       {{kTestSection, "Host", "h"}},
        CrLf({"[Other]", "x=1", "", "[Console Backup]", "Host=h"})},
       {"new file",
        std::nullopt,
-       {{kSection, "Backup Number", "7"}},
+       {{kTestSection, "Backup Number", "7"}},
        CrLf({"[Console Backup]", "Backup Number=7"})},
-      {"empty file", "", {{kSection, "Host", "h"}}, CrLf({"[Console Backup]", "Host=h"})},
+      {"empty file", "", {{kTestSection, "Host", "h"}}, CrLf({"[Console Backup]", "Host=h"})},
       {"LF-only file gets CR LF, other lines unchanged",
        "[Other]\n  odd line  \nx = 1\n[Console Backup]\nHost=a\n",
-       {{kSection, "Host", "b"}},
+       {{kTestSection, "Host", "b"}},
        CrLf({"[Other]", "  odd line  ", "x = 1", "[Console Backup]", "Host=b"})},
       {"byte order mark kept",
        "\xEF\xBB\xBF[Console Backup]\r\nHost=a\r\n",
-       {{kSection, "Host", "b"}},
+       {{kTestSection, "Host", "b"}},
        "\xEF\xBB\xBF[Console Backup]\r\nHost=b\r\n"},
       {"last line without a line end",
        "[Console Backup]\r\nHost=a",
-       {{kSection, "Port", "3050"}},
+       {{kTestSection, "Port", "3050"}},
        CrLf({"[Console Backup]", "Host=a", "Port=3050"})},
       {"same key in another section untouched",
        CrLf({"[Other]", "Host=o", "[Console Backup]"}),
-       {{kSection, "Host", "h"}},
+       {{kTestSection, "Host", "h"}},
        CrLf({"[Other]", "Host=o", "[Console Backup]", "Host=h"})},
       {"first of two entries updated",
        CrLf({"[Console Backup]", "Port=1", "Port=2"}),
-       {{kSection, "Port", "3"}},
+       {{kTestSection, "Port", "3"}},
        CrLf({"[Console Backup]", "Port=3", "Port=2"})},
       {"values written unchanged",
        std::nullopt,
-       {{kSection, "Backup Drive", " /mnt/b "},
-        {kSection, "Backup Manager", "\"Ann\""},
-        {kSection, "Port", ""}},
+       {{kTestSection, "Backup Drive", " /mnt/b "},
+        {kTestSection, "Backup Manager", "\"Ann\""},
+        {kTestSection, "Port", ""}},
        CrLf({"[Console Backup]", "Backup Drive= /mnt/b ", "Backup Manager=\"Ann\"", "Port="})},
       {"a setup save followed by the run's counter",
        std::nullopt,
-       {{kSection, "Host", "db"},
-        {kSection, "Alias", "APP"},
-        {kSection, "Backup Limit", "3"},
+       {{kTestSection, "Host", "db"},
+        {kTestSection, "Alias", "APP"},
+        {kTestSection, "Backup Limit", "3"},
         {"Other", "k", "v"},
-        {kSection, "Backup Number", "1"},
-        {kSection, "Host", "db2"}},
+        {kTestSection, "Backup Number", "1"},
+        {kTestSection, "Host", "db2"}},
        CrLf({"[Console Backup]", "Host=db2", "Alias=APP", "Backup Limit=3", "Backup Number=1", "",
              "[Other]", "k=v"})},
   };
@@ -275,28 +267,17 @@ TEST(SettingsFileTest, WritesEntriesInPlaceOrAtTheEndOfTheirSection) {
 TEST(SettingsFileTest, WritesNumbersAndFlagsThatReadBack) {
   TempFolder dir;
   SettingsFile settings(dir / "ORV_ConsoleBackup.ini");
-  settings.WriteNumber(kSection, "Backup Limit", -3);
-  settings.WriteNumber(kSection, "Backup Number", 2147483647);
-  settings.WriteNumber(kSection, "Smallest", -2147483647 - 1);
-  settings.WriteFlag(kSection, "Backup DocMan", true);
-  settings.WriteFlag(kSection, "Backup Notify Errors Only", false);
+  settings.WriteNumber(kTestSection, "Backup Limit", -3);
+  settings.WriteNumber(kTestSection, "Backup Number", 2147483647);
+  settings.WriteNumber(kTestSection, "Smallest", -2147483647 - 1);
+  settings.WriteFlag(kTestSection, "Backup DocMan", true);
+  settings.WriteFlag(kTestSection, "Backup Notify Errors Only", false);
   EXPECT_EQ(FileContents(settings.Path()),
             CrLf({"[Console Backup]", "Backup Limit=-3", "Backup Number=2147483647",
                   "Smallest=-2147483648", "Backup DocMan=1", "Backup Notify Errors Only=0"}));
-  EXPECT_EQ(settings.ReadNumber(kSection, "Smallest", 0), -2147483647 - 1);
-  EXPECT_TRUE(settings.ReadFlag(kSection, "Backup DocMan", false));
-  EXPECT_FALSE(settings.ReadFlag(kSection, "Backup Notify Errors Only", true));
-}
-
-// Expects the exact failure message of an unwritable settings file.
-void ExpectUnwritable(SettingsFile& settings) {
-  try {
-    settings.WriteNumber(kSection, "Backup Number", 9);
-    ADD_FAILURE() << "the write did not fail";
-  } catch (const EIniFileException& e) {
-    EXPECT_STREQ(e.TypeName(), "EIniFileException");
-    EXPECT_EQ(e.Message(), "Unable to write to " + settings.Path());
-  }
+  EXPECT_EQ(settings.ReadNumber(kTestSection, "Smallest", 0), -2147483647 - 1);
+  EXPECT_TRUE(settings.ReadFlag(kTestSection, "Backup DocMan", false));
+  EXPECT_FALSE(settings.ReadFlag(kTestSection, "Backup Notify Errors Only", true));
 }
 
 TEST(SettingsFileTest, WriteBelowARegularFileFails) {
@@ -313,10 +294,10 @@ TEST(SettingsFileTest, TextsThatWouldReadBackAsOtherLinesAreRefused) {
   std::string path = dir.Write("ORV_ConsoleBackup.ini", old_contents);
   SettingsFile settings(path);
   const std::vector<Write> refused = {
-      {kSection, "Backup Manager", "bob\r\nHost=elsewhere"},
-      {kSection, "Backup Manager", "bob\nHost=elsewhere"},
-      {kSection, "Host=x", "y"},
-      {kSection, "", "y"},
+      {kTestSection, "Backup Manager", "bob\r\nHost=elsewhere"},
+      {kTestSection, "Backup Manager", "bob\nHost=elsewhere"},
+      {kTestSection, "Host=x", "y"},
+      {kTestSection, "", "y"},
       {"Console Backup]\r\n[X", "Host", "y"},
   };
   for (const auto& w : refused) {
