@@ -79,11 +79,11 @@ std::string BareLogStamp() {
 void ConsoleLine(std::string_view text) {
   std::string line(text);
   line.append("\r\n");
-  Env::Current()->WriteConsole(line);
+  Env::Current()->WriteToConsole(line);
 }
 
 void ConsoleText(std::string_view text) {
-  Env::Current()->WriteConsole(text);
+  Env::Current()->WriteToConsole(text);
 }
 
 }  // namespace orv

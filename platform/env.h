@@ -177,7 +177,7 @@ class Env {
   // A short audible signal; never a byte into standard output.
   virtual void Beep() = 0;
   // Writes text to standard output and flushes it at once.
-  virtual void WriteConsole(std::string_view text) = 0;
+  virtual void WriteToConsole(std::string_view text) = 0;
   // Writes text to standard error and flushes it at once.
   virtual void WriteConsoleError(std::string_view text) = 0;
   // Ends the process at once with the given code after flushing standard output.

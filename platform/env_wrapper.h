@@ -21,7 +21,7 @@ class EnvWrapper : public Env {
   void Beep() override { target_->Beep(); }
   void CatchStopSignals() override { target_->CatchStopSignals(); }
   std::string CaughtStopSignal() override { return target_->CaughtStopSignal(); }
-  void WriteConsole(std::string_view text) override { target_->WriteConsole(text); }
+  void WriteToConsole(std::string_view text) override { target_->WriteToConsole(text); }
   void WriteConsoleError(std::string_view text) override { target_->WriteConsoleError(text); }
   [[noreturn]] void ExitProcess(int code) override {
     target_->ExitProcess(code);

@@ -350,7 +350,7 @@ void PosixEnv::Beep() {
   if (::isatty(STDERR_FILENO)) WriteAll(STDERR_FILENO, "\a", 1);
 }
 
-void PosixEnv::WriteConsole(std::string_view text) {
+void PosixEnv::WriteToConsole(std::string_view text) {
   // Nobody may be reading the console of an unattended run: a closed pipe must not end
   // the process (which would cut the run short), so the write just fails quietly.
   static std::once_flag ignore_broken_pipe;

@@ -389,7 +389,7 @@ TEST(PosixEnvTest, ConsoleWriteToAClosedPipeDoesNotEndTheProcess) {
   ::close(fds[0]);
   int saved = ::dup(STDOUT_FILENO);
   ::dup2(fds[1], STDOUT_FILENO);
-  Env::Default()->WriteConsole("nobody reads this\r\n");
+  Env::Default()->WriteToConsole("nobody reads this\r\n");
   ::dup2(saved, STDOUT_FILENO);
   ::close(saved);
   ::close(fds[1]);

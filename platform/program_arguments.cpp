@@ -38,12 +38,13 @@ std::optional<int> AnswerProgramArguments(int argc, const char* const* argv,
     case ProgramRequest::kRun:
       return std::nullopt;
     case ProgramRequest::kHelp:
-      env->WriteConsole("Usage: " + UsageLine(about.name) + "\n" + about.help + "\nOptions:\n" +
-                        HelpListEntry("--help", "print this text and end") +
-                        HelpListEntry("--version", "print the program's name and version and end"));
+      env->WriteToConsole(
+          "Usage: " + UsageLine(about.name) + "\n" + about.help + "\nOptions:\n" +
+          HelpListEntry("--help", "print this text and end") +
+          HelpListEntry("--version", "print the program's name and version and end"));
       return 0;
     case ProgramRequest::kVersion:
-      env->WriteConsole(about.name + " " + about.version + "\n");
+      env->WriteToConsole(about.name + " " + about.version + "\n");
       return 0;
     case ProgramRequest::kUsageError:
       break;

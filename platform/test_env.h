@@ -147,7 +147,7 @@ class TestEnv : public EnvWrapper {
   std::string CaughtStopSignal() override {
     return stop_signal;
   }
-  void WriteConsole(std::string_view text) override {
+  void WriteToConsole(std::string_view text) override {
     console.append(text);
   }
   void WriteConsoleError(std::string_view text) override {

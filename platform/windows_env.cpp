@@ -3,10 +3,6 @@
 
 #include <windows.h>
 
-// <windows.h> names the wide console write WriteConsole; Env's member of that name is
-// meant here, and the system's call is named in its wide form.
-#undef WriteConsole
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -520,7 +516,7 @@ std::string WindowsEnv::CaughtStopSignal() {
   }
 }
 
-void WindowsEnv::WriteConsole(std::string_view text) {
+void WindowsEnv::WriteToConsole(std::string_view text) {
   std::fflush(stdout);
   // Nobody may be reading the console of an unattended run: a write that fails is left.
   WriteAll(::GetStdHandle(STD_OUTPUT_HANDLE), text.data(), text.size());

@@ -21,7 +21,7 @@ class WindowsEnv : public Env {
   void Beep() override;
   void CatchStopSignals() override;
   std::string CaughtStopSignal() override;
-  void WriteConsole(std::string_view text) override;
+  void WriteToConsole(std::string_view text) override;
   void WriteConsoleError(std::string_view text) override;
   [[noreturn]] void ExitProcess(int code) override;
   std::string HostName() override;

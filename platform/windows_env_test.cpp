@@ -5,9 +5,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-// Env's member WriteConsole is meant below, not <windows.h>'s name for WriteConsoleW.
-#undef WriteConsole
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -452,7 +449,7 @@ TEST(WindowsEnvTest, ConsoleWritesReachStandardOutputAndError) {
   HANDLE old_err = ::GetStdHandle(STD_ERROR_HANDLE);
   ::SetStdHandle(STD_OUTPUT_HANDLE, out_write);
   ::SetStdHandle(STD_ERROR_HANDLE, err_write);
-  Env::Default()->WriteConsole("out \xC3\xBC\r\n");
+  Env::Default()->WriteToConsole("out \xC3\xBC\r\n");
   Env::Default()->WriteConsoleError("err\r\n");
   ::SetStdHandle(STD_OUTPUT_HANDLE, old_out);
   ::SetStdHandle(STD_ERROR_HANDLE, old_err);
