@@ -24,8 +24,7 @@ void ChooseDestinationName(RunState& state) {
   } else if (scheme == NamingScheme::kNumbered) {
     state.RunLog.Stamped("Incrementing zip file name.");
     ++state.BackupNumber;
-    state.DestinationFileName =
-        std::string(ArchiveBaseName) + std::to_string(state.BackupNumber) + ArchiveExtension;
+    state.DestinationFileName = NumberedArchiveName(state.BackupNumber);
     state.RunLog.Stamped("Incremented backup file name is: " + state.DestinationFileName + ".");
   } else {
     state.DestinationFileName = std::string(ArchiveBaseName) + ArchiveExtension;

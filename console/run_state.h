@@ -27,6 +27,10 @@ inline constexpr char BackupFileName[] = "ORVBackup.fbk";  // in BackupFolder
 inline constexpr char ArchiveName[] = "ORV3BAK.ZIP";       // working archive
 inline constexpr char ArchiveBaseName[] = "ORV3BAK";       // destination names start so
 inline constexpr char ArchiveExtension[] = ".ZIP";         // ... and end so
+// The destination name of the numbered scheme's copy number.
+inline std::string NumberedArchiveName(int32_t number) {
+  return ArchiveBaseName + std::to_string(number) + ArchiveExtension;
+}
 inline constexpr char LogFileName[] = "ORV_Backup.log";
 // The file in ProgramFolder that a run holds locked: root's alone, so that no other
 // account can take the lock and keep the nightly runs from starting.

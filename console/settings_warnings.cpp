@@ -27,18 +27,14 @@ std::string SectionOfFile() {
   return std::string("[") + kSettingsSection + "] of " + kSettingsFileName;
 }
 
-std::string ArchiveNameNumbered(int32_t number) {
-  return ArchiveBaseName + std::to_string(number) + ArchiveExtension;
-}
-
 // The names the run gives its archive when the mode does not select dated names.
 std::string NamesUsed(const NamingPlan& naming) {
   assert(naming.scheme != NamingScheme::kDated);
   if (naming.scheme == NamingScheme::kFixed) {
     return std::string("the fixed name ") + ArchiveName + " is used";
   }
-  if (naming.limit == 1) return "the numbered name " + ArchiveNameNumbered(1) + " is used";
-  return "numbered names " + ArchiveNameNumbered(1) + " to " + ArchiveNameNumbered(naming.limit) +
+  if (naming.limit == 1) return "the numbered name " + NumberedArchiveName(1) + " is used";
+  return "numbered names " + NumberedArchiveName(1) + " to " + NumberedArchiveName(naming.limit) +
          " are used";
 }
 
