@@ -9,14 +9,17 @@
  * Windows convention. A definition whose parameters differ from the header's does not
  * compile, and client_abi_layout.h stops the build when a type crossing the bridge has
  * another layout in the Windows programs' 64-bit data model (LLP64) than here (LP64). */
-#include <windef.h>
-#include <winbase.h>
-
 #include <dlfcn.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+/* windef.h first: winbase.h builds on its types. */
+/* clang-format off */
+#include <windef.h>
+#include <winbase.h>
+/* clang-format on */
 
 /* winegcc defines the Windows macros, under which <ibase.h> declares every entry point
  * __stdcall (the Windows convention): without them it declares the Linux library's. */
@@ -39,102 +42,101 @@
 static const char kLinuxClientLibrary[] = "libfbclient.so.2";
 
 /* The entry points forwarded one to one: return type, name, parameters, arguments. */
-#define ORV_FORWARDED(X)                                                                       \
-  X(ISC_STATUS, isc_attach_database,                                                           \
-    (ISC_STATUS * status, short name_length, const ISC_SCHAR* name, isc_db_handle* database,   \
-     short dpb_length, const ISC_SCHAR* dpb),                                                  \
-    (status, name_length, name, database, dpb_length, dpb))                                    \
-  X(ISC_STATUS, isc_detach_database, (ISC_STATUS * status, isc_db_handle* database),           \
-    (status, database))                                                                        \
-  X(ISC_STATUS, isc_drop_database, (ISC_STATUS * status, isc_db_handle* database),             \
-    (status, database))                                                                        \
-  X(ISC_STATUS, isc_database_info,                                                             \
-    (ISC_STATUS * status, isc_db_handle* database, short items_length, const ISC_SCHAR* items, \
-     short buffer_length, ISC_SCHAR* buffer),                                                  \
-    (status, database, items_length, items, buffer_length, buffer))                            \
-  X(ISC_STATUS, isc_start_multiple,                                                            \
-    (ISC_STATUS * status, isc_tr_handle* transaction, short count, void* vector),              \
-    (status, transaction, count, vector))                                                      \
-  X(ISC_STATUS, isc_commit_transaction, (ISC_STATUS * status, isc_tr_handle* transaction),     \
-    (status, transaction))                                                                     \
-  X(ISC_STATUS, isc_rollback_transaction, (ISC_STATUS * status, isc_tr_handle* transaction),   \
-    (status, transaction))                                                                     \
-  X(ISC_STATUS, isc_commit_retaining, (ISC_STATUS * status, isc_tr_handle* transaction),       \
-    (status, transaction))                                                                     \
-  X(ISC_STATUS, isc_rollback_retaining, (ISC_STATUS * status, isc_tr_handle* transaction),     \
-    (status, transaction))                                                                     \
-  X(ISC_LONG, isc_sqlcode, (const ISC_STATUS* status), (status))                               \
-  X(ISC_LONG, isc_interprete, (ISC_SCHAR * buffer, ISC_STATUS * *status), (buffer, status))    \
-  X(ISC_LONG, fb_interpret,                                                                    \
-    (ISC_SCHAR * buffer, unsigned int buffer_length, const ISC_STATUS** status),               \
-    (buffer, buffer_length, status))                                                           \
-  X(ISC_STATUS, isc_service_attach,                                                            \
-    (ISC_STATUS * status, unsigned short name_length, const ISC_SCHAR* name,                   \
-     isc_svc_handle* service, unsigned short spb_length, const ISC_SCHAR* spb),                \
-    (status, name_length, name, service, spb_length, spb))                                     \
-  X(ISC_STATUS, isc_service_detach, (ISC_STATUS * status, isc_svc_handle* service),            \
-    (status, service))                                                                         \
-  X(ISC_STATUS, isc_service_query,                                                             \
-    (ISC_STATUS * status, isc_svc_handle* service, isc_resv_handle* reserved,                  \
-     unsigned short send_length, const ISC_SCHAR* send, unsigned short request_length,         \
-     const ISC_SCHAR* request, unsigned short buffer_length, ISC_SCHAR* buffer),               \
-    (status, service, reserved, send_length, send, request_length, request, buffer_length,     \
-     buffer))                                                                                  \
-  X(ISC_STATUS, isc_service_start,                                                             \
-    (ISC_STATUS * status, isc_svc_handle* service, isc_resv_handle* reserved,                  \
-     unsigned short spb_length, const ISC_SCHAR* spb),                                         \
-    (status, service, reserved, spb_length, spb))                                              \
-  X(ISC_STATUS, isc_dsql_alloc_statement2,                                                     \
-    (ISC_STATUS * status, isc_db_handle* database, isc_stmt_handle* statement),                \
-    (status, database, statement))                                                             \
-  X(ISC_STATUS, isc_dsql_prepare,                                                              \
-    (ISC_STATUS * status, isc_tr_handle* transaction, isc_stmt_handle* statement,              \
-     unsigned short sql_length, const ISC_SCHAR* sql, unsigned short dialect, XSQLDA* out),    \
-    (status, transaction, statement, sql_length, sql, dialect, out))                           \
-  X(ISC_STATUS, isc_dsql_describe,                                                             \
-    (ISC_STATUS * status, isc_stmt_handle* statement, unsigned short version, XSQLDA* out),    \
-    (status, statement, version, out))                                                         \
-  X(ISC_STATUS, isc_dsql_describe_bind,                                                        \
-    (ISC_STATUS * status, isc_stmt_handle* statement, unsigned short version, XSQLDA* in),     \
-    (status, statement, version, in))                                                          \
-  X(ISC_STATUS, isc_dsql_execute,                                                              \
-    (ISC_STATUS * status, isc_tr_handle* transaction, isc_stmt_handle* statement,              \
-     unsigned short version, const XSQLDA* in),                                                \
-    (status, transaction, statement, version, in))                                             \
-  X(ISC_STATUS, isc_dsql_execute2,                                                             \
-    (ISC_STATUS * status, isc_tr_handle* transaction, isc_stmt_handle* statement,              \
-     unsigned short version, const XSQLDA* in, const XSQLDA* out),                             \
-    (status, transaction, statement, version, in, out))                                        \
-  X(ISC_STATUS, isc_dsql_fetch,                                                                \
-    (ISC_STATUS * status, isc_stmt_handle* statement, unsigned short version,                  \
-     const XSQLDA* out),                                                                       \
-    (status, statement, version, out))                                                         \
-  X(ISC_STATUS, isc_dsql_free_statement,                                                       \
-    (ISC_STATUS * status, isc_stmt_handle* statement, unsigned short option),                  \
-    (status, statement, option))                                                               \
-  X(ISC_STATUS, isc_dsql_sql_info,                                                             \
-    (ISC_STATUS * status, isc_stmt_handle* statement, short items_length,                      \
-     const ISC_SCHAR* items, short buffer_length, ISC_SCHAR* buffer),                          \
-    (status, statement, items_length, items, buffer_length, buffer))                           \
-  X(ISC_STATUS, isc_create_blob2,                                                              \
-    (ISC_STATUS * status, isc_db_handle* database, isc_tr_handle* transaction,                 \
-     isc_blob_handle* blob, ISC_QUAD* blob_id, short bpb_length, const ISC_SCHAR* bpb),        \
-    (status, database, transaction, blob, blob_id, bpb_length, bpb))                           \
-  X(ISC_STATUS, isc_open_blob2,                                                                \
-    (ISC_STATUS * status, isc_db_handle* database, isc_tr_handle* transaction,                 \
-     isc_blob_handle* blob, ISC_QUAD* blob_id, ISC_USHORT bpb_length, const ISC_UCHAR* bpb),   \
-    (status, database, transaction, blob, blob_id, bpb_length, bpb))                           \
-  X(ISC_STATUS, isc_get_segment,                                                               \
-    (ISC_STATUS * status, isc_blob_handle* blob, unsigned short* length,                       \
-     unsigned short buffer_length, ISC_SCHAR* buffer),                                         \
-    (status, blob, length, buffer_length, buffer))                                             \
-  X(ISC_STATUS, isc_put_segment,                                                               \
-    (ISC_STATUS * status, isc_blob_handle* blob, unsigned short length,                        \
-     const ISC_SCHAR* segment),                                                                \
-    (status, blob, length, segment))                                                           \
-  X(ISC_STATUS, isc_close_blob, (ISC_STATUS * status, isc_blob_handle* blob), (status, blob))  \
-  X(ISC_STATUS, isc_cancel_blob, (ISC_STATUS * status, isc_blob_handle* blob), (status, blob)) \
-  X(int, isc_get_client_major_version, (void), ())                                             \
+#define ORV_FORWARDED(X)                                                                           \
+  X(ISC_STATUS, isc_attach_database,                                                               \
+    (ISC_STATUS * status, short name_length, const ISC_SCHAR* name, isc_db_handle* database,       \
+     short dpb_length, const ISC_SCHAR* dpb),                                                      \
+    (status, name_length, name, database, dpb_length, dpb))                                        \
+  X(ISC_STATUS, isc_detach_database, (ISC_STATUS * status, isc_db_handle * database),              \
+    (status, database))                                                                            \
+  X(ISC_STATUS, isc_drop_database, (ISC_STATUS * status, isc_db_handle * database),                \
+    (status, database))                                                                            \
+  X(ISC_STATUS, isc_database_info,                                                                 \
+    (ISC_STATUS * status, isc_db_handle * database, short items_length, const ISC_SCHAR* items,    \
+     short buffer_length, ISC_SCHAR* buffer),                                                      \
+    (status, database, items_length, items, buffer_length, buffer))                                \
+  X(ISC_STATUS, isc_start_multiple,                                                                \
+    (ISC_STATUS * status, isc_tr_handle * transaction, short count, void* vector),                 \
+    (status, transaction, count, vector))                                                          \
+  X(ISC_STATUS, isc_commit_transaction, (ISC_STATUS * status, isc_tr_handle * transaction),        \
+    (status, transaction))                                                                         \
+  X(ISC_STATUS, isc_rollback_transaction, (ISC_STATUS * status, isc_tr_handle * transaction),      \
+    (status, transaction))                                                                         \
+  X(ISC_STATUS, isc_commit_retaining, (ISC_STATUS * status, isc_tr_handle * transaction),          \
+    (status, transaction))                                                                         \
+  X(ISC_STATUS, isc_rollback_retaining, (ISC_STATUS * status, isc_tr_handle * transaction),        \
+    (status, transaction))                                                                         \
+  X(ISC_LONG, isc_sqlcode, (const ISC_STATUS* status), (status))                                   \
+  X(ISC_LONG, isc_interprete, (ISC_SCHAR * buffer, ISC_STATUS * *status), (buffer, status))        \
+  X(ISC_LONG, fb_interpret,                                                                        \
+    (ISC_SCHAR * buffer, unsigned int buffer_length, const ISC_STATUS** status),                   \
+    (buffer, buffer_length, status))                                                               \
+  X(ISC_STATUS, isc_service_attach,                                                                \
+    (ISC_STATUS * status, unsigned short name_length, const ISC_SCHAR* name,                       \
+     isc_svc_handle* service, unsigned short spb_length, const ISC_SCHAR* spb),                    \
+    (status, name_length, name, service, spb_length, spb))                                         \
+  X(ISC_STATUS, isc_service_detach, (ISC_STATUS * status, isc_svc_handle * service),               \
+    (status, service))                                                                             \
+  X(ISC_STATUS, isc_service_query,                                                                 \
+    (ISC_STATUS * status, isc_svc_handle * service, isc_resv_handle * reserved,                    \
+     unsigned short send_length, const ISC_SCHAR* send, unsigned short request_length,             \
+     const ISC_SCHAR* request, unsigned short buffer_length, ISC_SCHAR* buffer),                   \
+    (status, service, reserved, send_length, send, request_length, request, buffer_length,         \
+     buffer))                                                                                      \
+  X(ISC_STATUS, isc_service_start,                                                                 \
+    (ISC_STATUS * status, isc_svc_handle * service, isc_resv_handle * reserved,                    \
+     unsigned short spb_length, const ISC_SCHAR* spb),                                             \
+    (status, service, reserved, spb_length, spb))                                                  \
+  X(ISC_STATUS, isc_dsql_alloc_statement2,                                                         \
+    (ISC_STATUS * status, isc_db_handle * database, isc_stmt_handle * statement),                  \
+    (status, database, statement))                                                                 \
+  X(ISC_STATUS, isc_dsql_prepare,                                                                  \
+    (ISC_STATUS * status, isc_tr_handle * transaction, isc_stmt_handle * statement,                \
+     unsigned short sql_length, const ISC_SCHAR* sql, unsigned short dialect, XSQLDA* out),        \
+    (status, transaction, statement, sql_length, sql, dialect, out))                               \
+  X(ISC_STATUS, isc_dsql_describe,                                                                 \
+    (ISC_STATUS * status, isc_stmt_handle * statement, unsigned short version, XSQLDA* out),       \
+    (status, statement, version, out))                                                             \
+  X(ISC_STATUS, isc_dsql_describe_bind,                                                            \
+    (ISC_STATUS * status, isc_stmt_handle * statement, unsigned short version, XSQLDA* in),        \
+    (status, statement, version, in))                                                              \
+  X(ISC_STATUS, isc_dsql_execute,                                                                  \
+    (ISC_STATUS * status, isc_tr_handle * transaction, isc_stmt_handle * statement,                \
+     unsigned short version, const XSQLDA* in),                                                    \
+    (status, transaction, statement, version, in))                                                 \
+  X(ISC_STATUS, isc_dsql_execute2,                                                                 \
+    (ISC_STATUS * status, isc_tr_handle * transaction, isc_stmt_handle * statement,                \
+     unsigned short version, const XSQLDA* in, const XSQLDA* out),                                 \
+    (status, transaction, statement, version, in, out))                                            \
+  X(ISC_STATUS, isc_dsql_fetch,                                                                    \
+    (ISC_STATUS * status, isc_stmt_handle * statement, unsigned short version, const XSQLDA* out), \
+    (status, statement, version, out))                                                             \
+  X(ISC_STATUS, isc_dsql_free_statement,                                                           \
+    (ISC_STATUS * status, isc_stmt_handle * statement, unsigned short option),                     \
+    (status, statement, option))                                                                   \
+  X(ISC_STATUS, isc_dsql_sql_info,                                                                 \
+    (ISC_STATUS * status, isc_stmt_handle * statement, short items_length, const ISC_SCHAR* items, \
+     short buffer_length, ISC_SCHAR* buffer),                                                      \
+    (status, statement, items_length, items, buffer_length, buffer))                               \
+  X(ISC_STATUS, isc_create_blob2,                                                                  \
+    (ISC_STATUS * status, isc_db_handle * database, isc_tr_handle * transaction,                   \
+     isc_blob_handle * blob, ISC_QUAD * blob_id, short bpb_length, const ISC_SCHAR* bpb),          \
+    (status, database, transaction, blob, blob_id, bpb_length, bpb))                               \
+  X(ISC_STATUS, isc_open_blob2,                                                                    \
+    (ISC_STATUS * status, isc_db_handle * database, isc_tr_handle * transaction,                   \
+     isc_blob_handle * blob, ISC_QUAD * blob_id, ISC_USHORT bpb_length, const ISC_UCHAR* bpb),     \
+    (status, database, transaction, blob, blob_id, bpb_length, bpb))                               \
+  X(ISC_STATUS, isc_get_segment,                                                                   \
+    (ISC_STATUS * status, isc_blob_handle * blob, unsigned short* length,                          \
+     unsigned short buffer_length, ISC_SCHAR* buffer),                                             \
+    (status, blob, length, buffer_length, buffer))                                                 \
+  X(ISC_STATUS, isc_put_segment,                                                                   \
+    (ISC_STATUS * status, isc_blob_handle * blob, unsigned short length,                           \
+     const ISC_SCHAR* segment),                                                                    \
+    (status, blob, length, segment))                                                               \
+  X(ISC_STATUS, isc_close_blob, (ISC_STATUS * status, isc_blob_handle * blob), (status, blob))     \
+  X(ISC_STATUS, isc_cancel_blob, (ISC_STATUS * status, isc_blob_handle * blob), (status, blob))    \
+  X(int, isc_get_client_major_version, (void), ())                                                 \
   X(int, isc_get_client_minor_version, (void), ())
 
 /* The entry points whose exports do more than forward (no value, a variable argument
@@ -159,9 +161,11 @@ ORV_ADAPTED(ORV_LINUX_POINTER)
 #undef ORV_LINUX_POINTER
 
 /* The exports: the header's type with the Windows convention, defined as a plain call. */
-#define ORV_EXPORT(ret, name, params, args)                    \
-  __typeof__(name) bridge_##name __attribute__((ms_abi));      \
-  ret WINAPI bridge_##name params { return linux_##name args; }
+#define ORV_EXPORT(ret, name, params, args)               \
+  __typeof__(name) bridge_##name __attribute__((ms_abi)); \
+  ret WINAPI bridge_##name params {                       \
+    return linux_##name args;                             \
+  }
 ORV_FORWARDED(ORV_EXPORT)
 #undef ORV_EXPORT
 
@@ -185,7 +189,7 @@ struct TransactionBlock {
 /* The variable argument list (count triples of database, TPB length, TPB) arrives in
  * the Windows convention and is passed on as isc_start_multiple's vector. */
 ISC_STATUS __cdecl bridge_isc_start_transaction(ISC_STATUS* status, isc_tr_handle* transaction,
-                                               short count, ...) {
+                                                short count, ...) {
   struct TransactionBlock* blocks = NULL;
   if (count > 0) {
     blocks = calloc((size_t)count, sizeof(*blocks));
@@ -246,19 +250,19 @@ static void ToLinuxTm(const struct WindowsTm* from, struct LinuxTm* to) {
   to->tm_isdst = from->tm_isdst;
 }
 
-#define ORV_DECODE(name, type)                                          \
-  __typeof__(name) bridge_##name __attribute__((ms_abi));               \
-  void WINAPI bridge_##name(const type* value, void* windows_tm) {      \
-    struct LinuxTm linux_tm;                                            \
-    linux_##name(value, &linux_tm);                                     \
-    ToWindowsTm(&linux_tm, windows_tm);                                 \
+#define ORV_DECODE(name, type)                                     \
+  __typeof__(name) bridge_##name __attribute__((ms_abi));          \
+  void WINAPI bridge_##name(const type* value, void* windows_tm) { \
+    struct LinuxTm linux_tm;                                       \
+    linux_##name(value, &linux_tm);                                \
+    ToWindowsTm(&linux_tm, windows_tm);                            \
   }
-#define ORV_ENCODE(name, type)                                          \
-  __typeof__(name) bridge_##name __attribute__((ms_abi));               \
-  void WINAPI bridge_##name(const void* windows_tm, type* value) {      \
-    struct LinuxTm linux_tm;                                            \
-    ToLinuxTm(windows_tm, &linux_tm);                                   \
-    linux_##name(&linux_tm, value);                                     \
+#define ORV_ENCODE(name, type)                                     \
+  __typeof__(name) bridge_##name __attribute__((ms_abi));          \
+  void WINAPI bridge_##name(const void* windows_tm, type* value) { \
+    struct LinuxTm linux_tm;                                       \
+    ToLinuxTm(windows_tm, &linux_tm);                              \
+    linux_##name(&linux_tm, value);                                \
   }
 ORV_DECODE(isc_decode_sql_date, ISC_DATE)
 ORV_DECODE(isc_decode_sql_time, ISC_TIME)
@@ -279,11 +283,11 @@ static BOOL LoadLinuxClient(void) {
     return FALSE;
   }
   BOOL complete = TRUE;
-#define ORV_RESOLVE(name)                                                                 \
-  linux_##name = (__typeof__(name)*)dlsym(library, #name);                                \
-  if (!linux_##name) {                                                                    \
-    fprintf(stderr, "fbclient bridge: %s lacks %s\n", kLinuxClientLibrary, #name);        \
-    complete = FALSE;                                                                     \
+#define ORV_RESOLVE(name)                                                          \
+  linux_##name = (__typeof__(name)*)dlsym(library, #name);                         \
+  if (!linux_##name) {                                                             \
+    fprintf(stderr, "fbclient bridge: %s lacks %s\n", kLinuxClientLibrary, #name); \
+    complete = FALSE;                                                              \
   }
 #define ORV_RESOLVE_FORWARDED(ret, name, params, args) ORV_RESOLVE(name)
   ORV_FORWARDED(ORV_RESOLVE_FORWARDED)
