@@ -2,11 +2,16 @@
 // drives every family of entry points they resolve against the real server: attach and
 // database info, transactions (isc_start_multiple and the variadic
 // isc_start_transaction), statements with input and output descriptors, BLOBs, the
-// date conversions, error texts, a backup through the service manager, and dropping the
-// database. run_bridge_probe.sh makes the database, starts it under Wine and checks on
-// the Linux side what it wrote (the backup restored with gbak, the row it inserted).
+// date conversions, error texts, a backup through the service manager into a file named
+// by its Windows path, and dropping the database, attached by its Windows path. run_bridge_probe.sh
+// makes the database, starts it under Wine and checks on the Linux side what it wrote (the backup
+// restored with gbak, the row it inserted).
 //
-//   bridge_probe.exe SERVER DATABASE BACKUP USER PASSWORD [ENTRY...]
+//   bridge_probe.exe SERVER DATABASE DATABASE_DRIVE_PATH BACKUP_DRIVE_PATH USER PASSWORD
+//                    [ENTRY...]
+//
+// DATABASE is the server's path of the database, DATABASE_DRIVE_PATH the same file seen
+// from Windows (a drive letter's path), BACKUP_DRIVE_PATH the backup file's.
 //
 // Every ENTRY named (the entry points the programs bind) must be exported as well.
 // Prints one line per step; exits 0 when every check held, 1 at the first that failed.
@@ -523,7 +528,10 @@ int Backup(const Client& client, const std::string& server, const std::string& d
     if (length == 0) break;
     const std::string line(buffer + 3, length);
     ++lines;
-    if (line.find("closing file, committing, and finishing") != std::string::npos) finished = true;
+    if (line.find("closing file, committing, and finishing") != std::string::npos) {
+      finished = true;
+      std::printf("backup: %s\n", line.c_str());
+    }
   }
   Check(finished, "the backup's output ends with its closing line");
   CheckCall(client, client.isc_service_detach(status, &service), status, "isc_service_detach");
@@ -533,21 +541,23 @@ int Backup(const Client& client, const std::string& server, const std::string& d
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 6) {
-    std::printf("usage: bridge_probe SERVER DATABASE BACKUP USER PASSWORD [ENTRY...]\n");
+  if (argc < 7) {
+    std::printf(
+        "usage: bridge_probe SERVER DATABASE DATABASE_DRIVE_PATH BACKUP_DRIVE_PATH USER PASSWORD "
+        "[ENTRY...]\n");
     return 2;
   }
-  const std::string server = argv[1], database_path = argv[2], backup = argv[3], user = argv[4],
-                    password = argv[5];
+  const std::string server = argv[1], database_path = argv[2], database_drive_path = argv[3],
+                    backup = argv[4], user = argv[5], password = argv[6];
 
   HMODULE module = LoadLibraryExA("fbclient.dll", nullptr, 0);
   Check(module != nullptr, "LoadLibraryExA(\"fbclient.dll\")");
   const Client client(module);
-  for (int i = 6; i < argc; ++i) {
+  for (int i = 7; i < argc; ++i) {
     Check(GetProcAddress(module, argv[i]) != nullptr,
           std::string("fbclient.dll exports ") + argv[i]);
   }
-  std::printf("exports: the %d entry points the programs bind and the probe's own\n", argc - 6);
+  std::printf("exports: the %d entry points the programs bind and the probe's own\n", argc - 7);
 
   char version[256] = {};
   client.isc_get_client_version(version);
@@ -616,15 +626,22 @@ int main(int argc, char** argv) {
   std::printf("transactions: committed row %d, rolled back its twin\n", key);
 
   const int lines = Backup(client, server, database_path, backup, user, password);
-  std::printf("backup: %s, %d lines of output\n", backup.c_str(), lines);
+  // The server wrote the file that the program sees under its Windows name.
+  WIN32_FILE_ATTRIBUTE_DATA backup_file{};
+  Check(GetFileAttributesExA(backup.c_str(), GetFileExInfoStandard, &backup_file) &&
+            backup_file.nFileSizeLow > 0,
+        "the backup file is there under its Windows name " + backup);
+  std::printf("backup: %s, %lu bytes, %d lines of output\n", backup.c_str(),
+              static_cast<unsigned long>(backup_file.nFileSizeLow), lines);
 
+  const std::string drive_address = server + ":" + database_drive_path;
   CheckCall(client,
-            client.isc_attach_database(status, 0, address.c_str(), &database,
+            client.isc_attach_database(status, 0, drive_address.c_str(), &database,
                                        static_cast<short>(dpb.size()), dpb.data()),
             status, "isc_attach_database (to drop)");
   CheckCall(client, client.isc_drop_database(status, &database), status, "isc_drop_database");
   Check(database == 0, "isc_drop_database clears the handle");
-  std::printf("dropped: %s\n", database_path.c_str());
+  std::printf("dropped: %s\n", drive_address.c_str());
   std::printf("all entry points answered\n");
   return 0;
 }

@@ -19,6 +19,7 @@
 /* clang-format off */
 #include <windef.h>
 #include <winbase.h>
+#include <winnls.h>
 /* clang-format on */
 
 /* winegcc defines the Windows macros, under which <ibase.h> declares every entry point
@@ -43,10 +44,6 @@ static const char kLinuxClientLibrary[] = "libfbclient.so.2";
 
 /* The entry points forwarded one to one: return type, name, parameters, arguments. */
 #define ORV_FORWARDED(X)                                                                           \
-  X(ISC_STATUS, isc_attach_database,                                                               \
-    (ISC_STATUS * status, short name_length, const ISC_SCHAR* name, isc_db_handle* database,       \
-     short dpb_length, const ISC_SCHAR* dpb),                                                      \
-    (status, name_length, name, database, dpb_length, dpb))                                        \
   X(ISC_STATUS, isc_detach_database, (ISC_STATUS * status, isc_db_handle * database),              \
     (status, database))                                                                            \
   X(ISC_STATUS, isc_drop_database, (ISC_STATUS * status, isc_db_handle * database),                \
@@ -83,10 +80,6 @@ static const char kLinuxClientLibrary[] = "libfbclient.so.2";
      const ISC_SCHAR* request, unsigned short buffer_length, ISC_SCHAR* buffer),                   \
     (status, service, reserved, send_length, send, request_length, request, buffer_length,         \
      buffer))                                                                                      \
-  X(ISC_STATUS, isc_service_start,                                                                 \
-    (ISC_STATUS * status, isc_svc_handle * service, isc_resv_handle * reserved,                    \
-     unsigned short spb_length, const ISC_SCHAR* spb),                                             \
-    (status, service, reserved, spb_length, spb))                                                  \
   X(ISC_STATUS, isc_dsql_alloc_statement2,                                                         \
     (ISC_STATUS * status, isc_db_handle * database, isc_stmt_handle * statement),                  \
     (status, database, statement))                                                                 \
@@ -140,8 +133,10 @@ static const char kLinuxClientLibrary[] = "libfbclient.so.2";
   X(int, isc_get_client_minor_version, (void), ())
 
 /* The entry points whose exports do more than forward (no value, a variable argument
- * list, or struct tm, which differs between the two C libraries). */
+ * list, struct tm, which differs between the two C libraries, or a Windows path). */
 #define ORV_ADAPTED(X)      \
+  X(isc_attach_database)    \
+  X(isc_service_start)      \
   X(isc_get_client_version) \
   X(isc_sql_interprete)     \
   X(isc_start_multiple)     \
@@ -177,6 +172,168 @@ void WINAPI bridge_isc_get_client_version(ISC_SCHAR* buffer) {
 __typeof__(isc_sql_interprete) bridge_isc_sql_interprete __attribute__((ms_abi));
 void WINAPI bridge_isc_sql_interprete(short sqlcode, ISC_SCHAR* buffer, short buffer_length) {
   linux_isc_sql_interprete(sqlcode, buffer, buffer_length);
+}
+
+/* Paths. On Windows the programs and a local server share one file system, so the
+ * programs hand the server their own paths ("C:\Program Files\ORV3\backup\ORVBackup.fbk").
+ * Under Wine the server runs on Linux, and the same file has the Unix path of the folder
+ * that the drive maps to: a name that begins with a drive letter, a colon and a separator
+ * is given to the server as Wine's Unix path of it. Any other name passes unchanged. */
+
+static BOOL IsDrivePath(const char* text, size_t length) {
+  return length >= 3 &&
+         ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z')) &&
+         text[1] == ':' && (text[2] == '\\' || text[2] == '/');
+}
+
+/* The Unix path of a drive path of the given length, UTF-8 when it is valid UTF-8 (the
+ * programs ask for UTF-8 names) and the ANSI code page otherwise; malloc'd, or NULL when
+ * Wine cannot map it. */
+static char* UnixPathOf(const char* text, size_t length) {
+  if (length > 32767) return NULL;
+  const int size = (int)length;
+  UINT code_page = CP_UTF8;
+  int wide_length = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, text, size, NULL, 0);
+  if (wide_length <= 0) {
+    code_page = CP_ACP;
+    wide_length = MultiByteToWideChar(code_page, 0, text, size, NULL, 0);
+  }
+  if (wide_length <= 0) return NULL;
+  WCHAR* wide = calloc((size_t)wide_length + 1, sizeof(WCHAR));
+  if (!wide) return NULL;
+  MultiByteToWideChar(code_page, 0, text, size, wide, wide_length);
+  char* unix_path = wine_get_unix_file_name(wide);
+  free(wide);
+  if (!unix_path) return NULL;
+  char* copy = strdup(unix_path);
+  HeapFree(GetProcessHeap(), 0, unix_path);
+  return copy;
+}
+
+/* A database name: a drive path alone or after the server's part ("host/port:"). */
+__typeof__(isc_attach_database) bridge_isc_attach_database __attribute__((ms_abi));
+ISC_STATUS WINAPI bridge_isc_attach_database(ISC_STATUS* status, short name_length,
+                                             const ISC_SCHAR* name, isc_db_handle* database,
+                                             short dpb_length, const ISC_SCHAR* dpb) {
+  const size_t length = name_length > 0 ? (size_t)name_length : strlen(name);
+  size_t start = 0;
+  if (!IsDrivePath(name, length)) {
+    const char* colon = memchr(name, ':', length);
+    if (colon) start = (size_t)(colon - name) + 1;
+  }
+  char* unix_path =
+      IsDrivePath(name + start, length - start) ? UnixPathOf(name + start, length - start) : NULL;
+  if (!unix_path) {
+    return linux_isc_attach_database(status, name_length, name, database, dpb_length, dpb);
+  }
+  const size_t unix_length = strlen(unix_path);
+  char* translated = malloc(start + unix_length + 1);
+  ISC_STATUS result;
+  if (translated && start + unix_length <= 32767) {
+    memcpy(translated, name, start);
+    memcpy(translated + start, unix_path, unix_length + 1);
+    result = linux_isc_attach_database(status, (short)(start + unix_length), translated, database,
+                                       dpb_length, dpb);
+  } else {
+    result = linux_isc_attach_database(status, name_length, name, database, dpb_length, dpb);
+  }
+  free(translated);
+  free(unix_path);
+  return result;
+}
+
+/* The backup and restore requests' items, as far as the programs send them: the file
+ * names (two-byte length) are translated, numbers (four bytes) and flags copied. */
+enum ItemKind { kUnknownItem, kNameItem, kNumberItem, kFlagItem };
+
+static enum ItemKind KindOfItem(unsigned char item) {
+  switch (item) {
+    case isc_spb_dbname:
+    case isc_spb_bkp_file:
+      return kNameItem;
+    case isc_spb_options:
+    case isc_spb_bkp_factor:
+    case isc_spb_bkp_length:
+    case isc_spb_res_buffers:
+    case isc_spb_res_page_size:
+    case isc_spb_res_length:
+    case isc_spb_res_access_mode:
+      return kNumberItem;
+    case isc_spb_verbose:
+      return kFlagItem;
+    default:
+      return kUnknownItem;
+  }
+}
+
+/* The backup or restore request with its drive paths translated, malloc'd with its
+ * length in *translated_length; NULL when it is another request, holds an item this does
+ * not know, or has no drive path, and is then sent as it is. */
+static char* TranslateRequest(const unsigned char* request, size_t length,
+                              size_t* translated_length) {
+  if (length == 0 ||
+      (request[0] != isc_action_svc_backup && request[0] != isc_action_svc_restore)) {
+    return NULL;
+  }
+  char* out = malloc(length * 8 + 65536);
+  if (!out) return NULL;
+  size_t at = 1, written = 1;
+  BOOL changed = FALSE;
+  out[0] = (char)request[0];
+  while (at < length) {
+    const unsigned char item = request[at];
+    const enum ItemKind kind = KindOfItem(item);
+    if (kind == kUnknownItem) break;
+    if (kind == kFlagItem) {
+      out[written++] = (char)request[at++];
+      continue;
+    }
+    const size_t size = kind == kNumberItem ? 4 : 2;
+    if (at + 1 + size > length) break;
+    if (kind == kNumberItem) {
+      memcpy(out + written, request + at, 1 + size);
+      written += 1 + size;
+      at += 1 + size;
+      continue;
+    }
+    const size_t name_length = (size_t)request[at + 1] | ((size_t)request[at + 2] << 8);
+    const char* name = (const char*)request + at + 3;
+    if (at + 3 + name_length > length) break;
+    char* unix_path = IsDrivePath(name, name_length) ? UnixPathOf(name, name_length) : NULL;
+    const char* value = unix_path ? unix_path : name;
+    const size_t value_length = unix_path ? strlen(unix_path) : name_length;
+    if (value_length > 0xFFFF || written + 3 + value_length > length * 8 + 65536) {
+      free(unix_path);
+      break;
+    }
+    out[written] = (char)item;
+    out[written + 1] = (char)(value_length & 0xFF);
+    out[written + 2] = (char)(value_length >> 8);
+    memcpy(out + written + 3, value, value_length);
+    written += 3 + value_length;
+    at += 3 + name_length;
+    changed = changed || unix_path != NULL;
+    free(unix_path);
+  }
+  if (at != length || !changed || written > 0xFFFF) {
+    free(out);
+    return NULL;
+  }
+  *translated_length = written;
+  return out;
+}
+
+__typeof__(isc_service_start) bridge_isc_service_start __attribute__((ms_abi));
+ISC_STATUS WINAPI bridge_isc_service_start(ISC_STATUS* status, isc_svc_handle* service,
+                                           isc_resv_handle* reserved, unsigned short spb_length,
+                                           const ISC_SCHAR* spb) {
+  size_t translated_length = 0;
+  char* translated = TranslateRequest((const unsigned char*)spb, spb_length, &translated_length);
+  if (!translated) return linux_isc_service_start(status, service, reserved, spb_length, spb);
+  const ISC_STATUS result = linux_isc_service_start(status, service, reserved,
+                                                    (unsigned short)translated_length, translated);
+  free(translated);
+  return result;
 }
 
 /* One entry of isc_start_multiple's vector, as the library reads it. */

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs bridge_probe.exe under Wine against a new disposable database on the local server,
-# through the bridge, and checks on the Linux side what it did: the database dropped, its
+# through the bridge, and checks on the Linux side what it did: the database dropped (attached
+# by its Windows path), its
 # backup restored by gbak -c, and the row it inserted present in the restored copy with
 # every value as written. The probe also resolves every entry point that the programs
 # bind (read from fbaccess/client_library.cpp).
@@ -33,8 +34,8 @@ echo "The programs bind ${#entries[@]} entry points: ${entries[*]}"
 
 start=$(date +%s%N)
 status=0
-timeout 180 "$wine" "$probe" "$FB_SERVER" "$work/probe.fdb" "$work/probe.fbk" SYSDBA \
-  "$SYSDBA_PASSWORD" "${entries[@]}" >"$work/probe.log" 2>&1 </dev/null || status=$?
+timeout 180 "$wine" "$probe" "$FB_SERVER" "$work/probe.fdb" "$(drive_path "$work/probe.fdb")" \
+  "$(drive_path "$work/probe.fbk")" SYSDBA "$SYSDBA_PASSWORD" "${entries[@]}" >"$work/probe.log" 2>&1 </dev/null || status=$?
 cat "$work/probe.log"
 echo "The probe ran for $((($(date +%s%N) - start) / 1000000)) ms under Wine."
 [ "$status" -eq 0 ] || fail "the probe exited with $status"

@@ -38,6 +38,11 @@ bound_entry_points() {
   sed -n 's/.*LibrarySymbol(module, "\([a-z0-9_]*\)").*/\1/p' "$1"
 }
 
+# The Windows path of Linux path $1 through drive Z:, which Wine maps to "/".
+drive_path() {
+  printf 'Z:%s' "${1//\//\\}"
+}
+
 # Runs SQL from standard input as SYSDBA on database $1, in UTF-8.
 isql_sysdba() {
   ISC_USER=SYSDBA ISC_PASSWORD=$SYSDBA_PASSWORD timeout 60 isql-fb -q -b -ch UTF8 "$FB_SERVER:$1"
