@@ -483,10 +483,18 @@ void CheckCancelledBlob(const Client& client, isc_db_handle* database, isc_tr_ha
         "a cancelled BLOB cannot be opened");
 }
 
-// Backs the database up through the service manager, reading the verbose output to its
-// end; returns the number of lines.
-int Backup(const Client& client, const std::string& server, const std::string& database,
-           const std::string& backup, const std::string& user, const std::string& password) {
+void AppendName(std::string& request, char item, const std::string& value) {
+  request += item;
+  request += static_cast<char>(value.size() & 0xFF);
+  request += static_cast<char>(value.size() >> 8);
+  request += value;
+}
+
+// Runs a verbose service request through the service manager, reading its output to the
+// end, which must hold the closing text; returns the number of lines.
+int RunService(const Client& client, const std::string& server, const std::string& user,
+               const std::string& password, const std::string& request,
+               const std::string& closing) {
   ISC_STATUS_ARRAY status;
   isc_svc_handle service = 0;
   std::string spb;
@@ -499,20 +507,10 @@ int Backup(const Client& client, const std::string& server, const std::string& d
             client.isc_service_attach(status, 0, name.c_str(), &service,
                                       static_cast<unsigned short>(spb.size()), spb.data()),
             status, "isc_service_attach");
-  std::string request;
-  request += static_cast<char>(isc_action_svc_backup);
-  for (const auto& [item, value] : {std::pair<char, std::string>{isc_spb_dbname, database},
-                                    std::pair<char, std::string>{isc_spb_bkp_file, backup}}) {
-    request += item;
-    request += static_cast<char>(value.size() & 0xFF);
-    request += static_cast<char>(value.size() >> 8);
-    request += value;
-  }
-  request += static_cast<char>(isc_spb_verbose);
   CheckCall(client,
             client.isc_service_start(status, &service, nullptr,
                                      static_cast<unsigned short>(request.size()), request.data()),
-            status, "isc_service_start (backup)");
+            status, "isc_service_start");
   int lines = 0;
   bool finished = false;
   for (;;) {
@@ -528,14 +526,39 @@ int Backup(const Client& client, const std::string& server, const std::string& d
     if (length == 0) break;
     const std::string line(buffer + 3, length);
     ++lines;
-    if (line.find("closing file, committing, and finishing") != std::string::npos) {
+    if (line.find(closing) != std::string::npos) {
       finished = true;
-      std::printf("backup: %s\n", line.c_str());
+      std::printf("service: %s\n", line.c_str());
     }
   }
-  Check(finished, "the backup's output ends with its closing line");
+  Check(finished, "the service's output ends with \"" + closing + "\"");
   CheckCall(client, client.isc_service_detach(status, &service), status, "isc_service_detach");
   return lines;
+}
+
+// Backs the database up into the file named by its Windows path.
+int Backup(const Client& client, const std::string& server, const std::string& database,
+           const std::string& backup, const std::string& user, const std::string& password) {
+  std::string request(1, static_cast<char>(isc_action_svc_backup));
+  AppendName(request, isc_spb_dbname, database);
+  AppendName(request, isc_spb_bkp_file, backup);
+  request += static_cast<char>(isc_spb_verbose);
+  return RunService(client, server, user, password, request,
+                    "closing file, committing, and finishing");
+}
+
+// Restores the backup into a new database, both named by their Windows paths, as the
+// console program's test restore does.
+int Restore(const Client& client, const std::string& server, const std::string& backup,
+            const std::string& database, const std::string& user, const std::string& password) {
+  std::string request(1, static_cast<char>(isc_action_svc_restore));
+  AppendName(request, isc_spb_bkp_file, backup);
+  AppendName(request, isc_spb_dbname, database);
+  request += static_cast<char>(isc_spb_options);
+  const ISC_ULONG options = isc_spb_res_create;
+  request.append(reinterpret_cast<const char*>(&options), sizeof(options));
+  request += static_cast<char>(isc_spb_verbose);
+  return RunService(client, server, user, password, request, "finishing, closing, and going home");
 }
 
 }  // namespace
@@ -633,6 +656,29 @@ int main(int argc, char** argv) {
         "the backup file is there under its Windows name " + backup);
   std::printf("backup: %s, %lu bytes, %d lines of output\n", backup.c_str(),
               static_cast<unsigned long>(backup_file.nFileSizeLow), lines);
+
+  // The server restores it into a new database beside it, which is attached by its
+  // Windows path, holds the committed row and is dropped again.
+  const std::string restored_drive_path =
+      database_drive_path.substr(0, database_drive_path.rfind('\\') + 1) + "restored_by_probe.fdb";
+  const int restore_lines = Restore(client, server, backup, restored_drive_path, user, password);
+  const std::string restored_address = server + ":" + restored_drive_path;
+  isc_db_handle restored = 0;
+  CheckCall(client,
+            client.isc_attach_database(status, 0, restored_address.c_str(), &restored,
+                                       static_cast<short>(dpb.size()), dpb.data()),
+            status, "isc_attach_database " + restored_address);
+  block.database = &restored;
+  CheckCall(client, client.isc_start_multiple(status, &transaction, 1, &block), status,
+            "isc_start_multiple (restored)");
+  Check(CountRows(client, &restored, &transaction, "TOCOL = 'WINE-BRIDGE'") == 1,
+        "the restored database holds the committed row");
+  CheckCall(client, client.isc_commit_transaction(status, &transaction), status,
+            "isc_commit_transaction (restored)");
+  CheckCall(client, client.isc_drop_database(status, &restored), status,
+            "isc_drop_database (restored)");
+  std::printf("restore: %s, %d lines of output, the row is there\n", restored_address.c_str(),
+              restore_lines);
 
   const std::string drive_address = server + ":" + database_drive_path;
   CheckCall(client,

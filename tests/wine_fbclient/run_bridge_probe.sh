@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs bridge_probe.exe under Wine against a new disposable database on the local server,
 # through the bridge, and checks on the Linux side what it did: the database dropped (attached
-# by its Windows path), its
+# by its Windows path), its own restore made and dropped again, its
 # backup restored by gbak -c, and the row it inserted present in the restored copy with
 # every value as written. The probe also resolves every entry point that the programs
 # bind (read from fbaccess/client_library.cpp).
@@ -43,6 +43,7 @@ grep -q '^all entry points answered' "$work/probe.log" || fail "the probe did no
 
 # isc_drop_database removed the file on the server's side.
 [ ! -e "$work/probe.fdb" ] || fail "the database is still there after isc_drop_database"
+[ ! -e "$work/restored_by_probe.fdb" ] || fail "the probe's restored database is still there"
 
 # The backup that the service manager made is restored by gbak, and holds the row.
 [ -s "$work/probe.fbk" ] || fail "no backup file $work/probe.fbk"
