@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs bridge_probe.exe under Wine against a new disposable database on the local server,
-# through the bridge, and checks on the Linux side what it did: the database dropped (attached
-# by its Windows path), its own restore made and dropped again, its
-# backup restored by gbak -c, and the row it inserted present in the restored copy with
+# through the bridge, and checks on the Linux side what it did: the database dropped
+# (attached by its Windows path), the probe's own restore dropped again, the backup it
+# made restored by gbak -c, and the row it inserted present in the restored copy with
 # every value as written. The probe also resolves every entry point that the programs
 # bind (read from fbaccess/client_library.cpp).
 #

@@ -105,7 +105,14 @@ else
   fail "the run left no log"
 fi
 [ "$status" -eq 0 ] || fail "the program exited with $status"
-last=$(tr -d '\r' <"$log" | sed '/^$/d' | tail -n 1)
+last=$(iconv -f WINDOWS-1252 -t UTF-8 "$log" | tr -d '\r' | sed '/^$/d' | tail -n 1)
+# The run trusts only a program folder that Administrators own and alone may change. Until
+# the test folder can be given so under Wine, the run refuses it: the test is skipped
+# (CTest's SKIP_RETURN_CODE), saying so, rather than passed.
+if [[ "$last" == "### Abnormal Termination. Unsafe permissions: $(drive_path "$program")\\"* ]]; then
+  echo "SKIPPED: the run refuses the program folder under Wine: $last" >&2
+  exit 77
+fi
 [[ "$last" == *"Normal Program Termination." ]] || fail "the log ends with: $last"
 
 # The archive: one numbered archive in the destination, accepted by the outside readers.
