@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes a fresh Debian machine ready, builds everything without warnings and runs
-# every test (unit tests, the tests against the local Firebird server, end-to-end runs).
+# every test (unit tests, the tests against the local Firebird server, end-to-end runs),
+# first of the Linux build, then of the Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,5 +20,6 @@ if grep -q 'warning:' "$log"; then
   exit 1
 fi
 rm -f "$log"
-cd "$build"
-ctest --output-on-failure -j"$(nproc)" --timeout 900
+(cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 900)
+
+tools/build-windows.sh
