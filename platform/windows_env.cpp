@@ -2,6 +2,9 @@
 #include "platform/windows_env.h"
 
 #include <windows.h>
+// Not before <windows.h>, which they need.
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,7 +15,9 @@
 
 #include "platform/path.h"
 #include "platform/text.h"
+#include "platform/windows_access.h"
 #include "platform/windows_file.h"
+#include "platform/windows_private_files.h"
 #include "platform/windows_text.h"
 
 namespace orv {
@@ -60,6 +65,32 @@ bool WriteAll(HANDLE handle, const char* data, size_t count) {
 constexpr uint32_t kKnownAttributes =
     kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory | kAttrArchive;
 
+// The owner and the access control list of the entry open as handle, in their text forms;
+// left empty where the handle may not read them.
+void ReadOwnerAndList(HANDLE handle, FileInfo* info) {
+  info->owner_sid.clear();
+  info->access_list.clear();
+  PSID owner = nullptr;
+  PACL list = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetSecurityInfo(handle, SE_FILE_OBJECT,
+                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                        &list, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return;
+  }
+  LPWSTR text = nullptr;
+  if (owner && ::ConvertSidToStringSidW(owner, &text)) {
+    info->owner_sid = Utf8FromWide(text);
+    ::LocalFree(text);
+  }
+  if (::ConvertSecurityDescriptorToStringSecurityDescriptorW(
+          descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+    info->access_list = Utf8FromWide(text);
+    ::LocalFree(text);
+  }
+  ::LocalFree(descriptor);
+}
+
 // Describes the entry open as handle, named name.
 bool DescribeHandle(HANDLE handle, const std::string& name, FileInfo* info) {
   BY_HANDLE_FILE_INFORMATION data;
@@ -84,19 +115,24 @@ bool DescribeHandle(HANDLE handle, const std::string& name, FileInfo* info) {
                 static_cast<unsigned long>(data.nFileIndexHigh),
                 static_cast<unsigned long>(data.nFileIndexLow));
   info->identity = identity;
-  // Windows has neither numeric owners nor permission bits: an access control list says
-  // who may do what, which FileInfo does not carry yet.
+  // Windows has neither numeric owners nor permission bits: the owner's identifier and
+  // the access control list say who may do what, where the handle may read them.
   info->owner = -1;
   info->permissions = 0;
+  ReadOwnerAndList(handle, info);
   return true;
 }
 
-// Opens path to read its details only; a final link is followed or not as asked.
+// Opens path to read its details only, its owner and access list among them where the
+// caller may; a final link is followed or not as asked.
 HANDLE OpenForDetails(const std::wstring& path, bool follow) {
-  return ::CreateFileW(
-      path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-      nullptr, OPEN_EXISTING,
-      FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE handle = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | READ_CONTROL, share, nullptr,
+                                OPEN_EXISTING, flags, nullptr);
+  if (handle != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_ACCESS_DENIED) return handle;
+  return ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, share, nullptr, OPEN_EXISTING, flags,
+                       nullptr);
 }
 
 // The entry at path described as GetFileInfo promises: what a final link leads to, with
@@ -203,7 +239,8 @@ constexpr int kSleepSliceMs = 50;
 // writing, shared as every file of ours is. INVALID_HANDLE_VALUE with the last error set.
 HANDLE CreateNewFile(const std::wstring& path) {
   return ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       static_cast<SECURITY_ATTRIBUTES*>(NewEntrySecurity()), CREATE_NEW,
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
@@ -579,8 +616,10 @@ int64_t WindowsEnv::UserId() {
   return -1;
 }
 
-// Not implemented yet: new files get the access control list their folder passes on.
-void WindowsEnv::MakeNewFilesPrivate() {}
+// From now on new files and folders get a protected list for SYSTEM and Administrators.
+void WindowsEnv::MakeNewFilesPrivate() {
+  MakeNewEntriesPrivate();
+}
 
 bool WindowsEnv::RunProcess(const std::vector<std::string>&, int*, std::string* reason,
                             std::string* error_output) {
@@ -752,7 +791,9 @@ bool WindowsEnv::RenameFileIfSame(const std::string& from, const std::string& to
 bool WindowsEnv::MakeFolder(const std::string& path, std::string* reason) {
   std::wstring wide;
   if (!ToWide(path, &wide, reason)) return false;
-  if (::CreateDirectoryW(wide.c_str(), nullptr)) return true;
+  if (::CreateDirectoryW(wide.c_str(), static_cast<SECURITY_ATTRIBUTES*>(NewEntrySecurity()))) {
+    return true;
+  }
   SetReason(reason, ::GetLastError());
   return false;
 }
@@ -1021,11 +1062,6 @@ std::unique_ptr<File> WindowsEnv::CopyToTempFile(const std::string& from, const 
   return WindowsFileFromHandle(out);
 }
 
-bool WindowsEnv::GivePermissionsOf(const FileInfo&, const std::string&, std::string* reason) {
-  SetReasonText(reason, kNotSupportedYet);
-  return false;
-}
-
 bool WindowsEnv::FreeBytes(const std::string& path, int64_t* bytes) {
   std::wstring wide;
   ULARGE_INTEGER available;
@@ -1157,26 +1193,175 @@ bool WindowsEnv::SetPermissions(const std::string&, uint32_t, std::string* reaso
   return false;
 }
 
-// --- What the trust rules ask of files (not implemented on Windows yet) -----------------
+// --- What the trust rules ask of files -------------------------------------------------
 
-bool WindowsEnv::MakeFolderForServer(const std::string&, std::string* reason) {
-  SetReasonText(reason, kNotSupportedYet);
-  return false;
+namespace {
+
+// Opens the entry at path for its access list to be read and changed, a final link
+// followed or not as asked; only a regular file is kept. nullptr-like
+// INVALID_HANDLE_VALUE with the reason otherwise.
+HANDLE OpenRegularFileForAccess(const std::string& path, bool follow, std::string* reason) {
+  std::wstring wide;
+  if (!ToWide(path, &wide, reason)) return INVALID_HANDLE_VALUE;
+  HANDLE handle = ::CreateFileW(
+      wide.c_str(), READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    SetReason(reason, ::GetLastError());
+    return handle;
+  }
+  FileInfo info;
+  if (!DescribeHandle(handle, FileNameOf(path), &info)) {
+    SetReason(reason, ::GetLastError());
+  } else if (info.kind != FileKind::kRegular) {
+    SetReasonText(reason, NotRegularFileReason(info.kind));
+  } else {
+    return handle;
+  }
+  ::CloseHandle(handle);
+  return INVALID_HANDLE_VALUE;
 }
 
-bool WindowsEnv::CloseFileToOthers(const std::string&, std::string* reason) {
-  SetReasonText(reason, kNotSupportedYet);
-  return false;
+// Puts the list written in SDDL on the regular file at path.
+bool SetListOfRegularFile(const std::string& path, bool follow, const std::string& sddl,
+                          std::string* reason) {
+  HANDLE handle = OpenRegularFileForAccess(path, follow, reason);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  DWORD error = 0;
+  const bool set = SetAccessList(handle, sddl, &error);
+  ::CloseHandle(handle);
+  if (!set) SetReason(reason, error);
+  return set;
 }
 
-bool WindowsEnv::MakeFilePrivate(const std::string&, std::string* reason) {
-  SetReasonText(reason, kNotSupportedYet);
-  return false;
+// What a reader keeps of the rights mask: reading and running, nothing that changes.
+uint32_t ReadingRightsOf(uint32_t mask) {
+  uint32_t kept = mask & (FILE_GENERIC_READ | FILE_GENERIC_EXECUTE);
+  if (mask & (GENERIC_ALL | GENERIC_READ)) kept |= FILE_GENERIC_READ;
+  if (mask & (GENERIC_ALL | GENERIC_EXECUTE)) kept |= FILE_GENERIC_EXECUTE;
+  return kept;
 }
 
-// Owners are not read yet (FileInfo::owner is -1): no entry is taken for the process's own.
-bool WindowsEnv::IsOwnEntry(const FileInfo&) {
-  return false;
+}  // namespace
+
+namespace {
+
+// The account the database server's service runs as: the "Service Start Name" of the
+// first of its services the service manager knows; empty when none is installed.
+std::string ServerServiceAccount(bool* installed) {
+  *installed = false;
+  SC_HANDLE manager = ::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  if (!manager) return std::string();
+  std::string account;
+  for (const wchar_t* name :
+       {L"FirebirdServerDefaultInstance", L"FirebirdGuardianDefaultInstance"}) {
+    SC_HANDLE service = ::OpenServiceW(manager, name, SERVICE_QUERY_CONFIG);
+    if (!service) continue;
+    DWORD needed = 0;
+    ::QueryServiceConfigW(service, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
+    if (needed > 0 && ::QueryServiceConfigW(service, config, needed, &needed)) {
+      *installed = true;
+      if (config->lpServiceStartName) account = Utf8FromWide(config->lpServiceStartName);
+    }
+    ::CloseServiceHandle(service);
+    if (*installed) break;
+  }
+  ::CloseServiceHandle(manager);
+  return account;
+}
+
+}  // namespace
+
+// SYSTEM, Administrators and the server's service account may write the folder, nobody
+// else; without a server installed, SYSTEM (the account it runs as by default) alone.
+bool WindowsEnv::MakeFolderForServer(const std::string& path, std::string* reason) {
+  std::wstring wide;
+  if (!ToWide(path, &wide, reason)) return false;
+  bool installed = false;
+  const std::string account = ServerServiceAccount(&installed);
+  const std::string server_sid = installed ? ServerAccountSid(account) : kSystemSid;
+  void* security = EntrySecurityOf(ServerFolderAccessList(server_sid));
+  if (!security) {
+    SetReason(reason, ERROR_INVALID_SECURITY_DESCR);
+    return false;
+  }
+  const bool made = ::CreateDirectoryW(wide.c_str(), static_cast<SECURITY_ATTRIBUTES*>(security));
+  const DWORD error = ::GetLastError();
+  FreeEntrySecurity(security);
+  if (!made) SetReason(reason, error);
+  return made;
+}
+
+// The owner, SYSTEM and Administrators keep every right; every other account keeps what
+// it may read, and loses what would let it change the file.
+bool WindowsEnv::CloseFileToOthers(const std::string& path, std::string* reason) {
+  HANDLE handle = OpenRegularFileForAccess(path, false, reason);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  AccessControl control;
+  DWORD error = 0;
+  bool ok = ReadAccessControl(handle, &control, &error);
+  if (ok) {
+    std::string list = "D:P" + AllowEntry("", FILE_ALL_ACCESS, kSystemSid) +
+                       AllowEntry("", FILE_ALL_ACCESS, kAdministratorsSid);
+    if (!IsAdministratorsSid(control.owner)) {
+      list += AllowEntry("", FILE_ALL_ACCESS, control.owner);
+    }
+    for (const AccessEntry& entry : control.entries) {
+      if (!entry.allows || entry.inherit_only || entry.sid.empty() ||
+          IsAdministratorsSid(entry.sid) || entry.sid == control.owner) {
+        continue;
+      }
+      const uint32_t reading = ReadingRightsOf(entry.mask);
+      if (reading != 0) list += AllowEntry("", reading, entry.sid);
+    }
+    ok = SetAccessList(handle, list, &error);
+  }
+  ::CloseHandle(handle);
+  if (!ok) SetReason(reason, error);
+  return ok;
+}
+
+bool WindowsEnv::MakeFilePrivate(const std::string& path, std::string* reason) {
+  return SetListOfRegularFile(path, true, kPrivateAccessList, reason);
+}
+
+// The model's list, made the file's own; the private list where the model's could not be
+// read.
+bool WindowsEnv::GivePermissionsOf(const FileInfo& model, const std::string& path,
+                                   std::string* reason) {
+  const std::string list =
+      model.access_list.empty() ? std::string(kPrivateAccessList) : AsOwnList(model.access_list);
+  return SetListOfRegularFile(path, false, list, reason);
+}
+
+// The entry is the process's own when its owner is the account the process runs as, or
+// the one that its new files get as their owner (Administrators, for an elevated
+// administrator).
+bool WindowsEnv::IsOwnEntry(const FileInfo& info) {
+  if (info.owner_sid.empty()) return false;
+  return info.owner_sid == ProcessUserSid() || info.owner_sid == ProcessDefaultOwnerSid();
+}
+
+std::string WindowsEnv::ChangeableByOthers(const std::string& path) {
+  std::wstring wide;
+  if (!WideFromUtf8(path, &wide))
+    return "unknown, " + WindowsErrorReason(ERROR_NO_UNICODE_TRANSLATION);
+  HANDLE handle = ::CreateFileW(
+      wide.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return "unknown, " + WindowsErrorReason(::GetLastError());
+  AccessControl control;
+  DWORD error = 0;
+  const bool read = ReadAccessControl(handle, &control, &error);
+  ::CloseHandle(handle);
+  if (!read) return "unknown, " + WindowsErrorReason(error);
+  const std::optional<Outsider> outsider = OutsiderOf(control, kChangeRights);
+  if (!outsider) return std::string();
+  return DescribeOutsider(AccountName(control.owner), *outsider,
+                          outsider->sid.empty() ? std::string() : AccountName(outsider->sid));
 }
 
 // --- Code pages ------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/windows_private_files.h"
 #include "platform/windows_text.h"
 
 namespace orv {
@@ -135,7 +136,9 @@ std::unique_ptr<File> Open(const std::string& path, OpenMode mode, bool follow_l
       break;
   }
   const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  HANDLE handle = ::CreateFileW(wide.c_str(), access, share, nullptr, disposition,
+  // A file made here gets the list of what the run makes (Env::MakeNewFilesPrivate).
+  HANDLE handle = ::CreateFileW(wide.c_str(), access, share,
+                                static_cast<SECURITY_ATTRIBUTES*>(NewEntrySecurity()), disposition,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS |
                                     (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
                                 nullptr);
