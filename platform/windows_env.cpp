@@ -16,6 +16,7 @@
 #include "platform/path.h"
 #include "platform/text.h"
 #include "platform/windows_access.h"
+#include "platform/windows_command_line.h"
 #include "platform/windows_file.h"
 #include "platform/windows_private_files.h"
 #include "platform/windows_text.h"
@@ -621,11 +622,140 @@ void WindowsEnv::MakeNewFilesPrivate() {
   MakeNewEntriesPrivate();
 }
 
-bool WindowsEnv::RunProcess(const std::vector<std::string>&, int*, std::string* reason,
-                            std::string* error_output) {
-  if (error_output) error_output->clear();
-  SetReasonText(reason, kNotSupportedYet);
+namespace {
+
+// The program file a name leads to: the name itself (".exe" added when it has no
+// extension) where it holds a folder, else the first file of that name in a folder of
+// PATH. Never the current folder, which CreateProcessW would search first.
+bool FindProgram(const std::string& name, std::string* program) {
+  std::vector<std::string> names = {name};
+  if (FileNameOf(name).find('.') == std::string::npos) names.push_back(name + ".exe");
+  std::vector<std::string> folders = {std::string()};
+  if (name.find_first_of("\\/:") == std::string::npos) {
+    folders.clear();
+    for (const std::string& folder : SplitList(Env::Default()->GetEnvVar("PATH"), ';')) {
+      if (!folder.empty()) folders.push_back(folder);
+    }
+  }
+  for (const std::string& folder : folders) {
+    for (const std::string& candidate : names) {
+      const std::string path = folder.empty() ? candidate : JoinPath(folder, candidate);
+      const std::wstring wide = WideOrEmpty(path);
+      const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        *program = path;
+        return true;
+      }
+    }
+  }
   return false;
+}
+
+// An inheritable copy of one of this process's standard handles; nullptr when it has none.
+HANDLE InheritableCopy(DWORD which) {
+  HANDLE handle = ::GetStdHandle(which);
+  HANDLE copy = nullptr;
+  if (!handle || handle == INVALID_HANDLE_VALUE ||
+      !::DuplicateHandle(::GetCurrentProcess(), handle, ::GetCurrentProcess(), &copy, 0, TRUE,
+                         DUPLICATE_SAME_ACCESS)) {
+    return nullptr;
+  }
+  return copy;
+}
+
+// A finished child's standard error is looked at this often.
+constexpr DWORD kChildPollMs = 20;
+
+// Passes what arrives on pipe (the read end of the child's standard error) on to this
+// process's standard error, keeping its first Env::kKeptErrorOutput bytes in *kept, until
+// process has ended and what it wrote has been read. What its own children write after
+// it has ended is left.
+void RelayErrors(HANDLE process, HANDLE pipe, std::string* kept) {
+  bool passing_on = true;
+  for (;;) {
+    const bool ended = ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    DWORD available = 0;
+    while (::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+      char buffer[4096];
+      DWORD n = 0;
+      if (!::ReadFile(pipe, buffer, std::min<DWORD>(available, sizeof buffer), &n, nullptr) ||
+          n == 0) {
+        break;
+      }
+      if (passing_on) passing_on = WriteAll(::GetStdHandle(STD_ERROR_HANDLE), buffer, n);
+      const size_t room = Env::kKeptErrorOutput - std::min(kept->size(), Env::kKeptErrorOutput);
+      kept->append(buffer, std::min<size_t>(room, n));
+    }
+    if (ended) return;
+    ::WaitForSingleObject(process, kChildPollMs);
+  }
+}
+
+}  // namespace
+
+// The program starts with this process's environment, current folder and standard input
+// and output; its standard error is this process's, or a pipe that is relayed there.
+bool WindowsEnv::RunProcess(const std::vector<std::string>& argv, int* exit_code,
+                            std::string* reason, std::string* error_output) {
+  if (error_output) error_output->clear();
+  if (argv.empty()) {
+    SetReason(reason, ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  std::string program;
+  if (!FindProgram(argv[0], &program)) {
+    SetReason(reason, ERROR_FILE_NOT_FOUND);
+    return false;
+  }
+  std::wstring wide_program, command_line;
+  if (!ToWide(program, &wide_program, reason) ||
+      !ToWide(CommandLineOf(argv), &command_line, reason)) {
+    return false;
+  }
+  HANDLE read_end = nullptr, write_end = nullptr;
+  SECURITY_ATTRIBUTES inherited = {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  if (error_output) {
+    if (!::CreatePipe(&read_end, &write_end, &inherited, 0)) {
+      SetReason(reason, ::GetLastError());
+      return false;
+    }
+    ::SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  }
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = InheritableCopy(STD_INPUT_HANDLE);
+  startup.hStdOutput = InheritableCopy(STD_OUTPUT_HANDLE);
+  startup.hStdError = error_output ? write_end : InheritableCopy(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION started = {};
+  const bool ok = ::CreateProcessW(wide_program.c_str(), command_line.data(), nullptr, nullptr,
+                                   TRUE, 0, nullptr, nullptr, &startup, &started);
+  const DWORD error = ::GetLastError();
+  for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
+    if (handle) ::CloseHandle(handle);
+  }
+  if (!ok) {
+    if (read_end) ::CloseHandle(read_end);
+    SetReason(reason, error);
+    return false;
+  }
+  ::CloseHandle(started.hThread);
+  if (error_output) {
+    RelayErrors(started.hProcess, read_end, error_output);
+    ::CloseHandle(read_end);
+  } else {
+    ::WaitForSingleObject(started.hProcess, INFINITE);
+  }
+  DWORD code = 0;
+  const bool exited = ::GetExitCodeProcess(started.hProcess, &code);
+  const DWORD exit_error = ::GetLastError();
+  ::CloseHandle(started.hProcess);
+  if (!exited) {
+    SetReason(reason, exit_error);
+    return false;
+  }
+  *exit_code = static_cast<int>(code);
+  return true;
 }
 
 // Accounts have no numeric ids on Windows (UserId): there is no such user.
@@ -643,11 +773,79 @@ std::string WindowsEnv::UserName(int64_t) {
   return std::string();
 }
 
-std::unique_ptr<FileLock> WindowsEnv::LockFile(const std::string&, bool* busy,
+namespace {
+
+// The lock held on the whole of a file, released when its handle is closed.
+class WindowsFileLock : public FileLock {
+ public:
+  explicit WindowsFileLock(HANDLE handle) : handle_(handle) {}
+  ~WindowsFileLock() override { ::CloseHandle(handle_); }
+  WindowsFileLock(const WindowsFileLock&) = delete;
+  WindowsFileLock& operator=(const WindowsFileLock&) = delete;
+
+ private:
+  HANDLE handle_;
+};
+
+// Why the lock file open as handle may not be locked: it is no regular file, or another
+// account than the administrators' and the process's may open it. Empty when it may.
+std::string RefusalOfLockFile(HANDLE handle, const std::string& path) {
+  FileInfo info;
+  if (!DescribeHandle(handle, FileNameOf(path), &info)) {
+    return WindowsErrorReason(::GetLastError());
+  }
+  if (info.kind != FileKind::kRegular) return NotRegularFileReason(info.kind);
+  AccessControl control;
+  DWORD error = 0;
+  if (!ReadAccessControl(handle, &control, &error)) return WindowsErrorReason(error);
+  const std::optional<Outsider> outsider =
+      OutsiderOf(control, kAnyRights, {ProcessUserSid(), ProcessDefaultOwnerSid()});
+  if (!outsider) return std::string();
+  if (outsider->kind == Outsider::kOwner) {
+    return "it belongs to " + AccountName(outsider->sid);
+  }
+  return "it may be opened by " + (outsider->kind == Outsider::kNoList || outsider->sid.empty()
+                                       ? std::string("everyone")
+                                       : AccountName(outsider->sid));
+}
+
+}  // namespace
+
+// The file is made, where nothing stands, with the private list whatever the process's
+// setting; a reparse point there is opened as itself and refused.
+std::unique_ptr<FileLock> WindowsEnv::LockFile(const std::string& path, bool* busy,
                                                std::string* reason) {
   *busy = false;
-  SetReasonText(reason, kNotSupportedYet);
-  return nullptr;
+  std::wstring wide;
+  if (!ToWide(path, &wide, reason)) return nullptr;
+  void* security = EntrySecurityOf(kPrivateAccessList);
+  HANDLE handle = ::CreateFileW(
+      wide.c_str(), GENERIC_READ | GENERIC_WRITE | READ_CONTROL,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      static_cast<SECURITY_ATTRIBUTES*>(security), OPEN_ALWAYS,
+      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const DWORD open_error = ::GetLastError();
+  FreeEntrySecurity(security);
+  if (handle == INVALID_HANDLE_VALUE) {
+    SetReason(reason, open_error);
+    return nullptr;
+  }
+  const std::string refusal = RefusalOfLockFile(handle, path);
+  if (!refusal.empty()) {
+    ::CloseHandle(handle);
+    SetReasonText(reason, refusal);
+    return nullptr;
+  }
+  OVERLAPPED whole = {};
+  if (!::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                    MAXDWORD, &whole)) {
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(handle);
+    *busy = error == ERROR_LOCK_VIOLATION;
+    SetReason(reason, error);
+    return nullptr;
+  }
+  return std::make_unique<WindowsFileLock>(handle);
 }
 
 void WindowsEnv::WriteSystemLog(const std::string& program, const std::string& line, bool error) {

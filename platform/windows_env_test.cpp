@@ -15,6 +15,7 @@
 #include "platform/path.h"
 #include "platform/test_env.h"
 #include "platform/text.h"
+#include "platform/windows_access.h"
 #include "platform/windows_text.h"
 
 namespace orv {
@@ -470,18 +471,48 @@ TEST(WindowsEnvDeathTest, ExitProcessEndsTheProcessWithItsCode) {
   EXPECT_EXIT(Env::Default()->ExitProcess(7), ::testing::ExitedWithCode(7), "");
 }
 
+TEST(WindowsEnvTest, OneLockOfTheRunsFileAtATimeAndOnlyOfAFileNobodyElseMayOpen) {
+  TempFolder dir;
+  Env* env = Env::Default();
+  const std::string path = dir / "ORV_Backup.lock";
+  bool busy = true;
+  std::string reason;
+  auto lock = env->LockFile(path, &busy, &reason);
+  ASSERT_TRUE(lock) << reason;
+  EXPECT_FALSE(busy);
+  EXPECT_TRUE(env->FileExists(path)) << "made where nothing stood";
+  // Another handle's lock conflicts, in this process as in another.
+  EXPECT_FALSE(env->LockFile(path, &busy, &reason));
+  EXPECT_TRUE(busy);
+  EXPECT_EQ(reason, WindowsErrorReason(ERROR_LOCK_VIOLATION));
+  lock.reset();
+  lock = env->LockFile(path, &busy, &reason);
+  EXPECT_TRUE(lock) << "released with the first lock: " << reason;
+  lock.reset();
+
+  // A file that others may open (Everyone reads what Wine makes in the temporary folder)
+  // and a folder are not locked, and are not busy either.
+  const std::string open = dir.Write("open.lock", "");
+  FileInfo info;
+  ASSERT_TRUE(env->GetFileInfo(open, &info));
+  if (info.access_list.find(";;;WD)") != std::string::npos) {
+    EXPECT_FALSE(env->LockFile(open, &busy, &reason));
+    EXPECT_FALSE(busy);
+    EXPECT_EQ(reason, "it may be opened by " + AccountName("S-1-1-0"));
+  }
+  ASSERT_TRUE(env->MakeFolder(dir / "folder.lock"));
+  EXPECT_FALSE(env->LockFile(dir / "folder.lock", &busy, &reason));
+  EXPECT_FALSE(busy);
+  EXPECT_EQ(reason, NotRegularFileReason(FileKind::kFolder));
+  EXPECT_FALSE(env->LockFile(dir / "none\\ORV_Backup.lock", &busy, &reason));
+  EXPECT_FALSE(busy);
+  EXPECT_FALSE(reason.empty());
+}
+
 TEST(WindowsEnvTest, WhatIsNotBuiltYetSaysSo) {
   Env* env = Env::Default();
   TempFolder dir;
   std::string reason;
-  int code = 0;
-  EXPECT_FALSE(env->RunProcess({"cmd", "/c", "exit 0"}, &code, &reason));
-  EXPECT_EQ(reason, kNotSupportedYet);
-  bool busy = true;
-  EXPECT_FALSE(env->LockFile(dir / "ORV_Backup.lock", &busy, &reason));
-  EXPECT_FALSE(busy);
-  EXPECT_EQ(reason, kNotSupportedYet);
-  EXPECT_FALSE(env->FileExists(dir / "ORV_Backup.lock")) << "nothing is made";
   std::optional<DailyTask> task;
   EXPECT_FALSE(env->ReadDailyTask("ORV Backup", &task, &reason));
   EXPECT_EQ(reason, kNotSupportedYet);
