@@ -64,6 +64,14 @@ std::string RootOf(const std::string& path) {
   return WithTrailingSeparator(path.substr(0, end));
 }
 
+bool IsShareName(const std::string& path) {
+  if (!kDriveLetters) return false;
+  if (StartsWith(path, "\\\\?\\UNC\\")) return path.size() > 8;
+  // "\\?\C:\..." is a local path in its long form, "\\.\" a device's name.
+  return StartsWith(path, "\\\\") && !StartsWith(path, "\\\\?\\") && !StartsWith(path, "\\\\.\\") &&
+         path.size() > 2;
+}
+
 std::string HoldingFolder(const std::string& path) {
   const std::string root = RootOf(path);
   std::string folder = FolderPartOf(path);

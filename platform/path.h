@@ -24,6 +24,10 @@ bool IsAbsolutePath(const std::string& path);
 // "\\\\?\\" and "\\\\?\\UNC\\" prefixes. Empty for a relative path. A folder walk upwards
 // ends there.
 std::string RootOf(const std::string& path);
+// Whether path names a place on a network share by its universal name,
+// "\\\\server\\share\\..." or "\\\\?\\UNC\\server\\share\\..."; never where the platform has no
+// drive letters (Windows' rule only).
+bool IsShareName(const std::string& path);
 // The folder that holds an absolute path, without a trailing separator (the root keeps
 // its own, "/" or "C:\\"); the root for the root itself.
 std::string HoldingFolder(const std::string& path);

@@ -43,6 +43,8 @@ TEST(PathTest, TheRootIsTheSlashAndTheWalkUpwardsEndsThere) {
   EXPECT_EQ(HoldingFolder("/opt/orv3/"), "/opt/orv3");
   EXPECT_EQ(HoldingFolder("/opt"), "/");
   EXPECT_EQ(HoldingFolder("/"), "/");
+  EXPECT_FALSE(IsShareName("//server/share"));
+  EXPECT_FALSE(IsShareName("\\\\server\\share"));
 }
 
 }  // namespace orv

@@ -77,4 +77,25 @@ TEST(PathWindowsTest, RootsAndHoldingFoldersOfDrivesSharesAndLongForms) {
   }
 }
 
+TEST(PathWindowsTest, ShareNamesAreTheUniversalOnes) {
+  const struct {
+    const char* path;
+    bool share;
+  } cases[] = {
+      {"\\\\server\\share\\backups", true},
+      {"\\\\server\\share", true},
+      {"\\\\?\\UNC\\server\\share\\backups", true},
+      {"\\\\?\\C:\\backups", false},
+      {"\\\\.\\PhysicalDrive0", false},
+      {"C:\\backups", false},
+      {"E:", false},
+      {"\\backups", false},
+      {"backups", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(IsShareName(c.path), c.share);
+  }
+}
+
 }  // namespace orv

@@ -5,9 +5,9 @@
 // Not before <windows.h>, which they need.
 #include <aclapi.h>
 #include <sddl.h>
+#include <winnetwk.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <random>
@@ -17,8 +17,10 @@
 #include "platform/text.h"
 #include "platform/windows_access.h"
 #include "platform/windows_command_line.h"
+#include "platform/windows_event_log.h"
 #include "platform/windows_file.h"
 #include "platform/windows_private_files.h"
+#include "platform/windows_stop.h"
 #include "platform/windows_text.h"
 
 namespace orv {
@@ -220,17 +222,6 @@ LocaleInfo ReadLocale() {
   if (!decimal.empty()) info.decimal_separator = decimal;
   info.thousands_separator = LocaleText(LOCALE_STHOUSAND);
   return info;
-}
-
-// The stop request that the console's handler recorded: 0 while none came, else the
-// event's number plus one.
-std::atomic<DWORD> g_stop_event{0};
-
-BOOL WINAPI RecordStop(DWORD event) {
-  DWORD none = 0;
-  g_stop_event.compare_exchange_strong(none, event + 1);
-  // Taken: the process is not ended by the default handler. The run ends on its own.
-  return TRUE;
 }
 
 // A stop is looked for this often during a sleep.
@@ -531,27 +522,11 @@ void WindowsEnv::Beep() {
 }
 
 void WindowsEnv::CatchStopSignals() {
-  static std::once_flag once;
-  std::call_once(once, [] { ::SetConsoleCtrlHandler(RecordStop, TRUE); });
+  InstallConsoleEventHandler();
 }
 
 std::string WindowsEnv::CaughtStopSignal() {
-  switch (g_stop_event.load()) {
-    case 0:
-      return std::string();
-    case CTRL_C_EVENT + 1:
-      return "CTRL_C_EVENT";
-    case CTRL_BREAK_EVENT + 1:
-      return "CTRL_BREAK_EVENT";
-    case CTRL_CLOSE_EVENT + 1:
-      return "CTRL_CLOSE_EVENT";
-    case CTRL_LOGOFF_EVENT + 1:
-      return "CTRL_LOGOFF_EVENT";
-    case CTRL_SHUTDOWN_EVENT + 1:
-      return "CTRL_SHUTDOWN_EVENT";
-    default:
-      return "console event " + std::to_string(g_stop_event.load() - 1);
-  }
+  return RecordedConsoleEvent();
 }
 
 void WindowsEnv::WriteToConsole(std::string_view text) {
@@ -848,15 +823,9 @@ std::unique_ptr<FileLock> WindowsEnv::LockFile(const std::string& path, bool* bu
   return std::make_unique<WindowsFileLock>(handle);
 }
 
+// A line the Event Log does not take is lost: the run's own log holds it too.
 void WindowsEnv::WriteSystemLog(const std::string& program, const std::string& line, bool error) {
-  std::wstring wide_program, wide_line;
-  if (!WideFromUtf8(program, &wide_program) || !WideFromUtf8(line, &wide_line)) return;
-  HANDLE source = ::RegisterEventSourceW(nullptr, wide_program.c_str());
-  if (!source) return;
-  const wchar_t* strings[] = {wide_line.c_str()};
-  ::ReportEventW(source, error ? EVENTLOG_ERROR_TYPE : EVENTLOG_INFORMATION_TYPE, 0, 0, nullptr, 1,
-                 0, strings, nullptr);
-  ::DeregisterEventSource(source);
+  ReportLineToEventLog(program, line, error);
 }
 
 // --- Services (not implemented on Windows yet) -----------------------------------------
@@ -1286,9 +1255,23 @@ UINT DriveTypeOf(const std::string& path) {
 
 }  // namespace
 
+// A share's universal name, a drive mapped to a share (whose universal name the network
+// provider gives), or a drive the system calls remote.
 bool WindowsEnv::IsNetworkPath(const std::string& path) {
   const std::string full = FullPath(path);
-  if (full.rfind("\\\\", 0) == 0) return true;  // a UNC path: \\server\share
+  if (IsShareName(full)) return true;
+  std::wstring wide;
+  if (WideFromUtf8(full, &wide)) {
+    alignas(UNIVERSAL_NAME_INFOW) char buffer[2048];
+    DWORD size = sizeof buffer;
+    if (::WNetGetUniversalNameW(wide.c_str(), UNIVERSAL_NAME_INFO_LEVEL, buffer, &size) ==
+        NO_ERROR) {
+      const auto* universal = reinterpret_cast<UNIVERSAL_NAME_INFOW*>(buffer);
+      if (universal->lpUniversalName && IsShareName(Utf8FromWide(universal->lpUniversalName))) {
+        return true;
+      }
+    }
+  }
   return DriveTypeOf(full) == DRIVE_REMOTE;
 }
 
@@ -1302,9 +1285,29 @@ std::string WindowsEnv::UnmountedVolumeOf(const std::string&) {
   return std::string();
 }
 
-// An unattended process has nobody to ask; the setup window's prompt is not built yet.
-bool WindowsEnv::AskForMedium(const std::string&, const std::string&) {
-  return false;
+namespace {
+
+// Whether a window of this process can reach anyone: its window station is the visible
+// one of a logged-on user, not the hidden one a scheduled task or service runs in.
+bool HasVisibleWindowStation() {
+  HWINSTA station = ::GetProcessWindowStation();
+  USEROBJECTFLAGS flags = {};
+  DWORD needed = 0;
+  return station &&
+         ::GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, &needed) &&
+         (flags.dwFlags & WSF_VISIBLE) != 0;
+}
+
+}  // namespace
+
+// A message box with OK and Cancel; a process nobody can see answers Cancel at once
+// rather than wait for an answer that never comes.
+bool WindowsEnv::AskForMedium(const std::string& caption, const std::string& text) {
+  if (!HasVisibleWindowStation()) return false;
+  std::wstring wide_caption, wide_text;
+  if (!WideFromUtf8(caption, &wide_caption) || !WideFromUtf8(text, &wide_text)) return false;
+  return ::MessageBoxW(nullptr, wide_text.c_str(), wide_caption.c_str(),
+                       MB_OKCANCEL | MB_ICONQUESTION | MB_SETFOREGROUND | MB_TOPMOST) == IDOK;
 }
 
 std::string WindowsEnv::FullPath(const std::string& path) {
@@ -1374,10 +1377,79 @@ bool WindowsEnv::DeleteUnusedFile(const std::string& path, bool* in_use, std::st
   return ok;
 }
 
-bool WindowsEnv::ReadOrCreateFileBelow(const std::string&, const std::string&,
+// An elevated copy runs as the same account on Windows: what is made is the account's
+// already, and nothing is handed over. Folders on the way are held open, unshared for
+// deletion, so that none is swapped while the names below it are reached.
+bool WindowsEnv::ReadOrCreateFileBelow(const std::string& folder, const std::string& relative,
                                        std::string* contents, std::string* reason) {
   contents->clear();
-  SetReasonText(reason, kNotSupportedYet);
+  std::vector<std::string> names = NamesOf(relative);
+  for (const std::string& name : names) {
+    if (name == "." || name == "..") names.clear();
+  }
+  if (names.empty()) {
+    SetReason(reason, ERROR_INVALID_NAME);
+    return false;
+  }
+  const std::string user = ProcessUserSid();
+  void* security = EntrySecurityOf("D:P" + AllowEntry("OICI", FILE_ALL_ACCESS, user) +
+                                   AllowEntry("OICI", FILE_ALL_ACCESS, kSystemSid) +
+                                   AllowEntry("OICI", FILE_ALL_ACCESS, kAdministratorsSid));
+  std::vector<HANDLE> chain;
+  auto fail = [&](DWORD error) {
+    for (HANDLE handle : chain) ::CloseHandle(handle);
+    FreeEntrySecurity(security);
+    SetReason(reason, error);
+    return false;
+  };
+  std::string path = folder;
+  for (size_t i = 0; i + 1 < names.size(); ++i) {
+    path = JoinPath(path, names[i]);
+    HANDLE next = OpenFolderHandle(path, false);
+    if (next == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_NOT_FOUND) {
+      const std::wstring wide = WideOrEmpty(path);
+      if (!::CreateDirectoryW(wide.c_str(), static_cast<SECURITY_ATTRIBUTES*>(security))) {
+        return fail(::GetLastError());
+      }
+      next = OpenFolderHandle(path, false);
+    }
+    if (next == INVALID_HANDLE_VALUE) return fail(::GetLastError());
+    chain.push_back(next);
+  }
+  path = JoinPath(path, names.back());
+  const std::wstring wide = WideOrEmpty(path);
+  HANDLE file = ::CreateFileW(
+      wide.c_str(), GENERIC_READ | READ_CONTROL | FILE_READ_ATTRIBUTES,
+      FILE_SHARE_READ | FILE_SHARE_WRITE, static_cast<SECURITY_ATTRIBUTES*>(security), OPEN_ALWAYS,
+      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return fail(::GetLastError());
+  FileInfo info;
+  std::string refusal;
+  if (!DescribeHandle(file, names.back(), &info)) {
+    refusal = WindowsErrorReason(::GetLastError());
+  } else if (info.kind != FileKind::kRegular) {
+    refusal = NotRegularFileReason(info.kind);
+  } else if (!IsOwnEntry(info)) {
+    refusal = "it belongs to " + AccountName(info.owner_sid);
+  }
+  if (!refusal.empty()) {
+    ::CloseHandle(file);
+    fail(ERROR_SUCCESS);
+    SetReasonText(reason, refusal);
+    return false;
+  }
+  std::unique_ptr<File> opened = WindowsFileFromHandle(file);
+  char buffer[65536];
+  for (;;) {
+    const size_t n = opened->Read(buffer, sizeof buffer);
+    contents->append(buffer, n);
+    if (n < sizeof buffer) break;
+  }
+  for (HANDLE handle : chain) ::CloseHandle(handle);
+  FreeEntrySecurity(security);
+  const std::string error = opened->LastError();
+  if (error.empty()) return true;
+  SetReasonText(reason, error);
   return false;
 }
 
