@@ -13,14 +13,15 @@ namespace orv {
 // The first place that relying on path would trust although someone other than the
 // administrators could change it, described as "<path> (<what is wrong>)": the path with
 // its control characters escaped and Env::ChangeableByOthers' words, as in
-// "/opt/orv3 (root, 0775)" or "C:\ORV3 (BUILTIN\Users, may be changed by BUILTIN\Users)". The
-// places are the entry at path (links followed), every folder from the one it is named in up to the
-// root and, when links lead elsewhere, every folder from the one of the file they end at up to the
-// root: whoever may change any of them may put another file in its place. A folder that others may
-// write is never relied on, sticky or not. Where nothing stands at path, the nearest folder above
-// it that exists and the folders above that are the places, since whoever may write
-// there could put something at path. Empty when root may rely on path. A relative path is
-// taken from the current directory.
+// "/opt/orv3 (root, 0775)" or "C:\ORV3 (BUILTIN\Users, may be changed by BUILTIN\Users)".
+// The places are the entry at path (links followed), every folder from the one it is
+// named in up to the volume's root and, when links lead elsewhere, every folder from the
+// one of the file they end at up to the root: whoever may change any of them may put
+// another file in its place. A folder that others may write is never relied on, sticky or
+// not. Where nothing stands at path, the nearest folder above it that exists and the
+// folders above that are the places, since whoever may write there could put something at
+// path. Empty when the administrators may rely on path. A relative path is taken from the
+// current directory.
 std::string UnsafePlaceOf(const std::string& path);
 
 // UnsafePlaceOf for each path in turn; the first place found, or empty.
@@ -33,7 +34,7 @@ std::string FirstUnsafePlace(const std::vector<std::string>& paths);
 // root's); on Windows, the file beside the program and then the system folder's.
 std::vector<std::string> LibraryFilesOf(const std::string& name);
 
-// The message that names a place root refuses to rely on:
+// The message that names a place the administrators may not rely on:
 // "Unsafe permissions: <path> (<what is wrong>)."
 std::string UnsafePermissionsText(const std::string& place);
 
