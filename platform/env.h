@@ -423,11 +423,13 @@ class Env {
   // Whether the entry that info describes belongs to the account this process acts as.
   virtual bool IsOwnEntry(const FileInfo& info) = 0;
   // Whether an account other than the system's administrators may change the entry at
-  // path (a final link followed), which would let it put its own file or code in the
-  // place of what the administrators rely on: empty when none may, otherwise
-  // "<owner>, <what is wrong>" ("root, 0775" on POSIX: the owner's name or number and
-  // the permission bits; "BUILTIN\Users, may be changed by BUILTIN\Users" on Windows).
-  // An entry that cannot be looked at is not relied on either.
+  // path, which would let it put its own file or code in the place of what the
+  // administrators rely on: empty when none may, otherwise "<owner>, <what is wrong>"
+  // ("root, 0775" on POSIX: the owner's name or number and the permission bits;
+  // "BUILTIN\Users, may be changed by BUILTIN\Users" on Windows). A final link is followed
+  // on POSIX; on Windows the entry itself is judged, a reparse point not followed (the
+  // trust walk names entries by their paths free of links). An entry that cannot be looked
+  // at is not relied on either ("unknown, ...").
   virtual std::string ChangeableByOthers(const std::string& path) = 0;
 
   // --- Code pages ----------------------------------------------------------
