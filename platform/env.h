@@ -105,6 +105,11 @@ struct FileInfo {
   std::string identity;      // device and inode, in the form File::Identity() gives them
   int64_t owner = -1;        // numeric user id of the owner of what the details describe
   uint32_t permissions = 0;  // its permission bits, as the octal 07777 of POSIX modes
+  // Where the system names accounts and their rights by security identifiers (Windows):
+  // the owner's ("S-1-5-32-544") and the access control list in the system's text form
+  // ("D:P(A;;FA;;;SY)..."). Empty elsewhere, and where they could not be read.
+  std::string owner_sid;
+  std::string access_list;
 };
 
 // An open folder. Entries below it are reached relative to it, so that neither the
@@ -417,6 +422,15 @@ class Env {
   virtual bool MakeFilePrivate(const std::string& path, std::string* reason = nullptr) = 0;
   // Whether the entry that info describes belongs to the account this process acts as.
   virtual bool IsOwnEntry(const FileInfo& info) = 0;
+  // Whether an account other than the system's administrators may change the entry at
+  // path, which would let it put its own file or code in the place of what the
+  // administrators rely on: empty when none may, otherwise "<owner>, <what is wrong>"
+  // ("root, 0775" on POSIX: the owner's name or number and the permission bits;
+  // "BUILTIN\Users, may be changed by BUILTIN\Users" on Windows). A final link is followed
+  // on POSIX; on Windows the entry itself is judged, a reparse point not followed (the
+  // trust walk names entries by their paths free of links). An entry that cannot be looked
+  // at is not relied on either ("unknown, ...").
+  virtual std::string ChangeableByOthers(const std::string& path) = 0;
 
   // --- Code pages ----------------------------------------------------------
   // Converts text between encodings. False when a character has no counterpart in the

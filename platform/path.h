@@ -19,6 +19,18 @@ std::string WithTrailingSeparator(const std::string& path);
 // has drive letters, with one and a colon ("C:", "C:\\data"; the system resolves the
 // rest of a drive-relative "C:data" itself).
 bool IsAbsolutePath(const std::string& path);
+// The root that an absolute path starts at, with its separator: "/" on POSIX; on Windows
+// "C:\\" for a drive, "\\\\server\\share\\" for a network share, and the same behind the
+// "\\\\?\\" and "\\\\?\\UNC\\" prefixes. Empty for a relative path. A folder walk upwards
+// ends there.
+std::string RootOf(const std::string& path);
+// Whether path names a place on a network share by its universal name,
+// "\\\\server\\share\\..." or "\\\\?\\UNC\\server\\share\\..."; never where the platform has no
+// drive letters (Windows' rule only).
+bool IsShareName(const std::string& path);
+// The folder that holds an absolute path, without a trailing separator (the root keeps
+// its own, "/" or "C:\\"); the root for the root itself.
+std::string HoldingFolder(const std::string& path);
 // path as seen from folder: path itself when it is absolute, otherwise JoinPath(folder,
 // path).
 std::string PathFrom(const std::string& folder, const std::string& path);

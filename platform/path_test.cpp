@@ -36,4 +36,15 @@ TEST(PathTest, PathFromAFolderKeepsAnAbsolutePath) {
   EXPECT_EQ(PathFrom("", "a.txt"), "a.txt");
 }
 
+TEST(PathTest, TheRootIsTheSlashAndTheWalkUpwardsEndsThere) {
+  EXPECT_EQ(RootOf("/opt/orv3"), "/");
+  EXPECT_EQ(RootOf("C:\\ORV3"), "");
+  EXPECT_EQ(HoldingFolder("/opt/orv3/ORV_RoveRurare_Console"), "/opt/orv3");
+  EXPECT_EQ(HoldingFolder("/opt/orv3/"), "/opt/orv3");
+  EXPECT_EQ(HoldingFolder("/opt"), "/");
+  EXPECT_EQ(HoldingFolder("/"), "/");
+  EXPECT_FALSE(IsShareName("//server/share"));
+  EXPECT_FALSE(IsShareName("\\\\server\\share"));
+}
+
 }  // namespace orv

@@ -48,4 +48,54 @@ TEST(PathWindowsTest, PathFromAFolderKeepsAnAbsolutePath) {
   EXPECT_EQ(PathFrom("", "a.txt"), "a.txt");
 }
 
+TEST(PathWindowsTest, RootsAndHoldingFoldersOfDrivesSharesAndLongForms) {
+  struct Case {
+    const char* path;
+    const char* root;
+    const char* holding;
+  };
+  const Case cases[] = {
+      {"C:\\ORV3\\ORV_RoveRurare_Console.exe", "C:\\", "C:\\ORV3"},
+      {"C:\\ORV3", "C:\\", "C:\\"},
+      {"C:\\ORV3\\", "C:\\", "C:\\ORV3"},
+      {"C:\\", "C:\\", "C:\\"},
+      {"d:", "d:\\", "d:\\"},
+      {"\\\\server\\share\\ORV3\\a.zip", "\\\\server\\share\\", "\\\\server\\share\\ORV3"},
+      {"\\\\server\\share\\ORV3", "\\\\server\\share\\", "\\\\server\\share\\"},
+      {"\\\\server\\share", "\\\\server\\share\\", "\\\\server\\share\\"},
+      {"\\\\?\\C:\\ORV3\\x", "\\\\?\\C:\\", "\\\\?\\C:\\ORV3"},
+      {"\\\\?\\C:\\ORV3", "\\\\?\\C:\\", "\\\\?\\C:\\"},
+      {"\\\\?\\UNC\\server\\share\\ORV3", "\\\\?\\UNC\\server\\share\\",
+       "\\\\?\\UNC\\server\\share\\"},
+      {"\\ORV3\\x", "\\", "\\ORV3"},
+      {"ORV3\\x", "", "ORV3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(RootOf(c.path), c.root);
+    EXPECT_EQ(HoldingFolder(c.path), c.holding);
+  }
+}
+
+TEST(PathWindowsTest, ShareNamesAreTheUniversalOnes) {
+  const struct {
+    const char* path;
+    bool share;
+  } cases[] = {
+      {"\\\\server\\share\\backups", true},
+      {"\\\\server\\share", true},
+      {"\\\\?\\UNC\\server\\share\\backups", true},
+      {"\\\\?\\C:\\backups", false},
+      {"\\\\.\\PhysicalDrive0", false},
+      {"C:\\backups", false},
+      {"E:", false},
+      {"\\backups", false},
+      {"backups", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(IsShareName(c.path), c.share);
+  }
+}
+
 }  // namespace orv

@@ -1417,6 +1417,18 @@ bool PosixEnv::IsOwnEntry(const FileInfo& info) {
   return info.owner == UserId();
 }
 
+// Root's alone: owned by root, and neither its group nor others may write it.
+std::string PosixEnv::ChangeableByOthers(const std::string& path) {
+  FileInfo info;
+  if (!Env::Current()->GetFileInfo(path, &info)) return "unknown, unknown";
+  if (info.owner == 0 && (info.permissions & 0022) == 0) return std::string();
+  std::string owner = Env::Current()->UserName(info.owner);
+  if (owner.empty()) owner = std::to_string(info.owner);
+  char mode[16];
+  std::snprintf(mode, sizeof(mode), "%04o", static_cast<unsigned>(info.permissions & 07777));
+  return owner + ", " + mode;
+}
+
 namespace {
 
 // The iconv name of an encoding.

@@ -2,9 +2,12 @@
 #include "platform/windows_env.h"
 
 #include <windows.h>
+// Not before <windows.h>, which they need.
+#include <aclapi.h>
+#include <sddl.h>
+#include <winnetwk.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <random>
@@ -12,7 +15,12 @@
 
 #include "platform/path.h"
 #include "platform/text.h"
+#include "platform/windows_access.h"
+#include "platform/windows_command_line.h"
+#include "platform/windows_event_log.h"
 #include "platform/windows_file.h"
+#include "platform/windows_private_files.h"
+#include "platform/windows_stop.h"
 #include "platform/windows_text.h"
 
 namespace orv {
@@ -60,6 +68,32 @@ bool WriteAll(HANDLE handle, const char* data, size_t count) {
 constexpr uint32_t kKnownAttributes =
     kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory | kAttrArchive;
 
+// The owner and the access control list of the entry open as handle, in their text forms;
+// left empty where the handle may not read them.
+void ReadOwnerAndList(HANDLE handle, FileInfo* info) {
+  info->owner_sid.clear();
+  info->access_list.clear();
+  PSID owner = nullptr;
+  PACL list = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetSecurityInfo(handle, SE_FILE_OBJECT,
+                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                        &list, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return;
+  }
+  LPWSTR text = nullptr;
+  if (owner && ::ConvertSidToStringSidW(owner, &text)) {
+    info->owner_sid = Utf8FromWide(text);
+    ::LocalFree(text);
+  }
+  if (::ConvertSecurityDescriptorToStringSecurityDescriptorW(
+          descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+    info->access_list = Utf8FromWide(text);
+    ::LocalFree(text);
+  }
+  ::LocalFree(descriptor);
+}
+
 // Describes the entry open as handle, named name.
 bool DescribeHandle(HANDLE handle, const std::string& name, FileInfo* info) {
   BY_HANDLE_FILE_INFORMATION data;
@@ -84,19 +118,24 @@ bool DescribeHandle(HANDLE handle, const std::string& name, FileInfo* info) {
                 static_cast<unsigned long>(data.nFileIndexHigh),
                 static_cast<unsigned long>(data.nFileIndexLow));
   info->identity = identity;
-  // Windows has neither numeric owners nor permission bits: an access control list says
-  // who may do what, which FileInfo does not carry yet.
+  // Windows has neither numeric owners nor permission bits: the owner's identifier and
+  // the access control list say who may do what, where the handle may read them.
   info->owner = -1;
   info->permissions = 0;
+  ReadOwnerAndList(handle, info);
   return true;
 }
 
-// Opens path to read its details only; a final link is followed or not as asked.
+// Opens path to read its details only, its owner and access list among them where the
+// caller may; a final link is followed or not as asked.
 HANDLE OpenForDetails(const std::wstring& path, bool follow) {
-  return ::CreateFileW(
-      path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-      nullptr, OPEN_EXISTING,
-      FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE handle = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | READ_CONTROL, share, nullptr,
+                                OPEN_EXISTING, flags, nullptr);
+  if (handle != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_ACCESS_DENIED) return handle;
+  return ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, share, nullptr, OPEN_EXISTING, flags,
+                       nullptr);
 }
 
 // The entry at path described as GetFileInfo promises: what a final link leads to, with
@@ -185,17 +224,6 @@ LocaleInfo ReadLocale() {
   return info;
 }
 
-// The stop request that the console's handler recorded: 0 while none came, else the
-// event's number plus one.
-std::atomic<DWORD> g_stop_event{0};
-
-BOOL WINAPI RecordStop(DWORD event) {
-  DWORD none = 0;
-  g_stop_event.compare_exchange_strong(none, event + 1);
-  // Taken: the process is not ended by the default handler. The run ends on its own.
-  return TRUE;
-}
-
 // A stop is looked for this often during a sleep.
 constexpr int kSleepSliceMs = 50;
 
@@ -203,7 +231,8 @@ constexpr int kSleepSliceMs = 50;
 // writing, shared as every file of ours is. INVALID_HANDLE_VALUE with the last error set.
 HANDLE CreateNewFile(const std::wstring& path) {
   return ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       static_cast<SECURITY_ATTRIBUTES*>(NewEntrySecurity()), CREATE_NEW,
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
@@ -493,27 +522,11 @@ void WindowsEnv::Beep() {
 }
 
 void WindowsEnv::CatchStopSignals() {
-  static std::once_flag once;
-  std::call_once(once, [] { ::SetConsoleCtrlHandler(RecordStop, TRUE); });
+  InstallConsoleEventHandler();
 }
 
 std::string WindowsEnv::CaughtStopSignal() {
-  switch (g_stop_event.load()) {
-    case 0:
-      return std::string();
-    case CTRL_C_EVENT + 1:
-      return "CTRL_C_EVENT";
-    case CTRL_BREAK_EVENT + 1:
-      return "CTRL_BREAK_EVENT";
-    case CTRL_CLOSE_EVENT + 1:
-      return "CTRL_CLOSE_EVENT";
-    case CTRL_LOGOFF_EVENT + 1:
-      return "CTRL_LOGOFF_EVENT";
-    case CTRL_SHUTDOWN_EVENT + 1:
-      return "CTRL_SHUTDOWN_EVENT";
-    default:
-      return "console event " + std::to_string(g_stop_event.load() - 1);
-  }
+  return RecordedConsoleEvent();
 }
 
 void WindowsEnv::WriteToConsole(std::string_view text) {
@@ -579,14 +592,145 @@ int64_t WindowsEnv::UserId() {
   return -1;
 }
 
-// Not implemented yet: new files get the access control list their folder passes on.
-void WindowsEnv::MakeNewFilesPrivate() {}
+// From now on new files and folders get a protected list for SYSTEM and Administrators.
+void WindowsEnv::MakeNewFilesPrivate() {
+  MakeNewEntriesPrivate();
+}
 
-bool WindowsEnv::RunProcess(const std::vector<std::string>&, int*, std::string* reason,
-                            std::string* error_output) {
-  if (error_output) error_output->clear();
-  SetReasonText(reason, kNotSupportedYet);
+namespace {
+
+// The program file a name leads to: the name itself (".exe" added when it has no
+// extension) where it holds a folder, else the first file of that name in a folder of
+// PATH. Never the current folder, which CreateProcessW would search first.
+bool FindProgram(const std::string& name, std::string* program) {
+  std::vector<std::string> names = {name};
+  if (FileNameOf(name).find('.') == std::string::npos) names.push_back(name + ".exe");
+  std::vector<std::string> folders = {std::string()};
+  if (name.find_first_of("\\/:") == std::string::npos) {
+    folders.clear();
+    for (const std::string& folder : SplitList(Env::Default()->GetEnvVar("PATH"), ';')) {
+      if (!folder.empty()) folders.push_back(folder);
+    }
+  }
+  for (const std::string& folder : folders) {
+    for (const std::string& candidate : names) {
+      const std::string path = folder.empty() ? candidate : JoinPath(folder, candidate);
+      const std::wstring wide = WideOrEmpty(path);
+      const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        *program = path;
+        return true;
+      }
+    }
+  }
   return false;
+}
+
+// An inheritable copy of one of this process's standard handles; nullptr when it has none.
+HANDLE InheritableCopy(DWORD which) {
+  HANDLE handle = ::GetStdHandle(which);
+  HANDLE copy = nullptr;
+  if (!handle || handle == INVALID_HANDLE_VALUE ||
+      !::DuplicateHandle(::GetCurrentProcess(), handle, ::GetCurrentProcess(), &copy, 0, TRUE,
+                         DUPLICATE_SAME_ACCESS)) {
+    return nullptr;
+  }
+  return copy;
+}
+
+// A finished child's standard error is looked at this often.
+constexpr DWORD kChildPollMs = 20;
+
+// Passes what arrives on pipe (the read end of the child's standard error) on to this
+// process's standard error, keeping its first Env::kKeptErrorOutput bytes in *kept, until
+// process has ended and what it wrote has been read. What its own children write after
+// it has ended is left.
+void RelayErrors(HANDLE process, HANDLE pipe, std::string* kept) {
+  bool passing_on = true;
+  for (;;) {
+    const bool ended = ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    DWORD available = 0;
+    while (::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+      char buffer[4096];
+      DWORD n = 0;
+      if (!::ReadFile(pipe, buffer, std::min<DWORD>(available, sizeof buffer), &n, nullptr) ||
+          n == 0) {
+        break;
+      }
+      if (passing_on) passing_on = WriteAll(::GetStdHandle(STD_ERROR_HANDLE), buffer, n);
+      const size_t room = Env::kKeptErrorOutput - std::min(kept->size(), Env::kKeptErrorOutput);
+      kept->append(buffer, std::min<size_t>(room, n));
+    }
+    if (ended) return;
+    ::WaitForSingleObject(process, kChildPollMs);
+  }
+}
+
+}  // namespace
+
+// The program starts with this process's environment, current folder and standard input
+// and output; its standard error is this process's, or a pipe that is relayed there.
+bool WindowsEnv::RunProcess(const std::vector<std::string>& argv, int* exit_code,
+                            std::string* reason, std::string* error_output) {
+  if (error_output) error_output->clear();
+  if (argv.empty()) {
+    SetReason(reason, ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  std::string program;
+  if (!FindProgram(argv[0], &program)) {
+    SetReason(reason, ERROR_FILE_NOT_FOUND);
+    return false;
+  }
+  std::wstring wide_program, command_line;
+  if (!ToWide(program, &wide_program, reason) ||
+      !ToWide(CommandLineOf(argv), &command_line, reason)) {
+    return false;
+  }
+  HANDLE read_end = nullptr, write_end = nullptr;
+  SECURITY_ATTRIBUTES inherited = {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  if (error_output) {
+    if (!::CreatePipe(&read_end, &write_end, &inherited, 0)) {
+      SetReason(reason, ::GetLastError());
+      return false;
+    }
+    ::SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  }
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = InheritableCopy(STD_INPUT_HANDLE);
+  startup.hStdOutput = InheritableCopy(STD_OUTPUT_HANDLE);
+  startup.hStdError = error_output ? write_end : InheritableCopy(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION started = {};
+  const bool ok = ::CreateProcessW(wide_program.c_str(), command_line.data(), nullptr, nullptr,
+                                   TRUE, 0, nullptr, nullptr, &startup, &started);
+  const DWORD error = ::GetLastError();
+  for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
+    if (handle) ::CloseHandle(handle);
+  }
+  if (!ok) {
+    if (read_end) ::CloseHandle(read_end);
+    SetReason(reason, error);
+    return false;
+  }
+  ::CloseHandle(started.hThread);
+  if (error_output) {
+    RelayErrors(started.hProcess, read_end, error_output);
+    ::CloseHandle(read_end);
+  } else {
+    ::WaitForSingleObject(started.hProcess, INFINITE);
+  }
+  DWORD code = 0;
+  const bool exited = ::GetExitCodeProcess(started.hProcess, &code);
+  const DWORD exit_error = ::GetLastError();
+  ::CloseHandle(started.hProcess);
+  if (!exited) {
+    SetReason(reason, exit_error);
+    return false;
+  }
+  *exit_code = static_cast<int>(code);
+  return true;
 }
 
 // Accounts have no numeric ids on Windows (UserId): there is no such user.
@@ -604,22 +748,84 @@ std::string WindowsEnv::UserName(int64_t) {
   return std::string();
 }
 
-std::unique_ptr<FileLock> WindowsEnv::LockFile(const std::string&, bool* busy,
-                                               std::string* reason) {
-  *busy = false;
-  SetReasonText(reason, kNotSupportedYet);
-  return nullptr;
+namespace {
+
+// The lock held on the whole of a file, released when its handle is closed.
+class WindowsFileLock : public FileLock {
+ public:
+  explicit WindowsFileLock(HANDLE handle) : handle_(handle) {}
+  ~WindowsFileLock() override { ::CloseHandle(handle_); }
+  WindowsFileLock(const WindowsFileLock&) = delete;
+  WindowsFileLock& operator=(const WindowsFileLock&) = delete;
+
+ private:
+  HANDLE handle_;
+};
+
+// Why the lock file open as handle may not be locked: it is no regular file, or another
+// account than the administrators' and the process's may open it. Empty when it may.
+std::string RefusalOfLockFile(HANDLE handle, const std::string& path) {
+  FileInfo info;
+  if (!DescribeHandle(handle, FileNameOf(path), &info)) {
+    return WindowsErrorReason(::GetLastError());
+  }
+  if (info.kind != FileKind::kRegular) return NotRegularFileReason(info.kind);
+  AccessControl control;
+  DWORD error = 0;
+  if (!ReadAccessControl(handle, &control, &error)) return WindowsErrorReason(error);
+  const std::optional<Outsider> outsider =
+      OutsiderOf(control, kAnyRights, {ProcessUserSid(), ProcessDefaultOwnerSid()});
+  if (!outsider) return std::string();
+  if (outsider->kind == Outsider::kOwner) {
+    return "it belongs to " + AccountName(outsider->sid);
+  }
+  return "it may be opened by " + (outsider->kind == Outsider::kNoList || outsider->sid.empty()
+                                       ? std::string("everyone")
+                                       : AccountName(outsider->sid));
 }
 
+}  // namespace
+
+// The file is made, where nothing stands, with the private list whatever the process's
+// setting; a reparse point there is opened as itself and refused.
+std::unique_ptr<FileLock> WindowsEnv::LockFile(const std::string& path, bool* busy,
+                                               std::string* reason) {
+  *busy = false;
+  std::wstring wide;
+  if (!ToWide(path, &wide, reason)) return nullptr;
+  void* security = EntrySecurityOf(kPrivateAccessList);
+  HANDLE handle = ::CreateFileW(
+      wide.c_str(), GENERIC_READ | GENERIC_WRITE | READ_CONTROL,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      static_cast<SECURITY_ATTRIBUTES*>(security), OPEN_ALWAYS,
+      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const DWORD open_error = ::GetLastError();
+  FreeEntrySecurity(security);
+  if (handle == INVALID_HANDLE_VALUE) {
+    SetReason(reason, open_error);
+    return nullptr;
+  }
+  const std::string refusal = RefusalOfLockFile(handle, path);
+  if (!refusal.empty()) {
+    ::CloseHandle(handle);
+    SetReasonText(reason, refusal);
+    return nullptr;
+  }
+  OVERLAPPED whole = {};
+  if (!::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                    MAXDWORD, &whole)) {
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(handle);
+    *busy = error == ERROR_LOCK_VIOLATION;
+    SetReason(reason, error);
+    return nullptr;
+  }
+  return std::make_unique<WindowsFileLock>(handle);
+}
+
+// A line the Event Log does not take is lost: the run's own log holds it too.
 void WindowsEnv::WriteSystemLog(const std::string& program, const std::string& line, bool error) {
-  std::wstring wide_program, wide_line;
-  if (!WideFromUtf8(program, &wide_program) || !WideFromUtf8(line, &wide_line)) return;
-  HANDLE source = ::RegisterEventSourceW(nullptr, wide_program.c_str());
-  if (!source) return;
-  const wchar_t* strings[] = {wide_line.c_str()};
-  ::ReportEventW(source, error ? EVENTLOG_ERROR_TYPE : EVENTLOG_INFORMATION_TYPE, 0, 0, nullptr, 1,
-                 0, strings, nullptr);
-  ::DeregisterEventSource(source);
+  ReportLineToEventLog(program, line, error);
 }
 
 // --- Services (not implemented on Windows yet) -----------------------------------------
@@ -752,7 +958,9 @@ bool WindowsEnv::RenameFileIfSame(const std::string& from, const std::string& to
 bool WindowsEnv::MakeFolder(const std::string& path, std::string* reason) {
   std::wstring wide;
   if (!ToWide(path, &wide, reason)) return false;
-  if (::CreateDirectoryW(wide.c_str(), nullptr)) return true;
+  if (::CreateDirectoryW(wide.c_str(), static_cast<SECURITY_ATTRIBUTES*>(NewEntrySecurity()))) {
+    return true;
+  }
   SetReason(reason, ::GetLastError());
   return false;
 }
@@ -1021,11 +1229,6 @@ std::unique_ptr<File> WindowsEnv::CopyToTempFile(const std::string& from, const 
   return WindowsFileFromHandle(out);
 }
 
-bool WindowsEnv::GivePermissionsOf(const FileInfo&, const std::string&, std::string* reason) {
-  SetReasonText(reason, kNotSupportedYet);
-  return false;
-}
-
 bool WindowsEnv::FreeBytes(const std::string& path, int64_t* bytes) {
   std::wstring wide;
   ULARGE_INTEGER available;
@@ -1052,9 +1255,23 @@ UINT DriveTypeOf(const std::string& path) {
 
 }  // namespace
 
+// A share's universal name, a drive mapped to a share (whose universal name the network
+// provider gives), or a drive the system calls remote.
 bool WindowsEnv::IsNetworkPath(const std::string& path) {
   const std::string full = FullPath(path);
-  if (full.rfind("\\\\", 0) == 0) return true;  // a UNC path: \\server\share
+  if (IsShareName(full)) return true;
+  std::wstring wide;
+  if (WideFromUtf8(full, &wide)) {
+    alignas(UNIVERSAL_NAME_INFOW) char buffer[2048];
+    DWORD size = sizeof buffer;
+    if (::WNetGetUniversalNameW(wide.c_str(), UNIVERSAL_NAME_INFO_LEVEL, buffer, &size) ==
+        NO_ERROR) {
+      const auto* universal = reinterpret_cast<UNIVERSAL_NAME_INFOW*>(buffer);
+      if (universal->lpUniversalName && IsShareName(Utf8FromWide(universal->lpUniversalName))) {
+        return true;
+      }
+    }
+  }
   return DriveTypeOf(full) == DRIVE_REMOTE;
 }
 
@@ -1068,9 +1285,29 @@ std::string WindowsEnv::UnmountedVolumeOf(const std::string&) {
   return std::string();
 }
 
-// An unattended process has nobody to ask; the setup window's prompt is not built yet.
-bool WindowsEnv::AskForMedium(const std::string&, const std::string&) {
-  return false;
+namespace {
+
+// Whether a window of this process can reach anyone: its window station is the visible
+// one of a logged-on user, not the hidden one a scheduled task or service runs in.
+bool HasVisibleWindowStation() {
+  HWINSTA station = ::GetProcessWindowStation();
+  USEROBJECTFLAGS flags = {};
+  DWORD needed = 0;
+  return station &&
+         ::GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, &needed) &&
+         (flags.dwFlags & WSF_VISIBLE) != 0;
+}
+
+}  // namespace
+
+// A message box with OK and Cancel; a process nobody can see answers Cancel at once
+// rather than wait for an answer that never comes.
+bool WindowsEnv::AskForMedium(const std::string& caption, const std::string& text) {
+  if (!HasVisibleWindowStation()) return false;
+  std::wstring wide_caption, wide_text;
+  if (!WideFromUtf8(caption, &wide_caption) || !WideFromUtf8(text, &wide_text)) return false;
+  return ::MessageBoxW(nullptr, wide_text.c_str(), wide_caption.c_str(),
+                       MB_OKCANCEL | MB_ICONQUESTION | MB_SETFOREGROUND | MB_TOPMOST) == IDOK;
 }
 
 std::string WindowsEnv::FullPath(const std::string& path) {
@@ -1140,10 +1377,79 @@ bool WindowsEnv::DeleteUnusedFile(const std::string& path, bool* in_use, std::st
   return ok;
 }
 
-bool WindowsEnv::ReadOrCreateFileBelow(const std::string&, const std::string&,
+// An elevated copy runs as the same account on Windows: what is made is the account's
+// already, and nothing is handed over. Folders on the way are held open, unshared for
+// deletion, so that none is swapped while the names below it are reached.
+bool WindowsEnv::ReadOrCreateFileBelow(const std::string& folder, const std::string& relative,
                                        std::string* contents, std::string* reason) {
   contents->clear();
-  SetReasonText(reason, kNotSupportedYet);
+  std::vector<std::string> names = NamesOf(relative);
+  for (const std::string& name : names) {
+    if (name == "." || name == "..") names.clear();
+  }
+  if (names.empty()) {
+    SetReason(reason, ERROR_INVALID_NAME);
+    return false;
+  }
+  const std::string user = ProcessUserSid();
+  void* security = EntrySecurityOf("D:P" + AllowEntry("OICI", FILE_ALL_ACCESS, user) +
+                                   AllowEntry("OICI", FILE_ALL_ACCESS, kSystemSid) +
+                                   AllowEntry("OICI", FILE_ALL_ACCESS, kAdministratorsSid));
+  std::vector<HANDLE> chain;
+  auto fail = [&](DWORD error) {
+    for (HANDLE handle : chain) ::CloseHandle(handle);
+    FreeEntrySecurity(security);
+    SetReason(reason, error);
+    return false;
+  };
+  std::string path = folder;
+  for (size_t i = 0; i + 1 < names.size(); ++i) {
+    path = JoinPath(path, names[i]);
+    HANDLE next = OpenFolderHandle(path, false);
+    if (next == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_NOT_FOUND) {
+      const std::wstring wide = WideOrEmpty(path);
+      if (!::CreateDirectoryW(wide.c_str(), static_cast<SECURITY_ATTRIBUTES*>(security))) {
+        return fail(::GetLastError());
+      }
+      next = OpenFolderHandle(path, false);
+    }
+    if (next == INVALID_HANDLE_VALUE) return fail(::GetLastError());
+    chain.push_back(next);
+  }
+  path = JoinPath(path, names.back());
+  const std::wstring wide = WideOrEmpty(path);
+  HANDLE file = ::CreateFileW(
+      wide.c_str(), GENERIC_READ | READ_CONTROL | FILE_READ_ATTRIBUTES,
+      FILE_SHARE_READ | FILE_SHARE_WRITE, static_cast<SECURITY_ATTRIBUTES*>(security), OPEN_ALWAYS,
+      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return fail(::GetLastError());
+  FileInfo info;
+  std::string refusal;
+  if (!DescribeHandle(file, names.back(), &info)) {
+    refusal = WindowsErrorReason(::GetLastError());
+  } else if (info.kind != FileKind::kRegular) {
+    refusal = NotRegularFileReason(info.kind);
+  } else if (!IsOwnEntry(info)) {
+    refusal = "it belongs to " + AccountName(info.owner_sid);
+  }
+  if (!refusal.empty()) {
+    ::CloseHandle(file);
+    fail(ERROR_SUCCESS);
+    SetReasonText(reason, refusal);
+    return false;
+  }
+  std::unique_ptr<File> opened = WindowsFileFromHandle(file);
+  char buffer[65536];
+  for (;;) {
+    const size_t n = opened->Read(buffer, sizeof buffer);
+    contents->append(buffer, n);
+    if (n < sizeof buffer) break;
+  }
+  for (HANDLE handle : chain) ::CloseHandle(handle);
+  FreeEntrySecurity(security);
+  const std::string error = opened->LastError();
+  if (error.empty()) return true;
+  SetReasonText(reason, error);
   return false;
 }
 
@@ -1157,26 +1463,175 @@ bool WindowsEnv::SetPermissions(const std::string&, uint32_t, std::string* reaso
   return false;
 }
 
-// --- What the trust rules ask of files (not implemented on Windows yet) -----------------
+// --- What the trust rules ask of files -------------------------------------------------
 
-bool WindowsEnv::MakeFolderForServer(const std::string&, std::string* reason) {
-  SetReasonText(reason, kNotSupportedYet);
-  return false;
+namespace {
+
+// Opens the entry at path for its access list to be read and changed, a final link
+// followed or not as asked; only a regular file is kept. nullptr-like
+// INVALID_HANDLE_VALUE with the reason otherwise.
+HANDLE OpenRegularFileForAccess(const std::string& path, bool follow, std::string* reason) {
+  std::wstring wide;
+  if (!ToWide(path, &wide, reason)) return INVALID_HANDLE_VALUE;
+  HANDLE handle = ::CreateFileW(
+      wide.c_str(), READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    SetReason(reason, ::GetLastError());
+    return handle;
+  }
+  FileInfo info;
+  if (!DescribeHandle(handle, FileNameOf(path), &info)) {
+    SetReason(reason, ::GetLastError());
+  } else if (info.kind != FileKind::kRegular) {
+    SetReasonText(reason, NotRegularFileReason(info.kind));
+  } else {
+    return handle;
+  }
+  ::CloseHandle(handle);
+  return INVALID_HANDLE_VALUE;
 }
 
-bool WindowsEnv::CloseFileToOthers(const std::string&, std::string* reason) {
-  SetReasonText(reason, kNotSupportedYet);
-  return false;
+// Puts the list written in SDDL on the regular file at path.
+bool SetListOfRegularFile(const std::string& path, bool follow, const std::string& sddl,
+                          std::string* reason) {
+  HANDLE handle = OpenRegularFileForAccess(path, follow, reason);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  DWORD error = 0;
+  const bool set = SetAccessList(handle, sddl, &error);
+  ::CloseHandle(handle);
+  if (!set) SetReason(reason, error);
+  return set;
 }
 
-bool WindowsEnv::MakeFilePrivate(const std::string&, std::string* reason) {
-  SetReasonText(reason, kNotSupportedYet);
-  return false;
+// What a reader keeps of the rights mask: reading and running, nothing that changes.
+uint32_t ReadingRightsOf(uint32_t mask) {
+  uint32_t kept = mask & (FILE_GENERIC_READ | FILE_GENERIC_EXECUTE);
+  if (mask & (GENERIC_ALL | GENERIC_READ)) kept |= FILE_GENERIC_READ;
+  if (mask & (GENERIC_ALL | GENERIC_EXECUTE)) kept |= FILE_GENERIC_EXECUTE;
+  return kept;
 }
 
-// Owners are not read yet (FileInfo::owner is -1): no entry is taken for the process's own.
-bool WindowsEnv::IsOwnEntry(const FileInfo&) {
-  return false;
+}  // namespace
+
+namespace {
+
+// The account the database server's service runs as: the "Service Start Name" of the
+// first of its services the service manager knows; empty when none is installed.
+std::string ServerServiceAccount(bool* installed) {
+  *installed = false;
+  SC_HANDLE manager = ::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  if (!manager) return std::string();
+  std::string account;
+  for (const wchar_t* name :
+       {L"FirebirdServerDefaultInstance", L"FirebirdGuardianDefaultInstance"}) {
+    SC_HANDLE service = ::OpenServiceW(manager, name, SERVICE_QUERY_CONFIG);
+    if (!service) continue;
+    DWORD needed = 0;
+    ::QueryServiceConfigW(service, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
+    if (needed > 0 && ::QueryServiceConfigW(service, config, needed, &needed)) {
+      *installed = true;
+      if (config->lpServiceStartName) account = Utf8FromWide(config->lpServiceStartName);
+    }
+    ::CloseServiceHandle(service);
+    if (*installed) break;
+  }
+  ::CloseServiceHandle(manager);
+  return account;
+}
+
+}  // namespace
+
+// SYSTEM, Administrators and the server's service account may write the folder, nobody
+// else; without a server installed, SYSTEM (the account it runs as by default) alone.
+bool WindowsEnv::MakeFolderForServer(const std::string& path, std::string* reason) {
+  std::wstring wide;
+  if (!ToWide(path, &wide, reason)) return false;
+  bool installed = false;
+  const std::string account = ServerServiceAccount(&installed);
+  const std::string server_sid = installed ? ServerAccountSid(account) : kSystemSid;
+  void* security = EntrySecurityOf(ServerFolderAccessList(server_sid));
+  if (!security) {
+    SetReason(reason, ERROR_INVALID_SECURITY_DESCR);
+    return false;
+  }
+  const bool made = ::CreateDirectoryW(wide.c_str(), static_cast<SECURITY_ATTRIBUTES*>(security));
+  const DWORD error = ::GetLastError();
+  FreeEntrySecurity(security);
+  if (!made) SetReason(reason, error);
+  return made;
+}
+
+// The owner, SYSTEM and Administrators keep every right; every other account keeps what
+// it may read, and loses what would let it change the file.
+bool WindowsEnv::CloseFileToOthers(const std::string& path, std::string* reason) {
+  HANDLE handle = OpenRegularFileForAccess(path, false, reason);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  AccessControl control;
+  DWORD error = 0;
+  bool ok = ReadAccessControl(handle, &control, &error);
+  if (ok) {
+    std::string list = "D:P" + AllowEntry("", FILE_ALL_ACCESS, kSystemSid) +
+                       AllowEntry("", FILE_ALL_ACCESS, kAdministratorsSid);
+    if (!IsAdministratorsSid(control.owner)) {
+      list += AllowEntry("", FILE_ALL_ACCESS, control.owner);
+    }
+    for (const AccessEntry& entry : control.entries) {
+      if (!entry.allows || entry.inherit_only || entry.sid.empty() ||
+          IsAdministratorsSid(entry.sid) || entry.sid == control.owner) {
+        continue;
+      }
+      const uint32_t reading = ReadingRightsOf(entry.mask);
+      if (reading != 0) list += AllowEntry("", reading, entry.sid);
+    }
+    ok = SetAccessList(handle, list, &error);
+  }
+  ::CloseHandle(handle);
+  if (!ok) SetReason(reason, error);
+  return ok;
+}
+
+bool WindowsEnv::MakeFilePrivate(const std::string& path, std::string* reason) {
+  return SetListOfRegularFile(path, true, kPrivateAccessList, reason);
+}
+
+// The model's list, made the file's own; the private list where the model's could not be
+// read.
+bool WindowsEnv::GivePermissionsOf(const FileInfo& model, const std::string& path,
+                                   std::string* reason) {
+  const std::string list =
+      model.access_list.empty() ? std::string(kPrivateAccessList) : AsOwnList(model.access_list);
+  return SetListOfRegularFile(path, false, list, reason);
+}
+
+// The entry is the process's own when its owner is the account the process runs as, or
+// the one that its new files get as their owner (Administrators, for an elevated
+// administrator).
+bool WindowsEnv::IsOwnEntry(const FileInfo& info) {
+  if (info.owner_sid.empty()) return false;
+  return info.owner_sid == ProcessUserSid() || info.owner_sid == ProcessDefaultOwnerSid();
+}
+
+std::string WindowsEnv::ChangeableByOthers(const std::string& path) {
+  std::wstring wide;
+  if (!WideFromUtf8(path, &wide))
+    return "unknown, " + WindowsErrorReason(ERROR_NO_UNICODE_TRANSLATION);
+  HANDLE handle = ::CreateFileW(
+      wide.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return "unknown, " + WindowsErrorReason(::GetLastError());
+  AccessControl control;
+  DWORD error = 0;
+  const bool read = ReadAccessControl(handle, &control, &error);
+  ::CloseHandle(handle);
+  if (!read) return "unknown, " + WindowsErrorReason(error);
+  const std::optional<Outsider> outsider = OutsiderOf(control, kChangeRights);
+  if (!outsider) return std::string();
+  return DescribeOutsider(AccountName(control.owner), *outsider,
+                          outsider->sid.empty() ? std::string() : AccountName(outsider->sid));
 }
 
 // --- Code pages ------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// Not before <windows.h>, which it needs.
+#include <sddl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +17,8 @@
 #include "platform/path.h"
 #include "platform/test_env.h"
 #include "platform/text.h"
+#include "platform/windows_access.h"
+#include "platform/windows_event_log.h"
 #include "platform/windows_text.h"
 
 namespace orv {
@@ -470,43 +474,103 @@ TEST(WindowsEnvDeathTest, ExitProcessEndsTheProcessWithItsCode) {
   EXPECT_EXIT(Env::Default()->ExitProcess(7), ::testing::ExitedWithCode(7), "");
 }
 
+// Wine's Event Log keeps nothing: it takes every event and, with its debug channel
+// "eventlog" on, writes the line to the standard error the process started with (an error
+// as "err:eventlog", information as "trace:eventlog"), which no handle of a test reaches.
+// What is checked here is that the system takes both kinds and refuses no text.
+TEST(WindowsEnvTest, SystemLogLinesAreTakenAsErrorsOrAsInformation) {
+  EXPECT_TRUE(ReportLineToEventLog("ORV_RoveRurare_Console", "Backup failed: Z\xC3\xBCrich", true));
+  EXPECT_TRUE(ReportLineToEventLog("ORV_RoveRurare_Console", "Backup done", false));
+  EXPECT_FALSE(ReportLineToEventLog("ORV_RoveRurare_Console", "\xFF", false)) << "not UTF-8";
+}
+
+TEST(WindowsEnvTest, OneLockOfTheRunsFileAtATimeAndOnlyOfAFileNobodyElseMayOpen) {
+  TempFolder dir;
+  Env* env = Env::Default();
+  const std::string path = dir / "ORV_Backup.lock";
+  bool busy = true;
+  std::string reason;
+  auto lock = env->LockFile(path, &busy, &reason);
+  ASSERT_TRUE(lock) << reason;
+  EXPECT_FALSE(busy);
+  EXPECT_TRUE(env->FileExists(path)) << "made where nothing stood";
+  // Another handle's lock conflicts, in this process as in another.
+  EXPECT_FALSE(env->LockFile(path, &busy, &reason));
+  EXPECT_TRUE(busy);
+  EXPECT_EQ(reason, WindowsErrorReason(ERROR_LOCK_VIOLATION));
+  lock.reset();
+  lock = env->LockFile(path, &busy, &reason);
+  EXPECT_TRUE(lock) << "released with the first lock: " << reason;
+  lock.reset();
+
+  // A file that others may open (Everyone reads what Wine makes in the temporary folder)
+  // and a folder are not locked, and are not busy either.
+  const std::string open = dir.Write("open.lock", "");
+  FileInfo info;
+  ASSERT_TRUE(env->GetFileInfo(open, &info));
+  if (info.access_list.find(";;;WD)") != std::string::npos) {
+    EXPECT_FALSE(env->LockFile(open, &busy, &reason));
+    EXPECT_FALSE(busy);
+    EXPECT_EQ(reason, "it may be opened by " + AccountName("S-1-1-0"));
+  }
+  ASSERT_TRUE(env->MakeFolder(dir / "folder.lock"));
+  EXPECT_FALSE(env->LockFile(dir / "folder.lock", &busy, &reason));
+  EXPECT_FALSE(busy);
+  EXPECT_EQ(reason, NotRegularFileReason(FileKind::kFolder));
+  EXPECT_FALSE(env->LockFile(dir / "none\\ORV_Backup.lock", &busy, &reason));
+  EXPECT_FALSE(busy);
+  EXPECT_FALSE(reason.empty());
+}
+
+TEST(WindowsEnvTest, AFileBelowAFolderIsReadOrMadeOneNameAtATime) {
+  TempFolder dir;
+  Env* env = Env::Default();
+  std::string contents = "stale", reason;
+  ASSERT_TRUE(
+      env->ReadOrCreateFileBelow(dir.path(), "ORV\\Company\\Product.conf", &contents, &reason))
+      << reason;
+  EXPECT_EQ(contents, "");
+  EXPECT_TRUE(env->DirectoryExists(dir / "ORV\\Company"));
+  EXPECT_TRUE(env->FileExists(dir / "ORV\\Company\\Product.conf"));
+  dir.Write("ORV\\Company\\Product.conf", "[Data Connection]\r\n");
+  ASSERT_TRUE(
+      env->ReadOrCreateFileBelow(dir.path(), "ORV\\Company\\Product.conf", &contents, &reason));
+  EXPECT_EQ(contents, "[Data Connection]\r\n");
+  // Neither a folder in the file's place, nor a file in a folder's, nor a way out.
+  ASSERT_TRUE(env->MakeFolder(dir / "ORV\\folder.conf"));
+  EXPECT_FALSE(env->ReadOrCreateFileBelow(dir.path(), "ORV\\folder.conf", &contents, &reason));
+  EXPECT_EQ(reason, NotRegularFileReason(FileKind::kFolder));
+  EXPECT_FALSE(env->ReadOrCreateFileBelow(dir.path(), "ORV\\Company\\Product.conf\\x.conf",
+                                          &contents, &reason));
+  EXPECT_FALSE(reason.empty());
+  EXPECT_FALSE(env->ReadOrCreateFileBelow(dir / "ORV", "..\\x.conf", &contents, &reason));
+  EXPECT_EQ(reason, WindowsErrorReason(ERROR_INVALID_NAME));
+  EXPECT_FALSE(env->FileExists(dir / "x.conf"));
+}
+
+TEST(WindowsEnvTest, ElevationIsTheAdministratorsGroupInForce) {
+  PSID administrators = nullptr;
+  ASSERT_TRUE(::ConvertStringSidToSidW(L"S-1-5-32-544", &administrators));
+  BOOL member = FALSE;
+  ASSERT_TRUE(::CheckTokenMembership(nullptr, administrators, &member));
+  ::LocalFree(administrators);
+  EXPECT_EQ(Env::Default()->IsElevated(), member != FALSE);
+}
+
 TEST(WindowsEnvTest, WhatIsNotBuiltYetSaysSo) {
   Env* env = Env::Default();
   TempFolder dir;
   std::string reason;
-  int code = 0;
-  EXPECT_FALSE(env->RunProcess({"cmd", "/c", "exit 0"}, &code, &reason));
-  EXPECT_EQ(reason, kNotSupportedYet);
-  bool busy = true;
-  EXPECT_FALSE(env->LockFile(dir / "ORV_Backup.lock", &busy, &reason));
-  EXPECT_FALSE(busy);
-  EXPECT_EQ(reason, kNotSupportedYet);
-  EXPECT_FALSE(env->FileExists(dir / "ORV_Backup.lock")) << "nothing is made";
   std::optional<DailyTask> task;
   EXPECT_FALSE(env->ReadDailyTask("ORV Backup", &task, &reason));
   EXPECT_EQ(reason, kNotSupportedYet);
   EXPECT_FALSE(env->ScheduleDailyTask(DailyTask{}, &reason));
   EXPECT_EQ(reason, kNotSupportedYet);
-  EXPECT_FALSE(env->MakeFolderForServer(dir / "backup", &reason));
-  EXPECT_EQ(reason, kNotSupportedYet);
-  EXPECT_FALSE(env->DirectoryExists(dir / "backup"));
   const std::string file = dir.Write("f", "x");
-  EXPECT_FALSE(env->CloseFileToOthers(file, &reason));
-  EXPECT_EQ(reason, kNotSupportedYet);
-  EXPECT_FALSE(env->MakeFilePrivate(file, &reason));
-  EXPECT_EQ(reason, kNotSupportedYet);
   EXPECT_FALSE(env->SetPermissions(file, 0600, &reason));
   EXPECT_EQ(reason, kNotSupportedYet);
   EXPECT_FALSE(env->ChangeOwner(file, 0, &reason));
   EXPECT_EQ(reason, kNotSupportedYet);
-  FileInfo info;
-  ASSERT_TRUE(env->GetFileInfo(file, &info));
-  EXPECT_FALSE(env->GivePermissionsOf(info, file, &reason));
-  EXPECT_EQ(reason, kNotSupportedYet);
-  std::string contents;
-  EXPECT_FALSE(env->ReadOrCreateFileBelow(dir.path(), "a\\b.conf", &contents, &reason));
-  EXPECT_EQ(reason, kNotSupportedYet);
-  EXPECT_FALSE(env->DirectoryExists(dir / "a"));
   EXPECT_EQ(env->StartElevatedCopy(), ElevationOutcome::kNotStarted);
 }
 

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
+#include "platform/windows_private_files.h"
 #include "platform/windows_text.h"
 
 namespace orv {
@@ -12,6 +15,64 @@ namespace {
 
 void SetReason(std::string* reason, const std::string& text) {
   if (reason) *reason = text;
+}
+
+// The system call that names an open file, and the one that turns its status into a
+// Win32 error code: ntdll's, which every Windows process has loaded, asked for by name so
+// that the programs import nothing beyond the documented libraries.
+struct LinkInformation {
+  BOOLEAN replace_if_exists;
+  HANDLE root_directory;
+  ULONG name_length;
+  WCHAR name[1];
+};
+constexpr int kFileLinkInformation = 11;
+using SetInformationFile = LONG(WINAPI*)(HANDLE, void* status_block, void* information,
+                                         ULONG length, int information_class);
+using StatusToError = ULONG(WINAPI*)(LONG status);
+
+// Gives the file open as handle the further name path, where nothing stands; the Win32
+// error code of the outcome.
+DWORD LinkHandleAs(HANDLE handle, const std::string& path) {
+  HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  auto set_information = ntdll ? reinterpret_cast<SetInformationFile>(reinterpret_cast<void*>(
+                                     ::GetProcAddress(ntdll, "NtSetInformationFile")))
+                               : nullptr;
+  auto to_error = ntdll ? reinterpret_cast<StatusToError>(reinterpret_cast<void*>(
+                              ::GetProcAddress(ntdll, "RtlNtStatusToDosError")))
+                        : nullptr;
+  if (!set_information || !to_error) return ERROR_NOT_SUPPORTED;
+  std::wstring wide;
+  if (!WideFromUtf8(path, &wide)) return ERROR_NO_UNICODE_TRANSLATION;
+  const DWORD length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return ::GetLastError();
+  std::wstring full(length, L'\0');
+  const DWORD written = ::GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+  if (written == 0 || written >= length) return ERROR_BAD_PATHNAME;
+  full.resize(written);
+  // The system's own form of the name: "\??\C:\..." or "\??\UNC\server\share\...".
+  std::wstring native;
+  if (full.rfind(L"\\\\?\\", 0) == 0) {
+    native = L"\\??\\" + full.substr(4);
+  } else if (full.rfind(L"\\\\", 0) == 0) {
+    native = L"\\??\\UNC\\" + full.substr(2);
+  } else {
+    native = L"\\??\\" + full;
+  }
+  const size_t bytes = native.size() * sizeof(WCHAR);
+  std::vector<char> buffer(sizeof(LinkInformation) + bytes);
+  auto* information = reinterpret_cast<LinkInformation*>(buffer.data());
+  information->replace_if_exists = FALSE;
+  information->root_directory = nullptr;
+  information->name_length = static_cast<ULONG>(bytes);
+  std::memcpy(information->name, native.data(), bytes);
+  struct {
+    void* status;
+    ULONG_PTR information;
+  } status_block = {};
+  const LONG status = set_information(handle, &status_block, information,
+                                      static_cast<ULONG>(buffer.size()), kFileLinkInformation);
+  return status == 0 ? ERROR_SUCCESS : to_error(status);
 }
 
 class WindowsFile : public File {
@@ -93,10 +154,13 @@ class WindowsFile : public File {
     return last_error_ == 0 ? std::string() : WindowsErrorReason(last_error_);
   }
 
-  // Win32 names no file through a handle but by a path: a further name through the
-  // handle alone is not available here yet.
-  bool LinkAs(const std::string&, std::string* reason) override {
-    SetReason(reason, WindowsErrorReason(ERROR_NOT_SUPPORTED));
+  // Win32 makes a further name of a path only; the system's own call beneath it
+  // (NtSetInformationFile with FileLinkInformation) makes it of the open handle, and
+  // refuses a name where anything stands.
+  bool LinkAs(const std::string& path, std::string* reason) override {
+    DWORD error = LinkHandleAs(handle_, path);
+    if (error == ERROR_SUCCESS) return true;
+    SetReason(reason, WindowsErrorReason(error));
     return false;
   }
 
@@ -135,7 +199,9 @@ std::unique_ptr<File> Open(const std::string& path, OpenMode mode, bool follow_l
       break;
   }
   const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  HANDLE handle = ::CreateFileW(wide.c_str(), access, share, nullptr, disposition,
+  // A file made here gets the list of what the run makes (Env::MakeNewFilesPrivate).
+  HANDLE handle = ::CreateFileW(wide.c_str(), access, share,
+                                static_cast<SECURITY_ATTRIBUTES*>(NewEntrySecurity()), disposition,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS |
                                     (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
                                 nullptr);

@@ -168,14 +168,34 @@ TEST(WindowsFileTest, NamesBeyondTheCodePageReachTheSystemAsTheyAre) {
   EXPECT_TRUE(OpenWindowsFile(folder / name, OpenMode::kRead, &reason)) << reason;
 }
 
-TEST(WindowsFileTest, LinkAsIsRefusedWithTheReason) {
+TEST(WindowsFileTest, LinkAsNamesTheOpenFileOnlyWhereNothingStands) {
   WindowsTempFolder folder;
-  auto file = OpenWindowsFile(folder / "a.txt", OpenMode::kCreate);
+  auto file = OpenWindowsFile(folder / "VMSabcdef.tmp", OpenMode::kCreate);
   ASSERT_TRUE(file);
+  ASSERT_EQ(file->Write("image", 5), 5u);
   std::string reason;
-  EXPECT_FALSE(file->LinkAs(folder / "b.txt", &reason));
-  EXPECT_EQ(reason, WindowsErrorReason(ERROR_NOT_SUPPORTED));
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(Wide(folder / "b.txt"))));
+  ASSERT_TRUE(file->LinkAs(folder / "ORVxabcdef.tmp", &reason)) << reason;
+  auto linked = OpenWindowsFile(folder / "ORVxabcdef.tmp", OpenMode::kRead);
+  ASSERT_TRUE(linked);
+  EXPECT_EQ(linked->Identity(), file->Identity()) << "the same file under a further name";
+  char buffer[8] = {};
+  EXPECT_EQ(linked->Read(buffer, sizeof buffer), 5u);
+  EXPECT_EQ(std::string(buffer, 5), "image");
+
+  // Whatever stands under the name stays: a file, or a folder.
+  auto other = OpenWindowsFile(folder / "taken", OpenMode::kCreate);
+  ASSERT_TRUE(other);
+  ASSERT_EQ(other->Write("kept", 4), 4u);
+  other.reset();
+  EXPECT_FALSE(file->LinkAs(folder / "taken", &reason));
+  EXPECT_EQ(reason, WindowsErrorReason(ERROR_ALREADY_EXISTS));
+  auto kept = OpenWindowsFile(folder / "taken", OpenMode::kRead);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->Size(), 4);
+  ASSERT_TRUE(::CreateDirectoryW(Wide(folder / "sub").c_str(), nullptr));
+  EXPECT_FALSE(file->LinkAs(folder / "sub", &reason));
+  EXPECT_FALSE(file->LinkAs(folder / "none\\x.tmp", &reason)) << "no folder there";
+  EXPECT_FALSE(reason.empty());
 }
 
 }  // namespace
