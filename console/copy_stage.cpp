@@ -31,6 +31,23 @@ void ChooseDestinationName(RunState& state) {
   }
 }
 
+// The part of the destination whose place decides whether it lies on the network. Where
+// paths have drive letters it is the folder part, up to and including the last separator
+// or colon (E: of E:backups, \\server\share\ of \\server\share\backups), as a mapped
+// drive or a share is named, and the current directory when there is neither; elsewhere
+// the folder itself, since a mount point decides there and the destination may be one.
+std::string NetworkCheckedPart(const std::string& destination) {
+  if (!kDriveLetters) return destination;
+  const size_t last = destination.find_last_of(std::string(1, kPathSeparator) + ":");
+  return last == std::string::npos ? std::string(".") : destination.substr(0, last + 1);
+}
+
+// Where paths have drive letters, the root of the system's drive, which the run may not
+// write to: a copy that fails there says so rather than naming the copy.
+bool IsSystemDriveRoot(const std::string& destination) {
+  return kDriveLetters && destination == std::string("C:") + kPathSeparator;
+}
+
 // The destination folder without its trailing separators.
 std::string FolderWithoutSeparators(std::string folder) {
   while (!folder.empty() && folder.back() == kPathSeparator) folder.pop_back();
@@ -115,7 +132,8 @@ StageResult CopyToDestination(RunState& state) {
   const std::string shown_folder = EscapeControlCharacters(state.Plan.destination);
   state.RunLog.Stamped(std::string("Starting copy process: ") + ArchiveName + " to " +
                        shown_folder + ".");
-  state.DestinationIsNetwork = env->IsNetworkPath(env->FullPath(state.Plan.destination));
+  state.DestinationIsNetwork =
+      env->IsNetworkPath(env->FullPath(NetworkCheckedPart(state.Plan.destination)));
   ConsoleLine(" ");
   ConsoleLine("Backup file naming mode is: " + state.Plan.naming.mode_text);
   ChooseDestinationName(state);
@@ -153,10 +171,15 @@ StageResult CopyToDestination(RunState& state) {
   if (outcome == CopyOutcome::kCopyFailed) {
     env->SleepMs(kCopyPauseMs);
     state.RunLog.Stamped("### Copy failed: " + EscapeControlCharacters(reason) + ".");
-    const std::string failed =
-        std::string("### Could not copy ") + ArchiveName + " to " + shown_path + ". ";
-    ConsoleLine(failed);
-    state.RunLog.Stamped(failed);
+    if (IsSystemDriveRoot(state.Plan.destination)) {
+      ConsoleLine("### Illegal Backup Destination \"" + shown_folder + "\".");
+      state.RunLog.Stamped("### C: is an illegal backup destination.");
+    } else {
+      const std::string failed =
+          std::string("### Could not copy ") + ArchiveName + " to " + shown_path + ". ";
+      ConsoleLine(failed);
+      state.RunLog.Stamped(failed);
+    }
     return AbnormalEnding("### Abnormal Termination. Copy to " + shown_path + " failed.");
   }
 

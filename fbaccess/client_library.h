@@ -7,7 +7,8 @@
 //
 // Libraries are shared process-wide: AcquireClientLibrary returns the one already loaded
 // under the same name (ignoring letter case and surrounding blanks), and an empty name
-// means the first library loaded, or the defaults "libgds.so.0" then "libfbclient.so.2".
+// means the first library loaded, or the platform's defaults (platform/env.h: "gds32.dll"
+// then "fbclient.dll" on Windows, "libgds.so.0" then "libfbclient.so.2" on Linux).
 // A loaded library stays loaded until the process ends.
 #pragma once
 
@@ -18,12 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/env.h"
+
 namespace orv {
 
 // The default library names, tried in this order when no name is given. The error
 // message of a failed default load names the first.
-inline constexpr const char* kDefaultClientLibrary = "libgds.so.0";
-inline constexpr const char* kFirebirdClientLibrary = "libfbclient.so.2";
+inline constexpr const char* kDefaultClientLibrary = kFirstClientLibraryFile;
+inline constexpr const char* kFirebirdClientLibrary = kSecondClientLibraryFile;
 
 class TFBClientLibrary {
  public:

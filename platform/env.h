@@ -454,15 +454,21 @@ class Env {
 
 // The separator between folders of a path on this platform; whether a path may begin
 // with a drive letter and a colon ("C:"), which makes it absolute; whether names that
-// differ only in letter case name different files.
+// differ only in letter case name different files; the file names of the Firebird client
+// library that LoadSharedLibrary is given when the settings name none, in the order
+// they are tried.
 #ifdef _WIN32
 inline constexpr char kPathSeparator = '\\';
 inline constexpr bool kDriveLetters = true;
 inline constexpr bool kCaseSensitiveFileNames = false;
+inline constexpr char kFirstClientLibraryFile[] = "gds32.dll";
+inline constexpr char kSecondClientLibraryFile[] = "fbclient.dll";
 #else
 inline constexpr char kPathSeparator = '/';
 inline constexpr bool kDriveLetters = false;
 inline constexpr bool kCaseSensitiveFileNames = true;
+inline constexpr char kFirstClientLibraryFile[] = "libgds.so.0";
+inline constexpr char kSecondClientLibraryFile[] = "libfbclient.so.2";
 #endif
 
 }  // namespace orv

@@ -31,6 +31,13 @@ NamingPlan PlanNaming(const BackupSettings& settings) {
   return naming;
 }
 
+// "Backup Drive" as the run takes it: where paths may begin with a drive letter, a value
+// shorter than 3 characters names a drive ("E" or "E:") and becomes its root ("E:\\").
+std::string DestinationOf(const std::string& backup_drive) {
+  if (kDriveLetters && backup_drive.size() < 3) return backup_drive + ":" + kPathSeparator;
+  return backup_drive;
+}
+
 }  // namespace
 
 bool IsLocalHost(const std::string& host) {
@@ -41,7 +48,7 @@ bool IsLocalHost(const std::string& host) {
 
 RunPlan PlanRun(const BackupSettings& settings) {
   RunPlan plan;
-  plan.destination = settings.backup_drive;
+  plan.destination = DestinationOf(settings.backup_drive);
   plan.destination_missing = settings.backup_drive_missing;
   plan.naming = PlanNaming(settings);
   plan.host = settings.host;

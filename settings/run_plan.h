@@ -37,7 +37,8 @@ struct NamingPlan {
 };
 
 struct RunPlan {
-  // "Backup Drive" as read; "INVALID" when the file has none.
+  // "Backup Drive" as read, a value shorter than 3 characters made a drive's root where
+  // the platform has drive letters ("E" becomes "E:\\"); "INVALID" when the file has none.
   std::string destination;
   // The file has no "Backup Drive" at all.
   bool destination_missing = false;

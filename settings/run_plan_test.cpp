@@ -75,6 +75,27 @@ TEST(RunPlanTest, ThePlanKnowsTheUnknownKeysAndAMissingDestination) {
   EXPECT_TRUE(plan.unknown_keys.empty());
 }
 
+// A "Backup Drive" shorter than 3 characters names a drive where the platform has drive
+// letters, and becomes its root; elsewhere, and from 3 characters on, it is used as read.
+TEST(RunPlanTest, AShortBackupDriveIsADrivesRootWhereThereAreDriveLetters) {
+  const std::string root_suffix = std::string(":") + kPathSeparator;
+  struct Case {
+    std::string value;
+    std::string on_drive_letters;
+  } cases[] = {
+      {"E", "E" + root_suffix}, {"E:", "E:" + root_suffix}, {"", root_suffix}, {"E:\\", "E:\\"},
+      {"abc", "abc"},           {"INVALID", "INVALID"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const RunPlan plan = PlanRun(Read("Backup Drive=" + c.value + "\r\n"));
+    EXPECT_EQ(plan.destination, kDriveLetters ? c.on_drive_letters : c.value);
+    EXPECT_FALSE(plan.destination_missing);
+  }
+  // A file without the key keeps "INVALID", which is long enough to be left alone.
+  EXPECT_EQ(PlanRun(Read("Host=h\r\n")).destination, "INVALID");
+}
+
 TEST(RunPlanTest, ATimeLimitBeyondTenYearsIsCutAndSaysFromWhat) {
   RunPlan plan = PlanRun(Read("Backup Time Limit=2147483647\r\n"));
   EXPECT_EQ(plan.time_limit_minutes, kLongestBackupTimeLimit);

@@ -5,12 +5,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/install-deps.sh cmake g++-mingw-w64-x86-64-posix googletest wine64 wine64-tools
+tools/install-deps.sh cmake g++-mingw-w64-x86-64-posix googletest wine64 wine64-tools \
+  libz-mingw-w64-dev firebird-dev
 
 build=${BUILD_DIR:-build-windows}
 jobs=${JOBS:-$(nproc)}
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=tools/windows-toolchain.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DORV_LINUX_CONSOLE="$PWD/${LINUX_BUILD_DIR:-build}/console/ORV_RoveRurare_Console" >/dev/null
 
 # Wine's prefix lives in the build folder. Its first start makes it, without asking
 # anything (no Mono or Gecko installers) and within a bounded time; the wine server is
@@ -42,7 +44,7 @@ fi
 rm -f "$log"
 
 # The programs import system DLLs only: the compiler's own libraries are linked in.
-for exe in "$build"/*/*.exe; do
+for exe in "$build"/*.exe "$build"/*/*.exe; do
   [ -e "$exe" ] || continue
   foreign=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' |
     grep -viE '^(kernel32|user32|advapi32|shell32|ole32|ws2_32|mpr|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+)\.dll$' || true)
@@ -53,6 +55,11 @@ for exe in "$build"/*/*.exe; do
 done
 
 if [ "${ORV_SKIP_TESTS:-0}" != 1 ]; then
+  # The runs under Wine (tests/wine/) compare the Windows program's log with the Linux
+  # program's for the same case: the Linux build's console program is built first.
+  linux_build=${LINUX_BUILD_DIR:-build}
+  cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$linux_build" -j"$jobs" --target ORV_RoveRurare_Console
   cd "$build"
   ctest --output-on-failure -j"$jobs" --timeout 900
 fi

@@ -1,5 +1,7 @@
 #include "zip/file_matcher.h"
 
+#include <algorithm>
+
 #include "platform/env.h"
 #include "platform/path.h"
 #include "platform/text.h"
@@ -132,6 +134,31 @@ class Search {
   std::string shown_;      // the folder as the mask names it, made absolute
 };
 
+// Where paths have drive letters, a match without its drive or its UNC server and share:
+// the file name is what follows the last separator or colon; in the folder part before
+// it, a doubled separator makes everything up to the fourth separator the server and
+// share (the whole folder part when there are fewer), and otherwise a colon ends the
+// drive, with one separator after it.
+std::string WithoutDrivePart(const std::string& match) {
+  std::string path = match;
+  std::replace(path.begin(), path.end(), '/', kPathSeparator);
+  const size_t split = path.find_last_of(std::string(1, kPathSeparator) + ":");
+  if (split == std::string::npos) return path;
+  std::string folder = path.substr(0, split + 1);
+  const std::string name = path.substr(split + 1);
+  if (folder.find(std::string(2, kPathSeparator)) != std::string::npos) {
+    size_t at = 0;
+    for (int found = 0; found < 4 && at != std::string::npos; ++found) {
+      at = folder.find(kPathSeparator, found == 0 ? 0 : at + 1);
+    }
+    folder.erase(0, at == std::string::npos ? folder.size() : at + 1);
+  } else if (const size_t colon = folder.find(':'); colon != std::string::npos) {
+    folder.erase(0, colon + 1);
+    if (!folder.empty() && folder[0] == kPathSeparator) folder.erase(0, 1);
+  }
+  return folder + name;
+}
+
 }  // namespace
 
 MaskKind KindOfMask(const std::string& mask) {
@@ -181,7 +208,7 @@ void FindMatches(const std::string& folder, const std::string& mask, uint32_t at
 }
 
 std::string StoredNameOf(const std::string& match, TZipStoreOptions options) {
-  std::string name = match;
+  std::string name = kDriveLetters ? WithoutDrivePart(match) : match;
   // The counterpart of a drive: an absolute path is stored from below its root.
   size_t leading = name.find_first_not_of(kPathSeparator);
   name.erase(0, leading == std::string::npos ? name.size() : leading);
@@ -196,6 +223,8 @@ std::string StoredNameOf(const std::string& match, TZipStoreOptions options) {
     static const std::string kUp = std::string("..") + kPathSeparator;
     while (name.compare(0, kUp.size(), kUp) == 0) name.erase(0, kUp.size());
   }
+  // The zip format separates folders with "/", whatever the system's separator is.
+  std::replace(name.begin(), name.end(), kPathSeparator, '/');
   return name;
 }
 
