@@ -27,7 +27,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   timeout 300 "$wine" wineboot -i >/dev/null 2>&1
   timeout 120 "$wineserver" -w
 fi
-"$wineserver" -p
+# A server that is running already (an earlier run's, or one started by hand) is kept.
+"$wineserver" -p 2>/dev/null || true
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 # The first program started in the prefix starts Wine's own services, which would keep
 # the output pipes of whatever started it open: they are started here, away from the
