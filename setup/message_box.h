@@ -10,11 +10,11 @@
 #include <functional>
 #include <string>
 
+#include "setup/form_captions.h"
+
 class QWidget;
 
 namespace orv {
-
-inline constexpr char kApplicationTitle[] = "ORV3 Scheduled Backup Setup";
 
 struct MessageBoxCall {
   QMessageBox::Icon icon = QMessageBox::NoIcon;

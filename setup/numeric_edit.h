@@ -1,36 +1,32 @@
-// NumericEdit: a one-line field for whole numbers within limits.
-//
-// Typed characters that cannot be part of a whole number are refused. Text the program
-// puts in is shown as it is; the limits apply when the field loses focus: the text is
-// read as a number (empty reads as 0), brought into [minimum, maximum] and shown in the
-// display format ",0;(,0)" (digit groups; a negative value in parentheses). Gaining
-// focus shows the current value in that format again.
+// NumericEdit: a one-line field for whole numbers. Typed characters that
+// RetentionFieldTakes (setup/typed_characters.h) refuses never reach it. What it shows
+// on gaining and losing focus is the form's to decide: the view hears of both through
+// on_focus_in and on_focus_out and puts the model's text back.
 #pragma once
 
 #include <QLineEdit>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace orv {
 
 class NumericEdit : public QLineEdit {
  public:
-  NumericEdit(int minimum, int maximum, QWidget* parent = nullptr);
+  using QLineEdit::QLineEdit;
 
-  // The value of the text: digit-group separators and parentheses understood, anything
-  // unreadable as 0; far too large values saturate.
+  // The value of the text in the display format (ReadShownNumber).
   int64_t Value() const;
-  // value in the display format.
+  // value in the display format (FormatShownNumber).
   static std::string Format(int64_t value);
+
+  std::function<void()> on_focus_in;
+  std::function<void()> on_focus_out;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
-
- private:
-  int minimum_;
-  int maximum_;
 };
 
 }  // namespace orv

@@ -62,17 +62,17 @@ class SetupDiscoveryTest : public QObject {
     program_folder_->Write("ORV_ConsoleBackup.ini",
                            "[Console Backup]\r\nBackup Manager=jsmith\r\n");
     auto form = MakeForm();
-    QCOMPARE(form->DataConnectionFile, ConfFile());
+    QCOMPARE(form->Model().DataConnectionFile, ConfFile());
     form->FormShow();
     QVERIFY(boxes_.empty());
-    QVERIFY(!form->Terminated);
+    QVERIFY(!form->Model().Terminated);
     QCOMPARE(form->lblConn->text(), QStringLiteral("Backing up: 127.0.0.1  (alias: ORVAPP)"));
-    QCOMPARE(form->Discovered.database_path, std::string(kSampleDatabaseFile));
-    QCOMPARE(form->Discovered.host, std::string("127.0.0.1"));
-    QCOMPARE(form->Discovered.port, std::string("3050"));
-    QCOMPARE(form->Discovered.alias, std::string("ORVAPP"));
-    QCOMPARE(form->Discovered.client_library, std::string("libfbclient.so.2"));
-    QVERIFY(form->FBConnection1->Connected());
+    QCOMPARE(form->Model().Discovered.database_path, std::string(kSampleDatabaseFile));
+    QCOMPARE(form->Model().Discovered.host, std::string("127.0.0.1"));
+    QCOMPARE(form->Model().Discovered.port, std::string("3050"));
+    QCOMPARE(form->Model().Discovered.alias, std::string("ORVAPP"));
+    QCOMPARE(form->Model().Discovered.client_library, std::string("libfbclient.so.2"));
+    QVERIFY(form->Model().FBConnection1->Connected());
     // 'Y' (RWALKER, KDAVIS) and NULL (MBROWN) are left out; the server's order is kept.
     std::vector<std::string> expected = {"ADMIN", "JSMITH", "TLEE"};
     QCOMPARE(Items(form->cboManager), expected);
@@ -116,7 +116,7 @@ class SetupDiscoveryTest : public QObject {
     QVERIFY(std::filesystem::copy_file("/usr/lib/x86_64-linux-gnu/libfbclient.so.2", beside));
     auto form = MakeForm();
     form->FormShow();
-    QCOMPARE(form->Discovered.client_library, beside);
+    QCOMPARE(form->Model().Discovered.client_library, beside);
     QVERIFY(boxes_.empty());
   }
 
@@ -140,10 +140,10 @@ class SetupDiscoveryTest : public QObject {
              "*** ORV has not been setup properly on this computer or there is "
              "missing Host information in " +
                  ConfFile() + ".\rHost is read from the group [Data Connection] of that file.");
-    QVERIFY(form->Terminated);
+    QVERIFY(form->Model().Terminated);
     QCOMPARE(form->lblConn->text(), QStringLiteral("Connection info loading..."));
     QCOMPARE(form->cboManager->count(), 0);
-    QVERIFY(!form->FBConnection1->Connected());
+    QVERIFY(!form->Model().FBConnection1->Connected());
     // A missing file is left behind empty, as the application would create it.
     QVERIFY(Env::Default()->FileExists(ConfFile()));
   }
@@ -154,7 +154,7 @@ class SetupDiscoveryTest : public QObject {
     form->FormShow();
     QCOMPARE(boxes_.size(), size_t{1});
     QCOMPARE(boxes_[0].caption, std::string("ERROR"));
-    QVERIFY(form->Terminated);
+    QVERIFY(form->Model().Terminated);
     // The same connection attempt, made directly, gives the message the box must carry.
     TFBConnection direct;
     direct.SetDatabase("ORVAPP");
@@ -183,7 +183,7 @@ class SetupDiscoveryTest : public QObject {
     form->FormShow();
     QCOMPARE(boxes_.size(), size_t{1});
     QVERIFY(boxes_[0].text.rfind("Unable to connect to the database at 127.0.0.1.\r", 0) == 0);
-    QVERIFY(form->Terminated);
+    QVERIFY(form->Model().Terminated);
   }
 
   void anErrorWhileListingUsersReachesTheStandardErrorReport() {
@@ -199,7 +199,7 @@ class SetupDiscoveryTest : public QObject {
                  .contains(QStringLiteral("PRODUCERS"), Qt::CaseInsensitive),
              boxes_[0].text.c_str());
     // The window stays open with what was found; nothing is listed or preselected.
-    QVERIFY(!form->Terminated);
+    QVERIFY(!form->Model().Terminated);
     QCOMPARE(form->lblConn->text().toStdString(),
              "Backing up: 127.0.0.1  (alias: " + database.path() + ")");
     QCOMPARE(form->cboManager->count(), 0);
@@ -219,7 +219,7 @@ class SetupDiscoveryTest : public QObject {
     QVERIFY(boxes_.empty());
     QCOMPARE(form->cboManager->count(), 0);
     QCOMPARE(form->cboManager->currentText(), QString());
-    QCOMPARE(form->Discovered.database_path, database.path());
+    QCOMPARE(form->Model().Discovered.database_path, database.path());
   }
 
   void anEmptyPortStillConnects() {
@@ -227,9 +227,9 @@ class SetupDiscoveryTest : public QObject {
     auto form = MakeForm();
     form->FormShow();
     QVERIFY2(boxes_.empty(), boxes_.empty() ? "" : boxes_[0].text.c_str());
-    QCOMPARE(form->FBConnection1->Server(), std::string("127.0.0.1/"));
-    QCOMPARE(form->Discovered.port, std::string());
-    QCOMPARE(form->Discovered.database_path, std::string(kSampleDatabaseFile));
+    QCOMPARE(form->Model().FBConnection1->Server(), std::string("127.0.0.1/"));
+    QCOMPARE(form->Model().Discovered.port, std::string());
+    QCOMPARE(form->Model().Discovered.database_path, std::string(kSampleDatabaseFile));
   }
 
   void invokingUsersSettingsFileIsRead() {

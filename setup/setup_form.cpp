@@ -12,24 +12,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
-#include "fbaccess/application_users.h"
-#include "fbaccess/fb_connection.h"
-#include "fbaccess/fb_query.h"
-#include "platform/env.h"
-#include "platform/path.h"
-#include "platform/text.h"
-#include "settings/backup_settings.h"
-#include "setup/discovery.h"
+#include "setup/file_name_samples.h"
+#include "setup/form_captions.h"
 #include "setup/link_label.h"
 #include "setup/message_box.h"
 #include "setup/numeric_edit.h"
-#include "setup/safe_layout.h"
-#include "setup/scheduled_task.h"
-#include "setup/text_rules.h"
 #include "setup/time_edit.h"
-#include "setup/validation.h"
 
 namespace orv {
 namespace {
@@ -74,6 +65,10 @@ class FixedRowHeight : public QStyledItemDelegate {
   }
 };
 
+QColor ToQt(const Rgb& colour) {
+  return QColor(colour.red, colour.green, colour.blue);
+}
+
 void SetTextColour(QWidget* widget, const QColor& colour) {
   QPalette colours = widget->palette();
   colours.setColor(QPalette::WindowText, colour);
@@ -82,8 +77,22 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
 
 // Labels size themselves to their text.
 void SetLabelText(QLabel* label, const std::string& text) {
+  if (label->text() == ToQt(text)) return;
   label->setText(ToQt(text));
   label->adjustSize();
+}
+
+// Puts the model's text into a field without handing it back to the model, and leaves a
+// field that already shows it alone (its cursor and selection stay).
+void ShowText(QLineEdit* field, const std::string& text) {
+  if (field->text() == ToQt(text)) return;
+  const QSignalBlocker quiet(field);
+  field->setText(ToQt(text));
+}
+
+void ShowChecked(QAbstractButton* button, bool checked) {
+  const QSignalBlocker quiet(button);
+  button->setChecked(checked);
 }
 
 QLabel* MakeLabel(QWidget* parent, int left, int top, const std::string& text) {
@@ -97,14 +106,11 @@ QLabel* MakeLabel(QWidget* parent, int left, int top, const std::string& text) {
 
 TSetupForm::TSetupForm(QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      FBConnection1(std::make_unique<TFBConnection>()),
-      DataConnectionFile(DataConnectionFilePath()) {
-  FBConnection1->SetLoginPrompt(false);
-  qGetUsers = std::make_unique<TFBQuery>();
-  qGetUsers->SetConnection(FBConnection1.get());
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
   BuildControls();
-  RunGuarded([this] { FormCreate(); });
+  ConnectControls();
+  RunGuarded([this] { model_.FormCreate(); });
+  ShowModel();
 }
 
 TSetupForm::~TSetupForm() = default;
@@ -118,45 +124,41 @@ void TSetupForm::BuildControls() {
   setPalette(background);
   setAutoFillBackground(true);
 
-  lblConn = MakeLabel(this, 16, 12, "Connection info loading...");
+  lblConn = MakeLabel(this, 16, 12, kConnectionLoadingText);
   QFont bold = WindowFont();
   bold.setBold(true);
   lblConn->setFont(bold);
   lblConn->adjustSize();
 
-  lblDrive = MakeLabel(this, 16, 35, "Backup destination folder:");
+  lblDrive = MakeLabel(this, 16, 35, kDriveCaption);
   edtDrive = new QLineEdit(this);
   edtDrive->setGeometry(16, 53, 340, 19);
-  btnBrowse = new QPushButton(QStringLiteral("Browse..."), this);
+  btnBrowse = new QPushButton(ToQt(kBrowseCaption), this);
   btnBrowse->setGeometry(364, 50, 90, 25);
-  chkDocMan = new QCheckBox(QStringLiteral("Include Document Manager files in the backup"), this);
+  chkDocMan = new QCheckBox(ToQt(kDocManCaption), this);
   chkDocMan->setGeometry(16, 88, 257, 17);
 
-  GroupBox1 = new QGroupBox(QStringLiteral("  Backup Mode  "), this);
+  GroupBox1 = new QGroupBox(ToQt(kModeGroupCaption), this);
   GroupBox1->setGeometry(16, 111, 438, 106);
-  rbNumbered = new QRadioButton(
-      QStringLiteral("Keep a fixed number of backup copies (oldest is overwritten)"), GroupBox1);
+  rbNumbered = new QRadioButton(ToQt(kNumberedCaption), GroupBox1);
   rbNumbered->setGeometry(18, 20, 335, 17);
   rbNumbered->setChecked(true);
-  rbDated = new QRadioButton(
-      QStringLiteral("Keep backups by date (dated file names, old ones auto-deleted)"), GroupBox1);
+  rbDated = new QRadioButton(ToQt(kDatedCaption), GroupBox1);
   rbDated->setGeometry(18, 40, 335, 17);
   btnMoreInfo = new LinkLabel(GroupBox1);
   btnMoreInfo->move(366, 21);
-  SetLabelText(btnMoreInfo, "More Info.");
-  lblLimit = MakeLabel(GroupBox1, 36, 64, "How many copies to keep:");
-  edtLimit = new NumericEdit(kSmallestBackupLimit, kLargestWindowBackupLimit, GroupBox1);
+  SetLabelText(btnMoreInfo, kMoreInfoCaption);
+  lblLimit = MakeLabel(GroupBox1, 36, 64, model_.Retention().label);
+  edtLimit = new NumericEdit(GroupBox1);
   edtLimit->setGeometry(167, 63, 34, 19);
-  edtLimit->setText(QStringLiteral("1"));
-  lblLimitHint = MakeLabel(GroupBox1, 206, 64, "(copies)");
+  lblLimitHint = MakeLabel(GroupBox1, 206, 64, model_.Retention().hint);
   // A mid-dark grey that reads at about 6:1 against the window's background (the
   // system's grey text, meant for disabled controls, reads at about 1.6:1).
   SetTextColour(lblLimitHint, QColor(96, 96, 96));
-  Label1 = MakeLabel(GroupBox1, 36, 83,
-                     "30 Max.   Use 1 to always replace prior backup (not recommended).");
+  Label1 = MakeLabel(GroupBox1, 36, 83, model_.Retention().note);
   SetTextColour(Label1, QColor(116, 131, 190));
 
-  lblManager = MakeLabel(this, 16, 226, "Notify this user (Buckslip) when the backup runs:");
+  lblManager = MakeLabel(this, 16, 226, kManagerCaption);
   cboManager = new QComboBox(this);
   cboManager->setGeometry(256, 223, 79, 21);
   cboManager->setEditable(true);
@@ -165,15 +167,12 @@ void TSetupForm::BuildControls() {
   cboManager->setInsertPolicy(QComboBox::NoInsert);
   // The list drops down by itself as soon as the user types.
   cboManager->completer()->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
-  chkErrorsOnly = new QCheckBox(
-      QStringLiteral("Notify only if the backup fails (uncheck to be notified every time)"), this);
+  chkErrorsOnly = new QCheckBox(ToQt(kErrorsOnlyCaption), this);
   chkErrorsOnly->setGeometry(16, 250, 361, 17);
-  chkErrorsOnly->setChecked(true);
-  lblTime = MakeLabel(this, 16, 279, "Run the backup daily at (24-hour HH:MM):");
-  edtTime = new TimeEdit(QStringLiteral("02:00"), this);
+  lblTime = MakeLabel(this, 16, 279, kTimeCaption);
+  edtTime = new TimeEdit(this);
   edtTime->setGeometry(225, 276, 60, 19);
-  // "&&" shows one ampersand and gives the button no keyboard accelerator.
-  btnSave = new QPushButton(QStringLiteral("Save && Schedule Backup"), this);
+  btnSave = new QPushButton(ToQt(kSaveCaption), this);
   btnSave->setGeometry(16, 313, 200, 30);
   lblStatus = new QLabel(this);
   lblStatus->setWordWrap(true);
@@ -197,196 +196,131 @@ void TSetupForm::BuildControls() {
   QWidget* order[] = {edtDrive, btnBrowse, chkDocMan,  cboManager, chkErrorsOnly,
                       edtTime,  btnSave,   rbNumbered, rbDated,    edtLimit};
   for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+  edtDrive->setFocus();
+}
 
+void TSetupForm::ConnectControls() {
+  // Edits reach the model as they happen; the model has nothing to show in return.
+  connect(edtDrive, &QLineEdit::textChanged, this,
+          [this](const QString& text) { model_.EditDrive(ToStd(text)); });
+  connect(chkDocMan, &QCheckBox::toggled, this,
+          [this](bool checked) { model_.SetDocMan(checked); });
+  connect(edtLimit, &QLineEdit::textChanged, this,
+          [this](const QString& text) { model_.EditLimit(ToStd(text)); });
+  connect(cboManager, &QComboBox::editTextChanged, this,
+          [this](const QString& text) { model_.EditManager(ToStd(text)); });
+  connect(cboManager, &QComboBox::currentIndexChanged, this, [this](int index) {
+    model_.ChooseUser(index);
+    model_.EditManager(ToStd(cboManager->currentText()));
+  });
+  connect(chkErrorsOnly, &QCheckBox::toggled, this,
+          [this](bool checked) { model_.SetErrorsOnly(checked); });
+  connect(edtTime, &QLineEdit::textChanged, this,
+          [this](const QString& text) { model_.EditTime(ToStd(text)); });
+
+  // Actions change what the window shows.
   connect(rbNumbered, &QRadioButton::toggled, this, [this](bool checked) {
-    if (checked) RunGuarded([this] { NamingModeChanged(); });
+    if (checked) RunGuarded([this] { NamingModeChanged(NamingMode::kNumbered); });
   });
   connect(rbDated, &QRadioButton::toggled, this, [this](bool checked) {
-    if (checked) RunGuarded([this] { NamingModeChanged(); });
+    if (checked) RunGuarded([this] { NamingModeChanged(NamingMode::kDated); });
   });
+  edtLimit->on_focus_in = [this] {
+    model_.LimitFocusGained();
+    ShowModel();
+  };
+  edtLimit->on_focus_out = [this] {
+    model_.LimitFocusLost();
+    ShowModel();
+  };
   connect(btnBrowse, &QPushButton::clicked, this,
           [this] { RunGuarded([this] { btnBrowseClick(); }); });
   connect(btnSave, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnSaveClick(); }); });
   btnMoreInfo->on_click = [this] { RunGuarded([this] { btnMoreInfoClick(); }); };
-  edtDrive->setFocus();
 }
 
-void TSetupForm::FormCreate() {
-  UpdateLimitLabels();
-  ExeFolder = FolderPartOf(Env::Current()->ExecutablePath());
-  LoadSettings();
-}
-
-void TSetupForm::LoadSettings() {
-  std::string path = ExeFolder + kSettingsFileName;
-  if (!Env::Current()->FileExists(path)) return;
-  int32_t shown_limit = ParseWholeNumber(TrimText(ToStd(edtLimit->text()))).value_or(0);
-  const BackupSettings stored =
-      ReadBackupSettings(SettingsFile(path), BackupSettings::SetupDefaults(shown_limit));
-  edtDrive->setText(ToQt(stored.backup_drive));
-  // Checking the button relabels the retention field before the stored limit replaces
-  // its text.
-  if (stored.naming_mode == kDatedNamingMode) {
-    rbDated->setChecked(true);
-  } else {
-    rbNumbered->setChecked(true);
+void TSetupForm::ShowModel() {
+  const SetupFormModel& form = model_;
+  SetLabelText(lblConn, form.ConnectionLine());
+  ShowText(edtDrive, form.Drive());
+  ShowChecked(chkDocMan, form.DocMan());
+  ShowChecked(form.Mode() == NamingMode::kDated ? rbDated : rbNumbered, true);
+  SetLabelText(lblLimit, form.Retention().label);
+  SetLabelText(lblLimitHint, form.Retention().hint);
+  SetLabelText(Label1, form.Retention().note);
+  ShowText(edtLimit, form.Limit());
+  {
+    const QSignalBlocker quiet(cboManager);
+    QStringList users;
+    for (const std::string& user : form.Users()) users.append(ToQt(user));
+    QStringList shown;
+    for (int i = 0; i < cboManager->count(); ++i) shown.append(cboManager->itemText(i));
+    if (shown != users) {
+      cboManager->clear();
+      cboManager->addItems(users);
+    }
+    cboManager->setCurrentIndex(form.SelectedUser());
+    if (cboManager->currentText() != ToQt(form.Manager()))
+      cboManager->setEditText(ToQt(form.Manager()));
   }
-  edtLimit->setText(QString::number(stored.backup_limit));
-  edtTime->setText(ToQt(stored.backup_time));
-  chkDocMan->setChecked(stored.doc_man);
-  chkErrorsOnly->setChecked(stored.notify_errors_only);
-  StoredManager = stored.manager;
-  SavedTime = stored.backup_time;
-}
-
-void TSetupForm::UpdateLimitLabels() {
-  if (rbDated->isChecked()) {
-    SetLabelText(lblLimit, "How many days to keep:");
-    SetLabelText(lblLimitHint, "(days)");
-  } else {
-    SetLabelText(lblLimit, "How many copies to keep:");
-    SetLabelText(lblLimitHint, "(copies)");
+  ShowChecked(chkErrorsOnly, form.ErrorsOnly());
+  ShowText(edtTime, form.Time());
+  const StatusLine& status = form.Status();
+  switch (status.tone) {
+    case StatusTone::kPlain:
+      SetTextColour(lblStatus, palette().color(QPalette::WindowText));
+      break;
+    case StatusTone::kFailure:
+      SetTextColour(lblStatus, ToQt(kFailureColour));
+      break;
+    case StatusTone::kSuccess:
+      SetTextColour(lblStatus, ToQt(kSuccessColour));
+      break;
   }
-  edtLimit->setText(QString::number(kBackupLimitOnModeChange));
+  lblStatus->setText(ToQt(status.text));
 }
 
-void TSetupForm::NamingModeChanged() {
-  UpdateLimitLabels();
+void TSetupForm::NamingModeChanged(NamingMode mode) {
+  model_.ChooseNamingMode(mode);
+  ShowModel();
 }
 
 void TSetupForm::btnBrowseClick() {
-  QString folder = QFileDialog::getExistingDirectory(
-      this, QStringLiteral("Select the folder where scheduled backups should be stored:"),
-      QString(), QFileDialog::ShowDirsOnly);
-  if (!folder.isEmpty()) edtDrive->setText(folder);
-}
-
-std::string TSetupForm::FileNameSamplesText() {
-  const char* lines[] = {"These are samples of how numbered or dated file names will look:",
-                         "",
-                         "SINGLE BACKUP:",
-                         "       Choosing only 1 backup copy:",
-                         "              ORV3BAK.ZIP",
-                         "",
-                         "MULTIPLE BACKUPS:",
-                         "       Fixed Number File Name:",
-                         "              ORV3BAK5.ZIP",
-                         "",
-                         "       Dated File Name (YYYYMMDD_HHMM):",
-                         "              ORV3BAK_20260717_1604.ZIP"};
-  // Lines are joined by a single carriage return, with none after the last.
-  std::string text = lines[0];
-  for (size_t i = 1; i < std::size(lines); ++i) text += std::string("\r") + lines[i];
-  return text;
+  QString folder = QFileDialog::getExistingDirectory(this, ToQt(kBrowseTitle), QString(),
+                                                     QFileDialog::ShowDirsOnly);
+  model_.BrowseResult(ToStd(folder));
+  ShowModel();
 }
 
 void TSetupForm::btnMoreInfoClick() {
-  ShowMessageBox(this, QMessageBox::NoIcon, "File Name Samples", FileNameSamplesText());
+  ShowMessageBox(this, QMessageBox::NoIcon, kFileNameSamplesCaption, FileNameSamplesText());
 }
 
 void TSetupForm::FormShow() {
-  std::string error;
-  DiscoverConnection(*FBConnection1, DataConnectionFile, &ExeFolder, &Discovered, &error);
-  if (!error.empty()) {
-    ShowMessageBox(this, QMessageBox::Critical, "ERROR", error);
-    Terminated = true;
+  bool found = false;
+  try {
+    found = model_.FormShow();
+  } catch (...) {
+    // What was found and listed before the error stays shown.
+    ShowModel();
+    throw;
+  }
+  ShowModel();
+  if (!found) {
+    ShowMessageBox(this, QMessageBox::Critical, kDiscoveryErrorCaption, model_.DiscoveryError);
     close();
     QCoreApplication::exit(0);
-    return;
   }
-  SetLabelText(lblConn, "Backing up: " + Discovered.host + "  (alias: " + Discovered.alias + ")");
-  // Before the users are listed, whose errors would end this handler early.
-  CheckDailyTask();
-  cboManager->clear();
-  ListApplicationUsers(*qGetUsers, [this](const std::string& name) {
-    cboManager->addItem(ToQt(name));
-    // Appending selects nothing (Qt would select the first item): only the
-    // preselection below chooses, and it does not run when the listing fails.
-    if (cboManager->count() == 1) cboManager->setCurrentIndex(-1);
-  });
-  QString stored = ToQt(StoredManager);
-  int preselect = cboManager->count() > 0 ? 0 : -1;
-  if (!stored.isEmpty()) {
-    for (int i = 0; i < cboManager->count(); ++i) {
-      if (cboManager->itemText(i).compare(stored, Qt::CaseInsensitive) == 0) {
-        preselect = i;
-        break;
-      }
-    }
-  }
-  if (preselect >= 0) cboManager->setCurrentIndex(preselect);
 }
 
 void TSetupForm::CheckDailyTask() {
-  if (SavedTime.empty()) return;
-  const std::string mismatch = DailyTaskMismatchText(SavedTime);
-  if (!mismatch.empty()) SetStatus(QColor(255, 0, 0), mismatch);
+  model_.CheckDailyTask();
+  ShowModel();
 }
 
 void TSetupForm::btnSaveClick() {
-  SetStatus(palette().color(QPalette::WindowText), "");
-  std::string message;
-  if (!ValidateInputs(&message)) {
-    SetStatus(QColor(255, 0, 0), message);
-    return;
-  }
-  // Root would run the console program and load the library from here every night.
-  message = UnsafeLayoutText(ExeFolder, Discovered.client_library);
-  if (!message.empty()) {
-    SetStatus(QColor(255, 0, 0), message);
-    return;
-  }
-  if (!SaveSettings()) {
-    SetStatus(QColor(255, 0, 0),
-              "Could not save settings to ORV_ConsoleBackup.ini. Please contact support.");
-    return;
-  }
-  if (!CreateScheduledTask(&message)) {
-    SetStatus(QColor(255, 0, 0), "Settings saved, but scheduling failed: " + message);
-    return;
-  }
-  SetStatus(QColor(0, 128, 0),
-            "Done. Scheduled backup will run daily at " + TrimText(ToStd(edtTime->text())) + ".");
-}
-
-bool TSetupForm::ValidateInputs(std::string* message) {
-  FormInputs inputs{ToStd(edtDrive->text()), ToStd(edtLimit->text()),
-                    ToStd(cboManager->currentText()), ToStd(edtTime->text())};
-  return orv::ValidateInputs(inputs, message);
-}
-
-bool TSetupForm::SaveSettings() {
-  BackupSettings settings;
-  settings.host = Discovered.host;
-  settings.alias = Discovered.alias;
-  settings.data_path = Discovered.database_path;
-  settings.client_library = Discovered.client_library;
-  settings.port = Discovered.port;
-  settings.backup_drive = ToStd(edtDrive->text());
-  settings.naming_mode = rbDated->isChecked() ? kDatedNamingMode : kNumberedNamingMode;
-  settings.backup_limit =
-      ParseWholeNumber(TrimText(ToStd(edtLimit->text()))).value_or(kSmallestBackupLimit);
-  settings.doc_man = chkDocMan->isChecked();
-  settings.manager = TrimText(ToStd(cboManager->currentText()));
-  settings.notify_errors_only = chkErrorsOnly->isChecked();
-  settings.backup_time = ToStd(edtTime->text());
-  SettingsFile file(ExeFolder + kSettingsFileName);
-  try {
-    WriteSetupSettings(file, settings);
-  } catch (const EIniFileException&) {
-    return false;
-  }
-  // The settings tell root what to load: root's alone, like the programs.
-  return Env::Current()->MakeFilePrivate(ExeFolder + kSettingsFileName);
-}
-
-bool TSetupForm::CreateScheduledTask(std::string* message) {
-  return orv::CreateScheduledTask(ExeFolder, ToStd(edtTime->text()), message);
-}
-
-void TSetupForm::SetStatus(const QColor& colour, const std::string& text) {
-  SetTextColour(lblStatus, colour);
-  lblStatus->setText(ToQt(text));
+  model_.Save();
+  ShowModel();
 }
 
 void TSetupForm::showEvent(QShowEvent* event) {

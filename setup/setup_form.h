@@ -1,17 +1,16 @@
-// TSetupForm: the setup program's only window. It shows the backup settings from the
-// settings file beside the program, finds the database when first shown (FormShow),
-// and on "Save & Schedule Backup" validates the form, writes the settings file and
-// registers the daily start of the console program.
+// TSetupForm: the setup program's only window, on Linux, a view over SetupFormModel
+// (setup/form_model.h). It builds the controls, hands every user action to the model
+// and then shows the model's state again; what the form shows, checks, saves and
+// schedules is the model's to decide.
 //
 // The controls are public members under their own names so that the program's tests
 // can work them as a user would.
 #pragma once
 
 #include <QWidget>
-#include <memory>
 #include <string>
 
-#include "setup/discovery.h"
+#include "setup/form_model.h"
 
 class QCheckBox;
 class QComboBox;
@@ -25,12 +24,11 @@ namespace orv {
 
 class LinkLabel;
 class NumericEdit;
-class TFBConnection;
-class TFBQuery;
 class TimeEdit;
 
 class TSetupForm : public QWidget {
  public:
+  // Builds the controls and runs the model's FormCreate.
   explicit TSetupForm(QWidget* parent = nullptr);
   ~TSetupForm() override;
 
@@ -56,51 +54,30 @@ class TSetupForm : public QWidget {
   QPushButton* btnSave;
   QLabel* lblStatus;
 
-  // --- Database components ---------------------------------------------------
-  std::unique_ptr<TFBConnection> FBConnection1;
-  std::unique_ptr<TFBQuery> qGetUsers;
+  // The form behind the window: its values, its state and the database connection.
+  SetupFormModel& Model() { return model_; }
 
-  // --- State -----------------------------------------------------------------
-  std::string ExeFolder;      // the program's folder, ending in a separator
-  std::string StoredManager;  // "Backup Manager" as the settings file held it
-  // "Backup Time" as the settings file gave it; empty when there was no settings file
-  // (or it held an empty time), and then there is nothing to compare the daily task with.
-  std::string SavedTime;
-  DiscoveredConnection Discovered;
-  // Where the application's per-user settings are read from; set before the window is
-  // shown to use another file.
-  std::string DataConnectionFile;
-  // Set when discovery failed and the program is ending.
-  bool Terminated = false;
-
-  // --- Handlers ----------------------------------------------------------------
-  void FormCreate();
-  void LoadSettings();
-  void UpdateLimitLabels();
-  void NamingModeChanged();
+  // --- Handlers: each runs the model's step and shows the result -------------------
+  // Finds the database and lists the users; when the database cannot be found, shows
+  // the error box and ends the program.
+  void FormShow();
+  void CheckDailyTask();
+  void NamingModeChanged(NamingMode mode);
   void btnBrowseClick();
   void btnMoreInfoClick();
-  // Finds the database, says in red when the daily task does not run at the saved time,
-  // and lists the users; on failure to find the database reports it and ends the program.
-  void FormShow();
-  // Compares the daily task the system holds with SavedTime and says in the status line,
-  // in red, when they differ; says nothing when they agree or nothing was saved.
-  void CheckDailyTask();
   void btnSaveClick();
-  bool ValidateInputs(std::string* message);
-  bool SaveSettings();
-  bool CreateScheduledTask(std::string* message);
 
-  // The text of the samples box.
-  static std::string FileNameSamplesText();
+  // Sets every control to what the model holds.
+  void ShowModel();
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
   void BuildControls();
-  void SetStatus(const QColor& colour, const std::string& text);
+  void ConnectControls();
 
+  SetupFormModel model_;
   bool centred_ = false;
 };
 

@@ -55,8 +55,8 @@ class SetupFormTest : public QObject {
   // A window over the temporary program folder, with what discovery would have found.
   std::unique_ptr<TSetupForm> MakeForm() const {
     auto form = std::make_unique<TSetupForm>();
-    form->Discovered = {"127.0.0.1", "3050", "ORVAPP", "libfbclient.so.2",
-                        "/var/lib/firebird/3.0/data/orvapp.fdb"};
+    form->Model().Discovered = {"127.0.0.1", "3050", "ORVAPP", "libfbclient.so.2",
+                                "/var/lib/firebird/3.0/data/orvapp.fdb"};
     return form;
   }
 
@@ -219,7 +219,7 @@ class SetupFormTest : public QObject {
 
   void firstStartWithoutSettingsShowsTheDefaults() {
     auto form = MakeForm();
-    QCOMPARE(form->ExeFolder, ProgramFolder());
+    QCOMPARE(form->Model().ExeFolder, ProgramFolder());
     QCOMPARE(form->edtDrive->text(), QString());
     QVERIFY(form->rbNumbered->isChecked());
     QVERIFY(!form->rbDated->isChecked());
@@ -229,7 +229,7 @@ class SetupFormTest : public QObject {
     QVERIFY(form->chkErrorsOnly->isChecked());
     QCOMPARE(Text(form->lblLimit), std::string("How many copies to keep:"));
     QCOMPARE(Text(form->lblLimitHint), std::string("(copies)"));
-    QCOMPARE(form->StoredManager, std::string());
+    QCOMPARE(form->Model().StoredManager, std::string());
     QVERIFY(!Env::Default()->FileExists(SettingsPath()));
   }
 
@@ -252,7 +252,7 @@ class SetupFormTest : public QObject {
     QCOMPARE(form->edtTime->text(), QStringLiteral("03:30"));
     QVERIFY(form->chkDocMan->isChecked());
     QVERIFY(!form->chkErrorsOnly->isChecked());
-    QCOMPARE(form->StoredManager, std::string("tlee"));
+    QCOMPARE(form->Model().StoredManager, std::string("tlee"));
   }
 
   void lowerCaseDatedLoadsAsNumbered() {
@@ -303,7 +303,7 @@ class SetupFormTest : public QObject {
     QCOMPARE(NumericEdit::Format(7), std::string("7"));
     QCOMPARE(NumericEdit::Format(1234567), std::string("1,234,567"));
     QCOMPARE(NumericEdit::Format(-1234), std::string("(1,234)"));
-    NumericEdit edit(1, 30);
+    NumericEdit edit;
     edit.setText(QStringLiteral("(1,234)"));
     QCOMPARE(edit.Value(), int64_t{-1234});
   }
@@ -713,7 +713,7 @@ class SetupFormTest : public QObject {
     } else {
       const std::string library = others.Write("libfbclient.so.2", "");
       own(library, "nobody");
-      form->Discovered.client_library = library;
+      form->Model().Discovered.client_library = library;
       place = library + " (nobody, 0644)";
     }
     QTest::mouseClick(form->btnSave, Qt::LeftButton);
@@ -890,7 +890,7 @@ class SetupFormTest : public QObject {
     auto reopened = MakeForm();
     reopened->CheckDailyTask();
     QCOMPARE(reopened->lblStatus->text(), QString());
-    QCOMPARE(reopened->SavedTime, std::string("02:00"));
+    QCOMPARE(reopened->Model().SavedTime, std::string("02:00"));
   }
 };
 
