@@ -66,6 +66,12 @@ struct LocaleInfo {
   }
 };
 
+// How the trust walk relies on an entry it judges.
+enum class ReliedOn {
+  kEntry,        // the entry itself, or the folder it is named in: nothing there may change
+  kFolderAbove,  // a folder further up: only the entries that stand in it are relied on
+};
+
 // The attribute word of a directory entry, as the zip format and the file searches
 // know it. On POSIX it is synthesised from the entry's mode and name.
 enum FileAttribute : uint32_t {
@@ -426,11 +432,15 @@ class Env {
   // path, which would let it put its own file or code in the place of what the
   // administrators rely on: empty when none may, otherwise "<owner>, <what is wrong>"
   // ("root, 0775" on POSIX: the owner's name or number and the permission bits;
-  // "BUILTIN\Users, may be changed by BUILTIN\Users" on Windows). A final link is followed
-  // on POSIX; on Windows the entry itself is judged, a reparse point not followed (the
-  // trust walk names entries by their paths free of links). An entry that cannot be looked
-  // at is not relied on either ("unknown, ...").
-  virtual std::string ChangeableByOthers(const std::string& path) = 0;
+  // "BUILTIN\Users, may be changed by BUILTIN\Users" on Windows). On Windows the account
+  // this process acts as counts as an administrator: it is the one that runs what the
+  // entry holds (SYSTEM at night). With kFolderAbove, a right that only adds new entries
+  // to a folder does not count where the system lets no one who adds entries replace or
+  // remove those standing (Windows); on POSIX whoever may add entries may also rename the
+  // ones there. A final link is followed on POSIX; on Windows the entry itself is judged,
+  // a reparse point not followed (the trust walk names entries by their paths free of
+  // links). An entry that cannot be looked at is not relied on either ("unknown, ...").
+  virtual std::string ChangeableByOthers(const std::string& path, ReliedOn how) = 0;
 
   // --- Code pages ----------------------------------------------------------
   // Converts text between encodings. False when a character has no counterpart in the

@@ -175,8 +175,8 @@ class EnvWrapper : public Env {
     return target_->MakeFilePrivate(path, reason);
   }
   bool IsOwnEntry(const FileInfo& info) override { return target_->IsOwnEntry(info); }
-  std::string ChangeableByOthers(const std::string& path) override {
-    return target_->ChangeableByOthers(path);
+  std::string ChangeableByOthers(const std::string& path, ReliedOn how) override {
+    return target_->ChangeableByOthers(path, how);
   }
   bool ChangeOwner(const std::string& path, int64_t uid, std::string* reason = nullptr) override {
     return target_->ChangeOwner(path, uid, reason);

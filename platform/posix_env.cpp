@@ -1418,7 +1418,7 @@ bool PosixEnv::IsOwnEntry(const FileInfo& info) {
 }
 
 // Root's alone: owned by root, and neither its group nor others may write it.
-std::string PosixEnv::ChangeableByOthers(const std::string& path) {
+std::string PosixEnv::ChangeableByOthers(const std::string& path, ReliedOn) {
   FileInfo info;
   if (!Env::Current()->GetFileInfo(path, &info)) return "unknown, unknown";
   if (info.owner == 0 && (info.permissions & 0022) == 0) return std::string();

@@ -179,8 +179,9 @@ class TestEnv : public EnvWrapper {
   bool FreeBytes(const std::string& path, int64_t* bytes) override;
   bool IsNetworkPath(const std::string& path) override;
   bool IsRemovableDrive(const std::string& path) override;
-  std::string ChangeableByOthers(const std::string& path) override {
-    return administrators_only.count(path) ? std::string() : EnvWrapper::ChangeableByOthers(path);
+  std::string ChangeableByOthers(const std::string& path, ReliedOn how) override {
+    return administrators_only.count(path) ? std::string()
+                                           : EnvWrapper::ChangeableByOthers(path, how);
   }
 #ifndef _WIN32
   std::string UnmountedVolumeOf(const std::string& path) override;

@@ -9,8 +9,8 @@ namespace {
 
 // The description of the entry at path when the administrators may not rely on it; empty
 // when they may.
-std::string UnsafeEntry(const std::string& path) {
-  const std::string wrong = Env::Current()->ChangeableByOthers(path);
+std::string UnsafeEntry(const std::string& path, ReliedOn how = ReliedOn::kEntry) {
+  const std::string wrong = Env::Current()->ChangeableByOthers(path, how);
   if (wrong.empty()) return std::string();
   return EscapeControlCharacters(path) + " (" + wrong + ")";
 }
@@ -29,10 +29,12 @@ std::string ResolvedPath(const std::string& path) {
   return resolved;
 }
 
-// The first of the folders from folder up to the root that may not be relied on.
+// The first of the folders from folder up to the root that may not be relied on. What is
+// relied on in folder may be missing, and nothing may be added there; the folders above
+// only hold what stands on the way.
 std::string UnsafeFolderOnTheWay(std::string folder) {
-  for (;;) {
-    std::string unsafe = UnsafeEntry(folder);
+  for (ReliedOn how = ReliedOn::kEntry;; how = ReliedOn::kFolderAbove) {
+    std::string unsafe = UnsafeEntry(folder, how);
     if (!unsafe.empty() || IsRoot(folder)) return unsafe;
     folder = HoldingFolder(folder);
   }

@@ -23,6 +23,10 @@ inline constexpr char kTrustedInstallerSid[] =
 // generic write and all.
 inline constexpr uint32_t kChangeRights = 0x00000002 | 0x00000004 | 0x00010000 | 0x00000040 |
                                           0x00040000 | 0x00080000 | 0x40000000 | 0x10000000;
+// The rights on a folder that only add to it: a file, a folder. Neither replaces nor
+// removes an entry that stands in it, which takes the right to delete that entry or the
+// folder's right to delete a child.
+inline constexpr uint32_t kAddEntryRights = 0x00000002 | 0x00000004;
 // Every right, reading among them.
 inline constexpr uint32_t kAnyRights = 0xFFFFFFFF;
 

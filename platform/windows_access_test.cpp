@@ -86,6 +86,24 @@ TEST(WindowsAccessTest, OnlyTheAdministratorsAccountsMayChangeATrustedEntry) {
   }
 }
 
+TEST(WindowsAccessTest, AFolderAboveMayLetOthersAddEntriesButNotReplaceThem) {
+  // A system drive's root as Windows sets it up: Authenticated Users may add folders to
+  // it, which replaces nothing that stands there.
+  const AccessControl root = ControlOf(
+      "O:SYD:(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)"
+      "(A;OICIIO;SDGXGWGR;;;AU)(A;;LC;;;AU)");
+  EXPECT_EQ(Verdict(OutsiderOf(root, kChangeRights)), "entry S-1-5-11")
+      << "the folder a relied-on entry stands in may get nothing new";
+  EXPECT_EQ(Verdict(OutsiderOf(root, kChangeRights & ~kAddEntryRights)), "");
+  // Deleting a child or the folder still counts further up.
+  for (const char* sddl : {"O:BAD:(A;;0x40;;;AU)", "O:BAD:(A;;0x10000;;;AU)",
+                           "O:BAD:(A;;0x40000;;;AU)", "O:BAD:(A;;GW;;;AU)"}) {
+    SCOPED_TRACE(sddl);
+    EXPECT_EQ(Verdict(OutsiderOf(ControlOf(sddl), kChangeRights & ~kAddEntryRights)),
+              "entry S-1-5-11");
+  }
+}
+
 TEST(WindowsAccessTest, ADescriptorWithoutAListLetsEveryoneChangeTheEntry) {
   // Built by hand: Wine's SDDL parser makes an empty list of "D:NO_ACCESS_CONTROL".
   SECURITY_DESCRIPTOR descriptor;

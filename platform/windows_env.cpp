@@ -1615,7 +1615,7 @@ bool WindowsEnv::IsOwnEntry(const FileInfo& info) {
   return info.owner_sid == ProcessUserSid() || info.owner_sid == ProcessDefaultOwnerSid();
 }
 
-std::string WindowsEnv::ChangeableByOthers(const std::string& path) {
+std::string WindowsEnv::ChangeableByOthers(const std::string& path, ReliedOn how) {
   std::wstring wide;
   if (!WideFromUtf8(path, &wide))
     return "unknown, " + WindowsErrorReason(ERROR_NO_UNICODE_TRANSLATION);
@@ -1628,7 +1628,9 @@ std::string WindowsEnv::ChangeableByOthers(const std::string& path) {
   const bool read = ReadAccessControl(handle, &control, &error);
   ::CloseHandle(handle);
   if (!read) return "unknown, " + WindowsErrorReason(error);
-  const std::optional<Outsider> outsider = OutsiderOf(control, kChangeRights);
+  const uint32_t rights =
+      how == ReliedOn::kFolderAbove ? kChangeRights & ~kAddEntryRights : kChangeRights;
+  const std::optional<Outsider> outsider = OutsiderOf(control, rights, {ProcessUserSid()});
   if (!outsider) return std::string();
   return DescribeOutsider(AccountName(control.owner), *outsider,
                           outsider->sid.empty() ? std::string() : AccountName(outsider->sid));

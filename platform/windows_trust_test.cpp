@@ -69,16 +69,22 @@ std::string PrivateFolder(const TempFolder& dir) {
   return folder;
 }
 
+// The list of what the run makes: the administrators and the test's account alone.
+std::string OwnList() {
+  return "D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;" + ProcessUserSid() + ")";
+}
+
 // A list that lets Everyone change the file, besides the administrators and the test's
 // account (the owner Wine gives it).
 std::string OpenToEveryone() {
   return "D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;" + ProcessUserSid() + ")(A;;0x1301bf;;;WD)";
 }
 
-TEST(WindowsTrustTest, AFileTheTestsAccountOwnsIsNotTrustedAndSaysWhose) {
+TEST(WindowsTrustTest, AFileOfTheRunsOwnAccountIsTrustedUntilAnotherMayChangeIt) {
   TempFolder dir;
   Env* env = Env::Default();
-  const std::string file = dir.Write("ORV_ConsoleBackup.ini", "x");
+  PrivateFolder(dir);
+  const std::string file = dir.Write("private\\ORV_ConsoleBackup.ini", "x");
   FileInfo info;
   ASSERT_TRUE(env->GetFileInfo(file, &info));
   EXPECT_TRUE(info.owner_sid == ProcessUserSid() || info.owner_sid == ProcessDefaultOwnerSid())
@@ -91,17 +97,14 @@ TEST(WindowsTrustTest, AFileTheTestsAccountOwnsIsNotTrustedAndSaysWhose) {
   system.owner_sid.clear();
   EXPECT_FALSE(env->IsOwnEntry(system)) << "an owner that could not be read is nobody's";
 
-  // Wine names the test's account as every file's owner, which is no administrator.
-  const std::string owner = AccountName(info.owner_sid);
-  if (!IsAdministratorsSid(info.owner_sid)) {
-    EXPECT_EQ(env->ChangeableByOthers(file), owner + ", owner is not an administrator");
-    EXPECT_EQ(UnsafePlaceOf(file), file + " (" + owner + ", owner is not an administrator)");
-  }
+  // The account the run acts as (SYSTEM at night) may change what it relies on.
+  EXPECT_EQ(env->ChangeableByOthers(file, ReliedOn::kEntry), "");
   PutList(file, OpenToEveryone());
-  const std::string wrong = env->ChangeableByOthers(file);
-  EXPECT_FALSE(wrong.empty());
-  EXPECT_EQ(wrong.rfind(owner + ", ", 0), 0u) << wrong;
-  EXPECT_EQ(env->ChangeableByOthers(dir / "none").rfind("unknown, ", 0), 0u);
+  const std::string owner = AccountName(info.owner_sid);
+  const std::string wrong = env->ChangeableByOthers(file, ReliedOn::kEntry);
+  EXPECT_EQ(wrong, owner + ", may be changed by " + AccountName("S-1-1-0"));
+  EXPECT_EQ(UnsafePlaceOf(file), file + " (" + wrong + ")");
+  EXPECT_EQ(env->ChangeableByOthers(dir / "none", ReliedOn::kEntry).rfind("unknown, ", 0), 0u);
 }
 
 TEST(WindowsTrustTest, AnAdministratorsOnlyPlaceIsReadBackAsTheSystemKeepsIt) {
@@ -113,9 +116,8 @@ TEST(WindowsTrustTest, AnAdministratorsOnlyPlaceIsReadBackAsTheSystemKeepsIt) {
   MakeAdministratorsOnly(program, &env);
   MakeAdministratorsOnly(exe, &env);
   const AccessControl control = ControlOfEntry(exe);
-  if (control.owner == kAdministratorsSid) {
-    EXPECT_EQ(env.target()->ChangeableByOthers(exe), "") << "Windows keeps the owner";
-  } else {
+  EXPECT_EQ(env.target()->ChangeableByOthers(exe, ReliedOn::kEntry), "");
+  if (control.owner != kAdministratorsSid) {
     // Wine keeps no owner: the file is the test's account's, and the list is what Wine
     // makes of the Unix bits that the private list became: nobody else may even read.
     EXPECT_EQ(control.owner, ProcessUserSid());
@@ -131,26 +133,30 @@ TEST(WindowsTrustTest, AnAdministratorsOnlyPlaceIsReadBackAsTheSystemKeepsIt) {
 TEST(WindowsTrustTest, TheWalkNamesTheFirstPlaceOthersMayChangeUpToTheDrivesRoot) {
   TempFolder dir;
   TestEnv env;
-  const std::string exe = dir.Write("ORV3\\ORV_RoveRurare_Console.exe", "x");
+  const std::string folder = PrivateFolder(dir);
+  ASSERT_TRUE(env.MakeFolder(folder + "\\ORV3"));
+  const std::string exe = dir.Write("private\\ORV3\\ORV_RoveRurare_Console.exe", "x");
+  // The folders above the test's own are left to the test environment: they are the
+  // machine's, whatever it allows there.
   MakeAdministratorsOnly(exe, &env);
   ASSERT_EQ(UnsafePlaceOf(exe), "");
-  // Each place in turn is left as the system describes it; the walk names it.
-  const std::vector<std::string> places = {exe, dir / "ORV3", dir.path(), RootOf(exe)};
+  // Each place in turn is opened to Everyone for real; the walk names it.
+  const std::vector<std::string> places = {exe, folder + "\\ORV3", folder};
   for (const std::string& place : places) {
     SCOPED_TRACE(place);
     env.administrators_only.erase(place);
-    const std::string wrong = env.target()->ChangeableByOthers(place);
-    if (!wrong.empty()) {
-      EXPECT_EQ(UnsafePlaceOf(exe), place + " (" + wrong + ")");
-      EXPECT_EQ(FirstUnsafePlace({dir / "ORV3\\missing.ini", exe}), place + " (" + wrong + ")");
-    }
-    env.administrators_only.insert(place);
+    PutList(place, OpenToEveryone());
+    const std::string wrong = env.target()->ChangeableByOthers(place, ReliedOn::kEntry);
+    ASSERT_FALSE(wrong.empty());
+    EXPECT_EQ(UnsafePlaceOf(exe), place + " (" + wrong + ")");
+    EXPECT_EQ(FirstUnsafePlace({folder + "\\ORV3\\missing.ini", exe}), place + " (" + wrong + ")");
+    PutList(place, OwnList());
+    EXPECT_EQ(UnsafePlaceOf(exe), "");
   }
   // Where nothing stands, the nearest folder that exists is the place.
-  env.administrators_only.erase(dir / "ORV3");
-  const std::string wrong = env.target()->ChangeableByOthers(dir / "ORV3");
-  ASSERT_FALSE(wrong.empty()) << "Wine and Windows alike: the test's folder is its account's";
-  EXPECT_EQ(UnsafePlaceOf(dir / "ORV3\\a\\b.dll"), dir / "ORV3" + " (" + wrong + ")");
+  PutList(folder + "\\ORV3", OpenToEveryone());
+  const std::string wrong = env.target()->ChangeableByOthers(folder + "\\ORV3", ReliedOn::kEntry);
+  EXPECT_EQ(UnsafePlaceOf(folder + "\\ORV3\\a\\b.dll"), folder + "\\ORV3 (" + wrong + ")");
 }
 
 TEST(WindowsTrustTest, ABareLibraryNameIsLookedForBesideTheProgramAndInTheSystemFolder) {

@@ -16,8 +16,6 @@ import subprocess
 import sys
 import tempfile
 
-# The exit code that CTest counts as a skipped test (SKIP_RETURN_CODE).
-SKIPPED = 77
 # What the run logs when it refuses to rely on its own program or folder.
 REFUSAL = re.compile(rb"^### Abnormal Termination\. Unsafe permissions: ")
 
@@ -68,7 +66,10 @@ def settings_text(destination, lines):
 CASES = {
     "no_settings": (None, [b"<stamp>: ### ORV_ConsoleBackup.ini not found. Run ORV3 "
                            b"Scheduled Backup Setup to create it."], True),
-    "no_backup_drive": (["Host=127.0.0.1", "Data Path=ORVAPP", "Backup Manager=ADMIN"],
+    # The failure notice is tried through a client library that neither system has, so
+    # that both logs say the same of it.
+    "no_backup_drive": (["Host=127.0.0.1", "Data Path=ORVAPP", "Backup Manager=ADMIN",
+                         "ClientLibrary=orv-missing-client.dll"],
                         [b"<stamp>: ### Config file incomplete. Run ORV3 Scheduled Backup "
                          b"Setup to fix."], True),
     "no_host": (["Backup Drive={destination}", "Data Path=ORVAPP", "Backup Manager=ADMIN"],
@@ -175,14 +176,8 @@ def main():
         linux_lines = masked_lines(linux_log)
         check(not any(REFUSAL.match(line) for line in linux_lines),
               "the Linux program trusts its folder: %r" % linux_lines)
-    refused = [line for line in lines if REFUSAL.match(line)]
-    if refused and not failures:
-        # The run trusts its program folder only when the system says that administrators
-        # alone may change it; until Windows' owners and access lists are read, every
-        # folder is refused and the run stops before the case's own step.
-        print("SKIPPED: the run refused its program folder: %s" % refused[0].decode("latin-1"))
-        shutil.rmtree(base)
-        return SKIPPED
+    check(not any(REFUSAL.match(line) for line in lines),
+          "the Windows program trusts its folder, which root alone may change")
     for line in expected_lines:
         check(line in lines, "the log holds %r" % line)
     if linux is not None:

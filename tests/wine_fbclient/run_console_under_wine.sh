@@ -28,10 +28,12 @@ use_wine_prefix "$5" "$dll_dir"
 
 work=$(make_server_folder)
 drive=""
+program=""
 cleanup() {
   drop_database "$work/restored.fdb"
   drop_database "$work/data/app.fdb"
   [ -z "$drive" ] || rm -f "$WINEPREFIX/dosdevices/$drive"
+  [ -z "$program" ] || rm -rf "$program"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -46,10 +48,13 @@ printf 'accented' >"$documents/Résumé é.txt"
 printf 'Dear Maria,\r\n' >"$documents/Letters/2024/offer.txt"
 printf 'Übersicht über alle Grüße' >"$documents/Grüße/Übersicht.txt"
 
-# The program folder, laid out as the install lays it out. The server's account writes
-# the backup file into its backup folder.
-program=$work/program
-mkdir -m 0755 "$program"
+# The program folder, laid out as the install lays it out, on drive C: of the prefix,
+# whose folders only root may change, as the run requires of every folder up to the
+# drive's root (the test's scratch folder lies in /tmp, which anyone may write). The
+# server's account writes the backup file into its backup folder.
+program=$(mktemp -d "$WINEPREFIX/drive_c/ORV3-XXXXXX")
+chmod 0755 "$program"
+program_windows="C:\\$(basename "$program")"
 cp "$console" "$program/"
 cp "$placeholder" "$program/fbclient.dll"
 mkdir -m 0755 "$program/backup"
@@ -76,7 +81,7 @@ drive_letter=${drive_letter^^}
   printf 'Host=127.0.0.1\r\n'
   printf 'Alias=ORVAPP\r\n'
   printf 'Data Path=%s\r\n' "$(drive_path "$work/data/app.fdb")"
-  printf 'ClientLibrary=%s\r\n' "$(drive_path "$program/fbclient.dll")"
+  printf 'ClientLibrary=%s\\fbclient.dll\r\n' "$program_windows"
   printf 'Port=3050\r\n'
   printf 'Backup Drive=%s:\\\r\n' "$drive_letter"
   printf 'Backup Naming Mode=Numbered\r\n'
@@ -92,7 +97,7 @@ mkdir "$current"
 echo "Running $exe_name under Wine from $(drive_path "$current")"
 start=$(date +%s%N)
 status=0
-(cd "$current" && timeout 300 "$wine" "$program/$exe_name" >"$work/stdout.txt" 2>&1 </dev/null) ||
+(cd "$current" && timeout 300 "$wine" "$program_windows\\$exe_name" >"$work/stdout.txt" 2>&1 </dev/null) ||
   status=$?
 echo "The run took $((($(date +%s%N) - start) / 1000000)) ms and exited with $status."
 log=$current/ORV_Backup.log
@@ -106,13 +111,6 @@ else
 fi
 [ "$status" -eq 0 ] || fail "the program exited with $status"
 last=$(iconv -f WINDOWS-1252 -t UTF-8 "$log" | tr -d '\r' | sed '/^$/d' | tail -n 1)
-# The run trusts only a program folder that Administrators own and alone may change. Until
-# the test folder can be given so under Wine, the run refuses it: the test is skipped
-# (CTest's SKIP_RETURN_CODE), saying so, rather than passed.
-if [[ "$last" == "### Abnormal Termination. Unsafe permissions: $(drive_path "$program")\\"* ]]; then
-  echo "SKIPPED: the run refuses the program folder under Wine: $last" >&2
-  exit 77
-fi
 [[ "$last" == *"Normal Program Termination." ]] || fail "the log ends with: $last"
 
 # The archive: one numbered archive in the destination, accepted by the outside readers.
@@ -169,7 +167,8 @@ if grep -qi "not online\|error" <<<"$restore"; then fail "gbak -c failed: $resto
 restored=$(isql_sysdba "$work/restored.fdb" <<'SQL'
 SET LIST ON;
 SELECT COUNT(*) AS PRODUCERS FROM PRODUCERS;
-SELECT LIST(SUBJECT, '|') AS SUBJECTS FROM (SELECT SUBJECT FROM BUCKSLIPS ORDER BY PK_ID);
+SELECT CAST(LIST(SUBJECT, '|') AS VARCHAR(200)) AS SUBJECTS
+  FROM (SELECT SUBJECT FROM BUCKSLIPS ORDER BY PK_ID);
 SQL
 )
 echo "$restored"
@@ -185,6 +184,6 @@ SQL
 echo "$notice"
 expect_line "$notice" '^TOCOL +ADMIN$'
 expect_line "$notice" '^SUBJECT +Scheduled Backup SUCCESS\.$'
-expect_line "$notice" '^URGENT +Y$'
+expect_line "$notice" '^URGENT +Y *$'
 [ "$(grep -c '^TOCOL' <<<"$notice")" -eq 1 ] || fail "not exactly one notice row"
 echo "The complete run under Wine passed."
