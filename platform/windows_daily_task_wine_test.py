@@ -28,10 +28,6 @@ def main():
                WINEDLLOVERRIDES="mscoree,mshtml=;schtasks.exe=n")
     shutil.rmtree(prefix, ignore_errors=True)
     subprocess.run(["cp", "-a", "--reflink=auto", shared_prefix, prefix], check=True)
-    # The socket of the shared prefix's server is not the copy's.
-    for leftover in ("wineserver",):
-        if os.path.lexists(os.path.join(prefix, leftover)):
-            os.remove(os.path.join(prefix, leftover))
     try:
         shutil.copy(stand_in, os.path.join(prefix, "drive_c", "windows", "system32",
                                            "schtasks.exe"))
