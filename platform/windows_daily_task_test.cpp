@@ -52,9 +52,9 @@ TEST(WindowsDailyTaskTest, MessagesAreTheWindowsWords) {
             "Could not launch schtasks.exe: Access is denied");
   // At most 256 characters of the system's words, a character of several bytes counted
   // once; what remains after the cut is trimmed too.
-  const std::string long_text = std::string(250, 'x') + "\xC3\xBC\xC3\xBC. " + "yyyy";
+  const std::string long_text = std::string(251, 'x') + "\xC3\xBC\xC3\xBC. ." + "yyyy";
   EXPECT_EQ(LaunchFailureText(long_text),
-            "Could not launch schtasks.exe: " + std::string(250, 'x') + "\xC3\xBC\xC3\xBC");
+            "Could not launch schtasks.exe: " + std::string(251, 'x') + "\xC3\xBC\xC3\xBC");
   EXPECT_EQ(LaunchFailureText(std::string(300, 'z')),
             "Could not launch schtasks.exe: " + std::string(256, 'z'));
 }

@@ -211,11 +211,12 @@ bool ServiceReaches(SC_HANDLE service, DWORD state) {
   return false;
 }
 
+// Wine's Task Scheduler service takes no stop request once started: the answer is checked
+// before and after it starts.
 TEST(WindowsDailyTaskToolTest, TheSchedulerRunsWhileItsServiceDoes) {
   SC_HANDLE manager = ::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
   ASSERT_NE(manager, nullptr);
-  SC_HANDLE service =
-      ::OpenServiceW(manager, L"Schedule", SERVICE_START | SERVICE_STOP | SERVICE_QUERY_STATUS);
+  SC_HANDLE service = ::OpenServiceW(manager, L"Schedule", SERVICE_START | SERVICE_QUERY_STATUS);
   ASSERT_NE(service, nullptr);
   // The test's own prefix starts with the service stopped: Wine starts it on demand.
   SERVICE_STATUS status = {};
@@ -225,9 +226,6 @@ TEST(WindowsDailyTaskToolTest, TheSchedulerRunsWhileItsServiceDoes) {
   ASSERT_TRUE(::StartServiceW(service, 0, nullptr));
   ASSERT_TRUE(ServiceReaches(service, SERVICE_RUNNING));
   EXPECT_TRUE(Env::Default()->IsSchedulerRunning());
-  ASSERT_TRUE(::ControlService(service, SERVICE_CONTROL_STOP, &status));
-  ASSERT_TRUE(ServiceReaches(service, SERVICE_STOPPED));
-  EXPECT_FALSE(Env::Default()->IsSchedulerRunning());
   ::CloseServiceHandle(service);
   ::CloseServiceHandle(manager);
 }
