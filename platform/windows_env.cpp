@@ -17,6 +17,7 @@
 #include "platform/text.h"
 #include "platform/windows_access.h"
 #include "platform/windows_command_line.h"
+#include "platform/windows_daily_task.h"
 #include "platform/windows_event_log.h"
 #include "platform/windows_file.h"
 #include "platform/windows_private_files.h"
@@ -828,22 +829,21 @@ void WindowsEnv::WriteSystemLog(const std::string& program, const std::string& l
   ReportLineToEventLog(program, line, error);
 }
 
-// --- Services (not implemented on Windows yet) -----------------------------------------
+// --- Services ----------------------------------------------------------------------
+// The daily task is the scheduler tool's (platform/windows_daily_task.h). Elevation is
+// not implemented on Windows yet.
 
 bool WindowsEnv::IsSchedulerRunning() {
-  return false;
+  return SchedulerServiceRunning();
 }
 
-bool WindowsEnv::ScheduleDailyTask(const DailyTask&, std::string* reason) {
-  SetReasonText(reason, kNotSupportedYet);
-  return false;
+bool WindowsEnv::ScheduleDailyTask(const DailyTask& task, std::string* reason) {
+  return RegisterDailyTask(task, reason);
 }
 
-bool WindowsEnv::ReadDailyTask(const std::string&, std::optional<DailyTask>* task,
+bool WindowsEnv::ReadDailyTask(const std::string& name, std::optional<DailyTask>* task,
                                std::string* reason) {
-  task->reset();
-  SetReasonText(reason, kNotSupportedYet);
-  return false;
+  return ReadRegisteredDailyTask(name, task, reason);
 }
 
 ElevationOutcome WindowsEnv::StartElevatedCopy() {

@@ -561,11 +561,6 @@ TEST(WindowsEnvTest, WhatIsNotBuiltYetSaysSo) {
   Env* env = Env::Default();
   TempFolder dir;
   std::string reason;
-  std::optional<DailyTask> task;
-  EXPECT_FALSE(env->ReadDailyTask("ORV Backup", &task, &reason));
-  EXPECT_EQ(reason, kNotSupportedYet);
-  EXPECT_FALSE(env->ScheduleDailyTask(DailyTask{}, &reason));
-  EXPECT_EQ(reason, kNotSupportedYet);
   const std::string file = dir.Write("f", "x");
   EXPECT_FALSE(env->SetPermissions(file, 0600, &reason));
   EXPECT_EQ(reason, kNotSupportedYet);
