@@ -10,6 +10,7 @@
 #include "console/test_support.h"
 #include "platform/env.h"
 #include "platform/error.h"
+#include "platform/path.h"
 #include "settings/backup_settings.h"
 
 namespace orv {
@@ -27,11 +28,17 @@ class RunDriverTest : public ::testing::Test {
     TrustAsProgramFolder(program_, env_);
   }
 
+  // A client library that cannot be loaded, in a folder the run trusts: it is looked at
+  // (that the administrators alone may put a file there) and then fails to load.
+  std::string MissingLibrary() const {
+    return JoinPath(JoinPath(program_.path(), "nonexistent"), "libfbclient.so.2");
+  }
+
   Settings Complete() const {
     return {{settings_key::kBackupDrive, destination_.path()},
             {settings_key::kHost, "localhost"},
             {settings_key::kPort, "3050"},
-            {settings_key::kClientLibrary, "/nonexistent/libfbclient.so.2"},
+            {settings_key::kClientLibrary, MissingLibrary()},
             {settings_key::kDataPath, "/var/lib/firebird/3.0/data/orvapp.fdb"},
             {settings_key::kManager, "ADMIN"}};
   }
@@ -106,8 +113,11 @@ TEST_F(RunDriverTest, EverySettingsFailureStopsWithItsLines) {
       {"destination is the current directory",
        Settings{{settings_key::kBackupDrive, cwd_.folder().path()}}, kSameFolder, kStop,
        "*** Invalid backup destination. Can't continue.\r\n", "", true},
-      {"destination resolves to the current directory", Settings{{settings_key::kBackupDrive, "."}},
-       kSameFolder, kStop, "*** Invalid backup destination. Can't continue.\r\n", "", true},
+      // Where there are drive letters a value shorter than 3 characters names a drive's
+      // root, so there the current directory is written ".\.".
+      {"destination resolves to the current directory",
+       Settings{{settings_key::kBackupDrive, kDriveLetters ? ".\\." : "."}}, kSameFolder, kStop,
+       "*** Invalid backup destination. Can't continue.\r\n", "", true},
       {"Host missing", Settings{{settings_key::kHost, std::nullopt}}, kNoConnectionInfo,
        kStopConnection, ""},
       {"Host INVALID", Settings{{settings_key::kHost, "INVALID"}}, kNoConnectionInfo,
@@ -135,8 +145,7 @@ TEST_F(RunDriverTest, EverySettingsFailureStopsWithItsLines) {
     EXPECT_EQ(RunToExit([&] { RunUnattendedBackup(state); }), 0);
 
     const std::string not_connected =
-        "could not connect to database: Exception: Cannot load client DLL: "
-        "/nonexistent/libfbclient.so.2";
+        "could not connect to database: Exception: Cannot load client DLL: " + MissingLibrary();
     std::vector<std::string> expected = kLogStart;
     expected.push_back(c.failure_line);
     if (!c.key_line.empty()) expected.push_back(c.key_line);
@@ -180,11 +189,11 @@ TEST_F(RunDriverTest, AnEmptyHostPassesTheCheckAndTheRunGoesOnToConnect) {
   std::vector<std::string> expected = kLogStart;
   expected.push_back("[2:05:09.042 pm]: Connecting to database.");
   expected.push_back(
-      "[2:05:09.042 pm]: ### Could not connect to database: Exception: Cannot load client DLL: "
-      "/nonexistent/libfbclient.so.2");
+      "[2:05:09.042 pm]: ### Could not connect to database: Exception: Cannot load client DLL: " +
+      MissingLibrary());
   expected.push_back(
-      "[2:05:09.142 pm]: ### Completion message NOT sent: Exception: Cannot load client DLL: "
-      "/nonexistent/libfbclient.so.2");
+      "[2:05:09.142 pm]: ### Completion message NOT sent: Exception: Cannot load client DLL: " +
+      MissingLibrary());
   expected.push_back("### Abnormal Termination. Database connection failed.");
   EXPECT_EQ(Log(), expected);
   EXPECT_EQ(state_.Plan.host, "");

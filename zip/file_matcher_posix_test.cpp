@@ -1,6 +1,6 @@
 // The file search's rules that hold where paths are POSIX paths: stored names of paths
-// that begin with "/", names that differ only in letter case, links, special files and
-// trees deeper than the path limit. Linux only.
+// that begin with "/", names that begin with "." hidden, names that differ only in letter
+// case, links, special files and trees deeper than the path limit. Linux only.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -47,6 +47,30 @@ class FindMatchesPosixTest : public ::testing::Test {
   TestEnv env;
   TempFolder dir;
 };
+
+// A name that begins with "." is hidden where POSIX names files, so a search without the
+// hidden bit leaves it out.
+TEST_F(FindMatchesPosixTest, OwnMatchesFirstThenSubfoldersDepthFirstInUpperCaseOrder) {
+  dir.Write("DOCMAN/b.doc", "b");
+  dir.Write("DOCMAN/Letters/a.pdf", "a");
+  dir.Write("DOCMAN/Letters/Deep/z.txt", "z");
+  dir.Write("DOCMAN/.hidden", "h");
+  dir.Write("DOCMAN/about.txt", "x");
+  std::filesystem::create_directories(dir / "DOCMAN/Empty");
+  std::string root = dir / "DOCMAN/";
+  EXPECT_EQ(Find(root + "*.*", 63, true),
+            (std::vector<std::string>{root + ".hidden", root + "about.txt", root + "b.doc",
+                                      root + "Empty/", root + "Letters/", root + "Letters/a.pdf",
+                                      root + "Letters/Deep/", root + "Letters/Deep/z.txt"}));
+  // Without the hidden and folder bits those entries are not listed, but subfolders are
+  // still searched.
+  EXPECT_EQ(Find(root + "*.*", 0x21, true),
+            (std::vector<std::string>{root + "about.txt", root + "b.doc", root + "Letters/a.pdf",
+                                      root + "Letters/Deep/z.txt"}));
+  EXPECT_EQ(Find(root + "*.*", 63, false),
+            (std::vector<std::string>{root + ".hidden", root + "about.txt", root + "b.doc",
+                                      root + "Empty/", root + "Letters/"}));
+}
 
 TEST_F(FindMatchesPosixTest, LinksToFoldersAreEntriesButNeverSearched) {
   dir.Write("tree/a.txt", "a");

@@ -69,30 +69,6 @@ class FindMatchesTest : public ::testing::Test {
   TempFolder dir;
 };
 
-TEST_F(FindMatchesTest, OwnMatchesFirstThenSubfoldersDepthFirstInUpperCaseOrder) {
-  dir.Write("DOCMAN/b.doc", "b");
-  dir.Write("DOCMAN/Letters/a.pdf", "a");
-  dir.Write("DOCMAN/Letters/Deep/z.txt", "z");
-  dir.Write("DOCMAN/.hidden", "h");
-  dir.Write("DOCMAN/about.txt", "x");
-  ASSERT_TRUE(Env::Default()->MakeFolder(dir / Native("DOCMAN/Empty")));
-  std::string root = dir / Native("DOCMAN/");
-  EXPECT_EQ(Find(root + "*.*", 63, true),
-            (std::vector<std::string>{
-                root + ".hidden", root + "about.txt", root + "b.doc", root + Native("Empty/"),
-                root + Native("Letters/"), root + Native("Letters/a.pdf"),
-                root + Native("Letters/Deep/"), root + Native("Letters/Deep/z.txt")}));
-  // Without the hidden and folder bits those entries are not listed, but subfolders are
-  // still searched.
-  EXPECT_EQ(
-      Find(root + "*.*", 0x21, true),
-      (std::vector<std::string>{root + "about.txt", root + "b.doc", root + Native("Letters/a.pdf"),
-                                root + Native("Letters/Deep/z.txt")}));
-  EXPECT_EQ(Find(root + "*.*", 63, false),
-            (std::vector<std::string>{root + ".hidden", root + "about.txt", root + "b.doc",
-                                      root + Native("Empty/"), root + Native("Letters/")}));
-}
-
 TEST_F(FindMatchesTest, PlainNameIsFoundInEverySubfolderIgnoringCase) {
   dir.Write("ORVBackup.fbk", "1");
   dir.Write("Old/orvbackup.FBK", "2");

@@ -1,5 +1,6 @@
 // Opening and creating archives where paths are POSIX paths: the system's reasons and
-// "/" in the settings' errors, a base directory reached through a link, and an archive
+// "/" in the settings' errors, a qualified mask (one that begins with "/") searched
+// without the base directory, a base directory reached through a link, and an archive
 // whose comment the zip tool wrote. Linux only.
 #include <gtest/gtest.h>
 
@@ -82,6 +83,20 @@ TEST_F(ZipArchivePosixTest, ErrorsOfOpeningAndSettings) {
   EXPECT_EQ(zipper.BaseDirectory(), "/");
   zipper.SetBaseDirectory("");
   EXPECT_EQ(zipper.BaseDirectory(), "");
+}
+
+TEST_F(ZipArchivePosixTest, MissingBaseDirectoryFailsTheSearchAndKeepsTheCurrentDirectory) {
+  std::filesystem::create_directories(dir / "base");
+  TZipper zipper;
+  zipper.SetFileName("a.zip");
+  zipper.SetBaseDirectory(dir / "base");
+  std::filesystem::remove(dir / "base");
+  EXPECT_THROW(zipper.AddMatchingFiles("*.*", kAllAttributes), EInOutError);
+  EXPECT_EQ(env.CurrentDirectory(), dir.path());
+  // A qualified mask does not need the base directory.
+  std::string x = dir.Write("x.txt", "x");
+  zipper.AddMatchingFiles(dir / "x.txt", kAllAttributes);
+  EXPECT_EQ(zipper.Archive()->Items().size(), 1u);
 }
 
 TEST_F(ZipArchivePosixTest, ABaseDirectoryIsSearchedAsTheSystemResolvesIt) {
