@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "console/test_support.h"
+#include "console/test_support_posix.h"
 #include "platform/env.h"
 
 namespace orv {

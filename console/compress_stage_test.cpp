@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -10,9 +11,10 @@
 #include "console/log_file.h"
 #include "console/test_support.h"
 #include "platform/env.h"
-#include "platform/test_mount.h"
+#include "platform/path.h"
 #include "zip/dos_time.h"
 #include "zip_testing/outside_readers.h"
+#include "zip_testing/tool_archive.h"
 #include "zip_testing/zip_test_support.h"
 
 namespace orv {
@@ -34,7 +36,7 @@ class CompressStageTest : public ::testing::Test {
     env_.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
     env_.locale = LocaleInfo::English();
     backup_ = backups_.Write(BackupFileName, Compressible("backup", 300000));
-    state_.BackupFolder = backups_.path() + "/";
+    state_.BackupFolder = backups_.path() + kPathSeparator;
     state_.Plan.documents_folder = data_ / "DOCMAN";
   }
 
@@ -44,8 +46,15 @@ class CompressStageTest : public ::testing::Test {
     return RunStageToEnd(state_, [&] { return CompressBackup(compression); });
   }
 
-  // The stored name of a file below the data folder: its full path less the leading "/".
-  std::string Stored(const std::string& relative) { return (data_ / relative).substr(1); }
+  // The stored name of a file below the data folder: its full path less its drive (where
+  // there are drive letters) and its leading separators, with "/" between folders.
+  std::string Stored(const std::string& relative) {
+    std::string name = data_ / relative;
+    if (kDriveLetters && name.size() > 1 && name[1] == ':') name.erase(0, 2);
+    name.erase(0, name.find_first_not_of(kPathSeparator));
+    std::replace(name.begin(), name.end(), kPathSeparator, '/');
+    return name;
+  }
 
   TestEnv env_;
   CurrentFolder cwd_;
@@ -111,7 +120,8 @@ TEST_F(CompressStageTest, AMissingDocumentsFolderLeavesTheBackupAlone) {
 
 TEST_F(CompressStageTest, ADocumentThatCannotBeReadIsLeftOutAndNamedInTheLog) {
   const std::string kept = data_.Write("DOCMAN/kept.txt", "kept");
-  const std::string locked = data_.Write("DOCMAN/locked.txt", "held by another program");
+  const std::string locked =
+      data_.Write(JoinPath("DOCMAN", "locked.txt"), "held by another program");
   env_.file_faults.push_back({.prefix = "locked.txt", .opens = true});
   state_.Plan.include_documents = true;
 
@@ -137,7 +147,7 @@ TEST_F(CompressStageTest, AnArchiveWithoutTodaysBackupFailsTheRun) {
     env.locale = LocaleInfo::English();
     CurrentFolder cwd;
     RunState state;
-    state.BackupFolder = backups_.path() + "/";
+    state.BackupFolder = backups_.path() + kPathSeparator;
     std::vector<std::string> expected = {"Compressing backup file(s)."};
     if (fault == kUnreadable) {
       env.file_faults.push_back({.prefix = BackupFileName, .opens = true});
@@ -146,11 +156,9 @@ TEST_F(CompressStageTest, AnArchiveWithoutTodaysBackupFailsTheRun) {
       std::filesystem::rename(backup_, backup_ + ".moved");
     } else {
       // An archive left by an earlier run that its deletion missed.
-      ASSERT_EQ(std::system(("cd '" + cwd.folder().path() +
-                             "' && printf old > ORVBackup.fbk && zip -q ORV3BAK.ZIP ORVBackup.fbk"
-                             " && rm ORVBackup.fbk")
-                                .c_str()),
-                0);
+      cwd.folder().Write(BackupFileName, "old");
+      ASSERT_TRUE(WriteToolArchive(cwd.folder().path(), ArchiveName, {BackupFileName}, false));
+      ASSERT_TRUE(Env::Default()->RemoveFile(cwd / BackupFileName));
       expected.push_back("WARNING: Left out of the archive: " + backup_ +
                          " (an entry named ORVBackup.fbk is already in it).");
     }
@@ -186,7 +194,7 @@ TEST_F(CompressStageTest, TheBackupFileIsCompressedWhileTheServerWritesIt) {
     env.locale = LocaleInfo::English();
     CurrentFolder cwd;
     RunState state;
-    state.BackupFolder = backups_.path() + "/";
+    state.BackupFolder = backups_.path() + kPathSeparator;
     std::filesystem::remove(backup_);
     StageResult result;
     {
@@ -250,30 +258,6 @@ TEST_F(CompressStageTest, AnArchiveThatCannotBeCreatedFailsTheRun) {
   EXPECT_TRUE(log[1].starts_with("### Could not write ORV3BAK.ZIP: EFOpenError: ")) << log[1];
   EXPECT_EQ(log[2], kNoConnectionNoticeLine);
   EXPECT_EQ(lines[3], "### Abnormal Termination. Error while compressing.");
-}
-
-// A current directory that fills up while the archive is written: the partial archive
-// goes, the reason stays in the log, and the log itself is still written.
-TEST_F(CompressStageTest, AFullCurrentDirectoryLeavesRoomForTheLog) {
-  TempFolder small;
-  std::string reason;
-  auto volume = TestMount::Tmpfs(small.path(), 256 * 1024, &reason);
-  if (!volume) GTEST_SKIP() << "cannot mount a small volume: " << reason;
-  backups_.Write(BackupFileName, RandomBytes(1024 * 1024, 7));
-  ASSERT_TRUE(Env::Default()->ChangeCurrentFolder(small.path()));
-  std::string start_reason;
-  ASSERT_TRUE(StartLogFile(state_.RunLog, &start_reason)) << start_reason;
-
-  EXPECT_FALSE(RunStage());
-
-  EXPECT_EQ(EntryNames(small.path()), std::vector<std::string>{LogFileName});
-  std::vector<std::string> lines = ReadCrLfLines(small / LogFileName);
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_NE(lines[1].find("### Could not write ORV3BAK.ZIP: "), std::string::npos) << lines[1];
-  EXPECT_NE(lines[1].find("No space left on device"), std::string::npos) << lines[1];
-  EXPECT_EQ(lines[3], "### Abnormal Termination. Error while compressing.");
-  EXPECT_NE(env_.console.find("### Read ORV_Backup.log."), std::string::npos);
-  ASSERT_TRUE(Env::Default()->ChangeCurrentFolder(cwd_.folder().path()));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "console/copy_stage.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -10,7 +9,9 @@
 #include "console/test_support.h"
 #include "platform/env.h"
 #include "platform/format_stamp.h"
-#include "platform/test_mount.h"
+#include "platform/path.h"
+#include "zip_testing/outside_readers.h"
+#include "zip_testing/tool_archive.h"
 
 namespace orv {
 namespace {
@@ -19,18 +20,21 @@ using Days = std::chrono::duration<int64_t, std::ratio<86400>>;
 
 const std::string kClosing = "\r\n\r\nThis window closes automatically." + std::string(30, '>');
 
-int Shell(const std::string& command) {
-  int code = -1;
-  std::string reason;
-  EXPECT_TRUE(Env::Default()->RunProcess({"/bin/sh", "-c", command}, &code, &reason)) << reason;
-  return code;
+// Writes into destination an earlier archive of one document, made by the zip tool (or
+// laid out as it does it) in made, where the document stays for the readers to compare.
+std::string WriteEarlierArchive(const TempFolder& made, const std::string& destination) {
+  made.Write("doc.txt", "earlier backup");
+  EXPECT_TRUE(WriteToolArchive(made.path(), "ORV3BAK1.ZIP", {"doc.txt"}, false));
+  const std::string path = JoinPath(destination, "ORV3BAK1.ZIP");
+  EXPECT_TRUE(Env::Default()->RenameFile(made / "ORV3BAK1.ZIP", path));
+  return path;
 }
 
 // The log's lines with the one that names the copy being verified written as
 // "Verifying <copy in FOLDER>.", whatever name the copy had while it was written.
 std::vector<std::string> WithCopyNamed(std::vector<std::string> lines, const std::string& folder) {
   for (std::string& line : lines) {
-    if (line.starts_with("Verifying " + folder + "/") && line.ends_with(".")) {
+    if (line.starts_with("Verifying " + folder + kPathSeparator) && line.ends_with(".")) {
       line = "Verifying <copy in " + folder + ">.";
     }
   }
@@ -48,14 +52,12 @@ class CopyStageTest : public ::testing::Test {
     state_.Plan.naming = PlannedNaming("Numbered", std::to_string(3));
   }
 
-  // Writes the backup file and the working archive that holds it (made by the zip tool,
-  // deflated or stored) and gives the archive's bytes.
+  // Writes the backup file and the working archive that holds it (made by the zip tool or
+  // laid out as it does it, deflated or stored) and gives the archive's bytes.
   std::string MakeArchive(const std::string& backup, bool stored) {
     cwd_.folder().Write(BackupFileName, backup);
     Env::Default()->RemoveFile(cwd_ / ArchiveName);
-    EXPECT_EQ(Shell("cd '" + cwd_.folder().path() + "' && zip -q " + (stored ? "-0 " : "") +
-                    ArchiveName + " " + BackupFileName),
-              0);
+    EXPECT_TRUE(WriteToolArchive(cwd_.folder().path(), ArchiveName, {BackupFileName}, stored));
     return FileContents(cwd_ / ArchiveName);
   }
 
@@ -145,7 +147,7 @@ TEST_F(CopyStageTest, NamesTheCopyByTheNamingMode) {
 
     ASSERT_TRUE(RunStage());
 
-    const std::string path = destination.path() + "/" + c.name;
+    const std::string path = JoinPath(destination.path(), c.name);
     EXPECT_EQ(state_.DestinationFileName, c.name);
     EXPECT_EQ(state_.DestinationPath, path);
     EXPECT_EQ(state_.BackupNumber, c.number_after);
@@ -182,9 +184,9 @@ TEST_F(CopyStageTest, NamesTheCopyByTheNamingMode) {
 }
 
 TEST_F(CopyStageTest, TrailingSeparatorsGiveOneBeforeTheName) {
-  state_.Plan.destination = destination_.path() + "///";
+  state_.Plan.destination = destination_.path() + std::string(3, kPathSeparator);
   ASSERT_TRUE(RunStage());
-  EXPECT_EQ(state_.DestinationPath, destination_.path() + "/ORV3BAK1.ZIP");
+  EXPECT_EQ(state_.DestinationPath, destination_.path() + kPathSeparator + "ORV3BAK1.ZIP");
   EXPECT_EQ(FileContents(destination_ / "ORV3BAK1.ZIP"), archive_);
 }
 
@@ -267,39 +269,11 @@ TEST_F(CopyStageTest, TooLittleFreeSpaceEndsTheRunUnlessTheDestinationIsOnTheNet
   }
 }
 
-// A real small volume: the free-space figure comes from the file system itself.
-TEST_F(CopyStageTest, ADestinationOnASmallVolumeIsShortOfSpace) {
-  std::string reason;
-  std::unique_ptr<TestMount> mount = TestMount::Tmpfs(destination_.path(), 1 << 20, &reason);
-  if (!mount) GTEST_SKIP() << "cannot mount a tmpfs: " << reason;
-  archive_ = std::string(2 << 20, 'z');
-  cwd_.folder().Write(ArchiveName, archive_);
-  env_.network.reset();
-  int64_t free_bytes = 0;
-  ASSERT_TRUE(Env::Default()->FreeBytes(destination_.path(), &free_bytes));
-  ASSERT_GT(free_bytes, 0);
-
-  EXPECT_FALSE(RunStage());
-
-  EXPECT_FALSE(state_.DestinationIsNetwork);
-  EXPECT_NE(env_.console.find("Disk Free Space = \t" + std::to_string(free_bytes) + "\r\n"),
-            std::string::npos);
-  EXPECT_NE(env_.console.find("*** Backup size:      2.0 MB\r\n*** Drive Space: " +
-                              FormatMegabytes(free_bytes) + " MB\r\n"),
-            std::string::npos)
-      << env_.console;
-  EXPECT_EQ(SavedLog().back(), "### Abnormal Termination. Insufficient target drive space.");
-  EXPECT_EQ(EntryNames(destination_.path()), std::vector<std::string>{});
-}
-
 // A copy that breaks off part-way leaves the earlier archive of the same name as it was
 // and no partial file.
 TEST_F(CopyStageTest, AFailedCopyKeepsTheEarlierArchiveAndLeavesNoPartialFile) {
-  ASSERT_EQ(Shell("cd '" + destination_.path() +
-                  "' && printf 'earlier backup' > doc.txt && zip -q ORV3BAK1.ZIP doc.txt && "
-                  "rm doc.txt"),
-            0);
-  const std::string earlier = FileContents(destination_ / "ORV3BAK1.ZIP");
+  TempFolder made;
+  const std::string earlier = FileContents(WriteEarlierArchive(made, destination_.path()));
   env_.copy_fails_after = 1000;
 
   EXPECT_FALSE(RunStage());
@@ -308,7 +282,7 @@ TEST_F(CopyStageTest, AFailedCopyKeepsTheEarlierArchiveAndLeavesNoPartialFile) {
   EXPECT_TRUE(state_.FailureFlag);
   EXPECT_EQ(EntryNames(destination_.path()), std::vector<std::string>{"ORV3BAK1.ZIP"});
   EXPECT_EQ(FileContents(path), earlier);
-  EXPECT_EQ(Shell("unzip -tq '" + path + "' >/dev/null"), 0);
+  EXPECT_EQ(CheckWithReaders(path, {{"doc.txt", made / "doc.txt"}}), "");
   EXPECT_TRUE(env_.console.ends_with("Copying ORV3BAK.ZIP to " + path + ".\r\n\r\n" +
                                      "### Could not copy ORV3BAK.ZIP to " + path + ". \r\n" +
                                      std::string(kNoConnectionNoticeConsole) +
@@ -323,18 +297,14 @@ TEST_F(CopyStageTest, AFailedCopyKeepsTheEarlierArchiveAndLeavesNoPartialFile) {
                 "### Abnormal Termination. Copy to " + path + " failed."}));
 }
 
-// A read-only file of the destination name can be neither deleted nor replaced; an
-// injected refusal to replace the target behaves the same.
+// A destination file whose replacement is refused fails the copy and stays as it was.
+// (A read-only file, which the system refuses to replace, is in copy_stage_posix_test.cpp.)
 TEST_F(CopyStageTest, ADestinationFileThatCannotBeReplacedFailsTheCopy) {
-  for (bool read_only : {true, false}) {
-    SCOPED_TRACE(read_only ? "read-only" : "replacement refused");
+  {
+    SCOPED_TRACE("replacement refused");
     TempFolder destination;
     const std::string path = destination.Write("ORV3BAK.ZIP", "kept");
-    if (read_only) {
-      ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-    } else {
-      env_.failing_renames.insert(path);
-    }
+    env_.failing_renames.insert(path);
     env_.console.clear();
     state_ = RunState();
     state_.Plan.destination = destination.path();
@@ -385,11 +355,8 @@ TEST_F(CopyStageTest, ACopyThatDoesNotPassVerificationNeverReplacesTheEarlierArc
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder destination;
-    ASSERT_EQ(Shell("cd '" + destination.path() +
-                    "' && printf 'earlier backup' > doc.txt && zip -q ORV3BAK1.ZIP doc.txt && "
-                    "rm doc.txt"),
-              0);
-    const std::string path = destination / "ORV3BAK1.ZIP";
+    TempFolder made;
+    const std::string path = WriteEarlierArchive(made, destination.path());
     const std::string earlier = FileContents(path);
     MakeArchive(std::string(3000, 'n') + "today's backup", false);
     if (!c.backup_now.empty()) cwd_.folder().Write(BackupFileName, c.backup_now);
@@ -405,7 +372,7 @@ TEST_F(CopyStageTest, ACopyThatDoesNotPassVerificationNeverReplacesTheEarlierArc
     EXPECT_FALSE(state_.ArchiveVerified);
     EXPECT_EQ(EntryNames(destination.path()), std::vector<std::string>{"ORV3BAK1.ZIP"});
     EXPECT_EQ(FileContents(path), earlier);
-    EXPECT_EQ(Shell("unzip -tq '" + path + "' >/dev/null"), 0);
+    EXPECT_EQ(CheckWithReaders(path, {{"doc.txt", made / "doc.txt"}}), "");
     std::vector<std::string> log = WithCopyNamed(SavedLog(), destination.path());
     ASSERT_EQ(log.size(), 7u) << ::testing::PrintToString(log);
     EXPECT_EQ(log[4], "Verifying <copy in " + destination.path() + ">.");
@@ -414,111 +381,12 @@ TEST_F(CopyStageTest, ACopyThatDoesNotPassVerificationNeverReplacesTheEarlierArc
   }
 }
 
-// The owner and permission bits of a path, looked at without following a final link.
-struct Stat {
-  bool regular = false;
-  uid_t owner = 0;
-  mode_t mode = 0;
-};
-Stat StatOf(const std::string& path) {
-  struct stat st = {};
-  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-  return {S_ISREG(st.st_mode), st.st_uid, st.st_mode & 07777};
-}
-
-// Links planted by an unprivileged account in a destination it owns: one under the old
-// fixed name of the partial copy that leads nowhere, one under the archive's name that
-// leads to a file outside, one under an old dated archive's name. Root creates nothing
-// outside, the archive is a regular file of root's that nobody else can read, and the
-// files the links lead to stay as they were.
-TEST_F(CopyStageTest, PlantedLinksInTheDestinationMakeRootWriteNothingOutsideIt) {
-  for (const char* mode : {"Numbered", "Dated"}) {
-    SCOPED_TRACE(mode);
-    AttackerFolder destination;
-    OpenTempFolder outside;
-    const std::string passwd_copy = outside.Write("passwd-copy", "root:x:0:0:root:/root\n");
-    state_ = RunState();
-    state_.Plan.destination = destination.path();
-    state_.Plan.naming = PlannedNaming(mode, std::to_string(7));
-    const std::string target =
-        std::string(mode) == "Dated" ? "ORV3BAK_20240305_1405.ZIP" : "ORV3BAK1.ZIP";
-    const std::string old_archive = "ORV3BAK_20000101_0000.ZIP";
-    ASSERT_EQ(AsNobody("cd " + Quoted(destination.path()) + " && ln -s " +
-                       Quoted(outside / "created-by-root") + " .ORV3BAK-copy.tmp && ln -s " +
-                       Quoted(passwd_copy) + " " + target + " && ln -s " + Quoted(passwd_copy) +
-                       " " + old_archive + " && touch -h -d 2000-01-01 " + old_archive),
-              0);
-
-    ASSERT_TRUE(RunStage()) << env_.console;
-
-    EXPECT_EQ(EntryNames(outside.path()), std::vector<std::string>{"passwd-copy"});
-    EXPECT_EQ(FileContents(passwd_copy), "root:x:0:0:root:/root\n");
-    const Stat archive = StatOf(destination / target);
-    EXPECT_TRUE(archive.regular);
-    EXPECT_EQ(archive.owner, 0u);
-    EXPECT_EQ(archive.mode, 0600u);
-    EXPECT_EQ(FileContents(destination / target), archive_);
-    std::vector<std::string> names = EntryNames(destination.path());
-    std::sort(names.begin(), names.end());
-    std::vector<std::string> expected = {".ORV3BAK-copy.tmp", target, old_archive};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(names, expected) << "the planted links stay as they are, and no partial copy is left";
-    EXPECT_EQ(AsNobody("cat " + Quoted(destination / target) + " >/dev/null 2>&1"), 1)
-        << "nobody cannot read the archive";
-  }
-}
-
-// After the copy was verified, and before it takes the previous archive's place, the
-// owner of the destination swaps it for a link to a file outside, or for a file of its
-// own. The run does not take that for a backup, the previous archive stays as it was,
-// and root writes nothing through the link.
-TEST_F(CopyStageTest, AFileSwappedInAfterTheVerificationIsNoBackup) {
-  struct Case {
-    const char* what;
-    const char* swap;  // shell commands run as nobody, with $from the partial copy
-  } cases[] = {
-      {"a link to a file outside", "mv \"$from\" \"$from.kept\" && ln -s \"$outside\" \"$from\""},
-      {"a file of the attacker's", "mv \"$from\" \"$from.kept\" && echo forged > \"$from\""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    AttackerFolder destination;
-    OpenTempFolder outside;
-    const std::string passwd_copy = outside.Write("passwd-copy", "root:x:0:0\n");
-    const std::string path = destination / "ORV3BAK1.ZIP";
-    // The last good archive, root's, that the run must not lose.
-    Env::Default()->WriteFileAtomic(path, "the last good archive");
-    state_ = RunState();
-    state_.Plan.destination = destination.path();
-    state_.Plan.naming = PlannedNaming("Numbered", std::to_string(3));
-    env_.before_rename = [&](const std::string& from, const std::string& to) {
-      if (to != path) return;
-      EXPECT_EQ(
-          AsNobody("from=" + Quoted(from) + " outside=" + Quoted(passwd_copy) + "; " + c.swap), 0);
-    };
-
-    EXPECT_FALSE(RunStage());
-
-    EXPECT_TRUE(state_.FailureFlag);
-    EXPECT_EQ(FileContents(path), "the last good archive");
-    EXPECT_EQ(FileContents(passwd_copy), "root:x:0:0\n");
-    EXPECT_EQ(EntryNames(outside.path()), std::vector<std::string>{"passwd-copy"});
-    const std::vector<std::string> log = SavedLog();
-    ASSERT_GE(log.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
-              (std::vector<std::string>{
-                  "### Copy failed: another file stands under the name in its place.",
-                  "### Could not copy ORV3BAK.ZIP to " + path + ". ",
-                  "### Abnormal Termination. Copy to " + path + " failed."}));
-  }
-}
-
 TEST_F(CopyStageTest, AMissingWorkingArchivePassesTheSpaceCheckAndFailsTheCopy) {
   ASSERT_TRUE(Env::Default()->RemoveFile(cwd_ / ArchiveName));
   EXPECT_FALSE(RunStage());
   EXPECT_NE(env_.console.find("Backup file Size = \t0\r\n"), std::string::npos);
   EXPECT_EQ(SavedLog().back(),
-            "### Abnormal Termination. Copy to " + destination_.path() + "/ORV3BAK1.ZIP failed.");
+            "### Abnormal Termination. Copy to " + (destination_ / "ORV3BAK1.ZIP") + " failed.");
   EXPECT_EQ(EntryNames(destination_.path()), std::vector<std::string>{});
 }
 

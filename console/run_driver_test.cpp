@@ -1,9 +1,6 @@
 #include "console/run_driver.h"
 
 #include <gtest/gtest.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -13,7 +10,7 @@
 #include "console/test_support.h"
 #include "platform/env.h"
 #include "platform/error.h"
-#include "platform/test_process.h"
+#include "platform/path.h"
 #include "settings/backup_settings.h"
 
 namespace orv {
@@ -28,13 +25,20 @@ class RunDriverTest : public ::testing::Test {
     env_.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
     env_.locale = LocaleInfo::English();
     env_.executable_path = program_ / "ORV_RoveRurare_Console";
+    TrustAsProgramFolder(program_, env_);
+  }
+
+  // A client library that cannot be loaded, in a folder the run trusts: it is looked at
+  // (that the administrators alone may put a file there) and then fails to load.
+  std::string MissingLibrary() const {
+    return JoinPath(JoinPath(program_.path(), "nonexistent"), "libfbclient.so.2");
   }
 
   Settings Complete() const {
     return {{settings_key::kBackupDrive, destination_.path()},
             {settings_key::kHost, "localhost"},
             {settings_key::kPort, "3050"},
-            {settings_key::kClientLibrary, "/nonexistent/libfbclient.so.2"},
+            {settings_key::kClientLibrary, MissingLibrary()},
             {settings_key::kDataPath, "/var/lib/firebird/3.0/data/orvapp.fdb"},
             {settings_key::kManager, "ADMIN"}};
   }
@@ -109,8 +113,11 @@ TEST_F(RunDriverTest, EverySettingsFailureStopsWithItsLines) {
       {"destination is the current directory",
        Settings{{settings_key::kBackupDrive, cwd_.folder().path()}}, kSameFolder, kStop,
        "*** Invalid backup destination. Can't continue.\r\n", "", true},
-      {"destination resolves to the current directory", Settings{{settings_key::kBackupDrive, "."}},
-       kSameFolder, kStop, "*** Invalid backup destination. Can't continue.\r\n", "", true},
+      // Where there are drive letters a value shorter than 3 characters names a drive's
+      // root, so there the current directory is written ".\.".
+      {"destination resolves to the current directory",
+       Settings{{settings_key::kBackupDrive, kDriveLetters ? ".\\." : "."}}, kSameFolder, kStop,
+       "*** Invalid backup destination. Can't continue.\r\n", "", true},
       {"Host missing", Settings{{settings_key::kHost, std::nullopt}}, kNoConnectionInfo,
        kStopConnection, ""},
       {"Host INVALID", Settings{{settings_key::kHost, "INVALID"}}, kNoConnectionInfo,
@@ -128,6 +135,7 @@ TEST_F(RunDriverTest, EverySettingsFailureStopsWithItsLines) {
     env.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
     env.locale = LocaleInfo::English();
     env.executable_path = program_ / "ORV_RoveRurare_Console";
+    TrustAsProgramFolder(program_, env);
     Env::Default()->RemoveFile(program_ / "ORV_ConsoleBackup.ini");
     Env::Default()->RemoveFile(cwd_ / "ORV_Backup.status");
     if (c.changes) {
@@ -137,8 +145,7 @@ TEST_F(RunDriverTest, EverySettingsFailureStopsWithItsLines) {
     EXPECT_EQ(RunToExit([&] { RunUnattendedBackup(state); }), 0);
 
     const std::string not_connected =
-        "could not connect to database: Exception: Cannot load client DLL: "
-        "/nonexistent/libfbclient.so.2";
+        "could not connect to database: Exception: Cannot load client DLL: " + MissingLibrary();
     std::vector<std::string> expected = kLogStart;
     expected.push_back(c.failure_line);
     if (!c.key_line.empty()) expected.push_back(c.key_line);
@@ -174,111 +181,6 @@ TEST_F(RunDriverTest, EverySettingsFailureStopsWithItsLines) {
   }
 }
 
-// An environment that records every library the run loads.
-class LoadRecordingEnv : public TestEnv {
- public:
-  void* LoadSharedLibrary(const std::string& name, std::string* reason = nullptr) override {
-    loads.push_back(name);
-    return TestEnv::LoadSharedLibrary(name, reason);
-  }
-  std::vector<std::string> loads;
-};
-
-void Own(const std::string& path, const char* user) {
-  const struct passwd* entry = ::getpwnam(user);
-  ASSERT_NE(entry, nullptr) << user;
-  ASSERT_EQ(::chown(path.c_str(), entry->pw_uid, static_cast<gid_t>(-1)), 0) << path;
-}
-
-// Root runs and loads only what root alone can change. A program folder, program or
-// settings file that others could change ends the run before the settings are read; a
-// client library that others could change or put in the loader's way ends it before
-// anything is loaded. The run ends through its normal ending, with no notice.
-TEST_F(RunDriverTest, AnUnsafeLayoutEndsTheRunBeforeAnythingIsReadOrLoaded) {
-  struct Case {
-    const char* name;
-    // Lays the program folder out (settings already written there; others is a folder
-    // of root's for anything else) and gives the place the run must name.
-    std::function<std::string(const TempFolder& program, const TempFolder& others, TestEnv& env)>
-        lay_out;
-    bool settings_read;
-  };
-  const Case cases[] = {
-      {"program folder its group may write",
-       [](const TempFolder& program, const TempFolder&, TestEnv&) {
-         ::chmod(program.path().c_str(), 0775);
-         return program.path() + " (root, 0775)";
-       },
-       false},
-      {"program of another account",
-       [](const TempFolder& program, const TempFolder&, TestEnv&) {
-         const std::string file = program.Write("ORV_RoveRurare_Console", "#!/bin/sh\n");
-         ::chmod(file.c_str(), 0755);
-         Own(file, "nobody");
-         return file + " (nobody, 0755)";
-       },
-       false},
-      {"settings file its group may write",
-       [](const TempFolder& program, const TempFolder&, TestEnv&) {
-         ::chmod((program / "ORV_ConsoleBackup.ini").c_str(), 0664);
-         return program / "ORV_ConsoleBackup.ini (root, 0664)";
-       },
-       false},
-      {"settings file of the server's account",
-       [](const TempFolder& program, const TempFolder&, TestEnv&) {
-         ::chmod((program / "ORV_ConsoleBackup.ini").c_str(), 0600);
-         Own(program / "ORV_ConsoleBackup.ini", "firebird");
-         return program / "ORV_ConsoleBackup.ini (firebird, 0600)";
-       },
-       false},
-      {"client library of another account",
-       [](const TempFolder& program, const TempFolder& others, TestEnv&) {
-         const std::string library = others.Write("libfbclient.so.2", "");
-         Own(library, "nobody");
-         program.Write("ORV_ConsoleBackup.ini", FileContents(program / "ORV_ConsoleBackup.ini") +
-                                                    "ClientLibrary=" + library + "\r\n");
-         return library + " (nobody, 0644)";
-       },
-       true},
-      {"client library name the loader looks up in a folder others may write first",
-       [](const TempFolder& program, const TempFolder& others, TestEnv& env) {
-         ::chmod(others.path().c_str(), 0777);
-         env.env_vars["LD_LIBRARY_PATH"] = others.path();
-         program.Write("ORV_ConsoleBackup.ini", FileContents(program / "ORV_ConsoleBackup.ini") +
-                                                    "ClientLibrary=libfbclient.so.2\r\n");
-         return others.path() + " (root, 0777)";
-       },
-       true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    LoadRecordingEnv env;
-    env.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
-    env.locale = LocaleInfo::English();
-    TempFolder program;
-    TempFolder others;
-    env.executable_path = program / "ORV_RoveRurare_Console";
-    Settings settings = Complete();
-    settings.erase("ClientLibrary");
-    program.Write("ORV_ConsoleBackup.ini", ConsoleSettingsText(settings));
-    const std::string place = c.lay_out(program, others, env);
-    RunState state;
-    EXPECT_EQ(RunToExit([&] { RunUnattendedBackup(state); }), 0);
-
-    std::vector<std::string> expected(kLogStart.begin(), kLogStart.begin() + 3);
-    if (c.settings_read) expected.push_back(kLogStart[3]);
-    expected.push_back(std::string("[2:05:09.142 pm]: ") + kNoConnectionNoticeLine);
-    expected.push_back("### Abnormal Termination. Unsafe permissions: " + place + ".");
-    EXPECT_EQ(Log(), expected);
-    EXPECT_TRUE(state.FailureFlag);
-    EXPECT_EQ(env.loads, std::vector<std::string>{});
-    EXPECT_EQ(env.console, std::string(kNoConnectionNoticeConsole) +
-                               "### Read ORV_Backup.log.\r\n\r\n\r\n"
-                               "This window closes automatically." +
-                               std::string(30, '>'));
-  }
-}
-
 TEST_F(RunDriverTest, AnEmptyHostPassesTheCheckAndTheRunGoesOnToConnect) {
   Settings settings = Complete();
   settings[settings_key::kHost] = "";
@@ -287,37 +189,17 @@ TEST_F(RunDriverTest, AnEmptyHostPassesTheCheckAndTheRunGoesOnToConnect) {
   std::vector<std::string> expected = kLogStart;
   expected.push_back("[2:05:09.042 pm]: Connecting to database.");
   expected.push_back(
-      "[2:05:09.042 pm]: ### Could not connect to database: Exception: Cannot load client DLL: "
-      "/nonexistent/libfbclient.so.2");
+      "[2:05:09.042 pm]: ### Could not connect to database: Exception: Cannot load client DLL: " +
+      MissingLibrary());
   expected.push_back(
-      "[2:05:09.142 pm]: ### Completion message NOT sent: Exception: Cannot load client DLL: "
-      "/nonexistent/libfbclient.so.2");
+      "[2:05:09.142 pm]: ### Completion message NOT sent: Exception: Cannot load client DLL: " +
+      MissingLibrary());
   expected.push_back("### Abnormal Termination. Database connection failed.");
   EXPECT_EQ(Log(), expected);
   EXPECT_EQ(state_.Plan.host, "");
   EXPECT_EQ(state_.Plan.port, "3050");
   EXPECT_TRUE(state_.FailureFlag);
   EXPECT_NE(env_.console.find("Buckslip NOT Sent.\r\n"), std::string::npos);
-}
-
-TEST_F(RunDriverTest, SettingsAreReadAsWrittenWithTheirDefaults) {
-  // Only the keys the checks need: Port falls back to 3050, ClientLibrary to empty.
-  program_.Write("ORV_ConsoleBackup.ini",
-                 "[console backup]\r\n"
-                 "backup drive = \"" +
-                     destination_.path() +
-                     "\"\r\n"
-                     "HOST=LocalHost\r\n"
-                     "Data Path=/nowhere/data/APP.FDB\r\n");
-  // Any client library will do for this test: the connection fails either way.
-  Run();
-  EXPECT_EQ(state_.Plan.destination, destination_.path());
-  EXPECT_EQ(state_.Plan.host, "LocalHost");
-  EXPECT_EQ(state_.Plan.port, "3050");
-  EXPECT_EQ(state_.Plan.client_library, "");
-  EXPECT_EQ(state_.Plan.data_path, "/nowhere/data/APP.FDB");
-  EXPECT_EQ(state_.ProgramFolder, program_.path() + "/");
-  EXPECT_EQ(state_.Plan.documents_folder, "/nowhere/data/DOCMAN");
 }
 
 // A second run while one is going on ends at once and leaves the first one's files,
@@ -340,30 +222,6 @@ TEST_F(RunDriverTest, ASecondRunWhileOneIsGoingOnEndsAtOnce) {
   first.reset();
   EXPECT_EQ(Run(), 0);
   EXPECT_NE(FileContents(cwd_ / "ORV_Backup.log"), "the first run's log\r\n");
-}
-
-// Any account may open the program folder and hold a lock on it for as long as it likes:
-// that stops no run. The run's own lock file is root's alone, and nobody else may open it.
-TEST_F(RunDriverTest, AnotherAccountCannotKeepTheRunFromStarting) {
-  WriteSettings(Complete());
-  ASSERT_EQ(::chmod(program_.path().c_str(), 0755), 0);
-  TestProcess holder({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "flock",
-                      program_.path(), "sleep", "60"});
-  int held = 0;
-  for (int wait = 0; wait < 200; ++wait) {
-    if (!Env::Default()->RunProcess({"flock", "-n", program_.path(), "true"}, &held)) break;
-    if (held != 0) break;
-    ::usleep(50 * 1000);
-  }
-  ASSERT_NE(held, 0) << "nobody never took its lock on the program folder";
-
-  EXPECT_EQ(Run(), 0);
-
-  const std::vector<std::string> log = Log();
-  ASSERT_GE(log.size(), kLogStart.size());
-  EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + kLogStart.size()), kLogStart);
-  EXPECT_EQ(env_.console.find("Another backup run"), std::string::npos);
-  EXPECT_NE(AsNobody("flock -n " + Quoted(program_ / "ORV_Backup.lock") + " true"), 0);
 }
 
 // A time limit beyond what the clock can count is cut to ten years, with a warning, and
@@ -397,6 +255,7 @@ TEST(RunDriverErrorTest, AnUnexpectedErrorBeforeTheCopyEndsTheRunAsAFailure) {
   TempFolder destination;
   CurrentFolder cwd;
   env.executable_path = program / "ORV_RoveRurare_Console";
+  TrustAsProgramFolder(program, env);
   // A host other than the loopback names makes the driver ask for this machine's name.
   program.Write("ORV_ConsoleBackup.ini", "[Console Backup]\r\nBackup Drive=" + destination.path() +
                                              "\r\nHost=SERVER1\r\nData Path=/data/APP.FDB\r\n");

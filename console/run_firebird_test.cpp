@@ -12,7 +12,7 @@
 
 #include "console/run_driver.h"
 #include "console/run_status.h"
-#include "console/test_support.h"
+#include "console/test_support_posix.h"
 #include "fbaccess/fb_connection.h"
 #include "fbaccess/fb_query.h"
 #include "fbaccess/fb_test_server.h"

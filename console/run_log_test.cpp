@@ -23,20 +23,24 @@ TEST(RunLogTest, LogStampsTakeTheClockOfTheEnvironment) {
 }
 
 // The log file grows as the run goes, so a run that dies leaves its lines behind; a line
-// that cannot reach the file is written with the rest when the log is saved.
+// that cannot reach the file is written with the rest when the log is saved. One run's
+// log is gone before the next starts, as on Windows a file another handle holds open
+// cannot be replaced.
 TEST(RunLogTest, LinesReachTheLogFileAsTheyAreMade) {
   TestEnv env;
   env.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
   env.locale = LocaleInfo::English();
   CurrentFolder cwd;
   cwd.folder().Write(LogFileName, "last night's log\r\n");
-  LogLines log;
-  log.Plain("header");
   std::string reason;
-  ASSERT_TRUE(StartLogFile(log, &reason)) << reason;
-  EXPECT_EQ(FileContents(cwd / LogFileName), "header\r\n");
-  log.Stamped("working");
-  EXPECT_EQ(FileContents(cwd / LogFileName), "header\r\n[2:05:09.042 pm]: working\r\n");
+  {
+    LogLines log;
+    log.Plain("header");
+    ASSERT_TRUE(StartLogFile(log, &reason)) << reason;
+    EXPECT_EQ(FileContents(cwd / LogFileName), "header\r\n");
+    log.Stamped("working");
+    EXPECT_EQ(FileContents(cwd / LogFileName), "header\r\n[2:05:09.042 pm]: working\r\n");
+  }
 
   env.file_faults.push_back({.prefix = LogFileName, .writes = true});
   LogLines failing;

@@ -4,23 +4,10 @@
 
 #include "console/finish_run.h"
 #include "console/test_support.h"
+#include "platform/test_local_time.h"
 
 namespace orv {
 namespace {
-
-// The moment as the system's own date tool writes it in ISO 8601 with the local offset.
-std::string DateToolIso(std::chrono::system_clock::time_point when) {
-  const auto seconds = std::chrono::floor<std::chrono::seconds>(when.time_since_epoch()).count();
-  TempFolder dir;
-  int code = -1;
-  EXPECT_TRUE(Env::Default()->RunProcess(
-      {"sh", "-c",
-       "date -d @" + std::to_string(seconds) + " +%Y-%m-%dT%H:%M:%S%:z > '" + dir / "out" + "'"},
-      &code));
-  std::string text = FileContents(dir / "out");
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
 
 class RunStatusTest : public ::testing::Test {
  protected:
@@ -124,8 +111,8 @@ TEST_F(RunStatusTest, EveryEndingIsReportedToMonitoring) {
       continue;
     }
     EXPECT_EQ(status, std::string("result=") + (c.ending.failed ? "failure" : "success") +
-                          "\nstarted=" + DateToolIso(state.StartTime) +
-                          "\nfinished=" + DateToolIso(finishing) + "\n" + c.status);
+                          "\nstarted=" + SystemIsoLocalTime(state.StartTime) +
+                          "\nfinished=" + SystemIsoLocalTime(finishing) + "\n" + c.status);
     EXPECT_EQ(EntryNames(cwd_.folder().path()),
               (std::vector<std::string>{"ORV_Backup.log", "ORV_Backup.status"}))
         << "no temporary file left beside it";

@@ -60,10 +60,6 @@ std::string BackupFileOf(const std::string& program_folder) {
   return JoinPath(JoinPath(program_folder, kBackupFolderName), BackupFileName);
 }
 
-OpenTempFolder::OpenTempFolder() {
-  OpenToReaders();
-}
-
 std::map<std::string, std::string> StatusValues(const std::string& path) {
   std::map<std::string, std::string> values;
   std::string text = FileContents(path);

@@ -1,5 +1,6 @@
 // Helpers shared by the console's tests: a run's working folders and settings file,
 // running code that ends the process (FinishRun) inside a test, and reading the log.
+// Both builds; the attacker's folders are in test_support_posix.h (Linux only).
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,6 @@
 
 #include "console/run_ending.h"
 #include "console/run_state.h"
-#include "platform/test_attacker.h"
 #include "platform/test_env.h"
 
 namespace orv {
@@ -44,19 +44,19 @@ class CurrentFolder {
   std::string previous_;
 };
 
+// Makes program a program folder the run trusts, in env, with the settings file and the
+// program (named in env.executable_path) in it: on Linux a TempFolder made by root is
+// one already; on Windows the folder is given to the administrators, and env answers it,
+// the settings file and the program as theirs, which Wine does not keep
+// (platform/test_administrators_only.h).
+void TrustAsProgramFolder(const TempFolder& program, TestEnv& env);
+
 // The naming part of a run's plan for "Backup Naming Mode" mode and "Backup Limit" limit
 // as written in the file.
 NamingPlan PlannedNaming(const std::string& mode, const std::string& limit);
 
 // The backup file that a run from program_folder has the server write.
 std::string BackupFileOf(const std::string& program_folder);
-
-// A temporary folder of root's that everyone may pass through and read, but only root
-// may change; what root creates there by mistake can be seen.
-class OpenTempFolder : public TempFolder {
- public:
-  OpenTempFolder();
-};
 
 // The lines of a CR LF text file; the last line must end with CR LF too (a test
 // failure otherwise).

@@ -9,7 +9,7 @@
 
 #include "crc32/crc32.h"
 #include "deflate/deflate.h"
-#include "deflate/python_inflate.h"
+#include "deflate/independent_inflate.h"
 #include "deflate/test_streams.h"
 #include "platform/env.h"
 #include "platform/test_env.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "crc32/crc32.h"
-#include "deflate/python_inflate.h"
+#include "deflate/independent_inflate.h"
 #include "deflate/test_streams.h"
 #include "platform/test_env.h"
 

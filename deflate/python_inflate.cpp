@@ -1,7 +1,6 @@
-#include "deflate/python_inflate.h"
-
 #include <sstream>
 
+#include "deflate/independent_inflate.h"
 #include "platform/env.h"
 
 namespace orv {

@@ -25,13 +25,19 @@ bool Refuses(const std::set<std::string>& faults, const std::string& key, int er
 // A file whose seeks, reads or writes fail as its fault says; the rest is forwarded.
 class FaultyFile : public File {
  public:
-  FaultyFile(std::unique_ptr<File> file, TestEnv::FileFault fault)
-      : file_(std::move(file)), fault_(std::move(fault)) {}
+  FaultyFile(std::unique_ptr<File> file, TestEnv::FileFault fault,
+             std::optional<int64_t> room = std::nullopt)
+      : file_(std::move(file)), fault_(std::move(fault)), room_(room) {}
   size_t Read(void* buffer, size_t count) override {
     return fault_.reads ? 0 : file_->Read(buffer, count);
   }
   size_t Write(const void* buffer, size_t count) override {
-    return fault_.writes ? 0 : file_->Write(buffer, count);
+    if (fault_.writes) return 0;
+    if (room_) {
+      const int64_t left = std::max<int64_t>(0, *room_ - file_->Position());
+      count = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(count)));
+    }
+    return file_->Write(buffer, count);
   }
   bool Seek(int64_t position) override { return !fault_.seeks && file_->Seek(position); }
   int64_t Position() override { return file_->Position(); }
@@ -39,6 +45,7 @@ class FaultyFile : public File {
   bool Truncate(int64_t size) override { return file_->Truncate(size); }
   std::string Identity() override { return file_->Identity(); }
   std::string LastError() override {
+    if (room_) return std::strerror(ENOSPC);
     return fault_.reads || fault_.writes ? "Input/output error" : file_->LastError();
   }
   bool LinkAs(const std::string& path, std::string* reason) override {
@@ -48,6 +55,7 @@ class FaultyFile : public File {
  private:
   std::unique_ptr<File> file_;
   TestEnv::FileFault fault_;
+  std::optional<int64_t> room_;
 };
 
 }  // namespace
@@ -193,6 +201,10 @@ std::unique_ptr<File> TestEnv::WithFaults(const std::string& path, std::unique_p
       return nullptr;
     }
     file = std::make_unique<FaultyFile>(std::move(file), fault);
+  }
+  if (file && small_medium && FileNameOf(path).rfind(small_medium->prefix, 0) == 0) {
+    file = std::make_unique<FaultyFile>(std::move(file), FileFault{.prefix = small_medium->prefix},
+                                        small_medium->bytes);
   }
   return file;
 }

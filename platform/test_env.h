@@ -131,6 +131,14 @@ class TestEnv : public EnvWrapper {
     bool writes = false;
   };
   std::vector<FileFault> file_faults;
+  // Files whose name (without its folder) begins with prefix lie on a small medium: a
+  // write stops short where the file would grow beyond bytes ("No space left on device"),
+  // and each file opened anew lies on a blank medium of that size.
+  struct SmallMedium {
+    std::string prefix;
+    int64_t bytes = 0;
+  };
+  std::optional<SmallMedium> small_medium;
   std::optional<std::string> temp_folder;  // answer of TempFolder
   // Folders (by the path they were reached by) whose listing fails ("Permission denied").
   std::set<std::string> failing_listings;

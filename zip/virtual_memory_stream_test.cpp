@@ -6,7 +6,6 @@
 
 #include "platform/path.h"
 #include "platform/test_env.h"
-#include "platform/test_mount.h"
 #include "zip/zip_errors.h"
 
 namespace orv {
@@ -154,7 +153,7 @@ TEST(VirtualMemoryStreamTest, MissingSwapFolderFallsBackToTheTemporaryFolder) {
     stream.SetPageLimit(2 * kPage);
     WriteInChunks(stream, Pattern(5 * kPage), 5000);
     swap_name = stream.SwapFileName();
-    EXPECT_EQ(FolderPartOf(swap_name), temp.path() + "/");
+    EXPECT_EQ(FolderPartOf(swap_name), temp.path() + kPathSeparator);
     EXPECT_EQ(FilesIn(temp.path()).size(), 1u);
   }
   EXPECT_TRUE(FilesIn(temp.path()).empty());
@@ -374,7 +373,7 @@ TEST(VirtualMemoryStreamTest, SwapFileFailuresRaiseTheirErrorsAndTheFileIsDelete
         EXPECT_EQ(e.Code(), c.code);
         if (c.code == 102) {
           // The file was made but could not be opened: it is gone at once.
-          EXPECT_EQ(e.Message().rfind(c.message_start + swap.path() + "/VMS", 0), 0u)
+          EXPECT_EQ(e.Message().rfind(c.message_start + JoinPath(swap.path(), "VMS"), 0), 0u)
               << e.Message();
           EXPECT_EQ(stream.SwapFileName(), "");
         } else {
@@ -384,29 +383,6 @@ TEST(VirtualMemoryStreamTest, SwapFileFailuresRaiseTheirErrorsAndTheFileIsDelete
       }
     }
     EXPECT_TRUE(FilesIn(swap.path()).empty()) << "the swap file is deleted on release";
-  }
-}
-
-TEST(VirtualMemoryStreamTest, AFailedWriteKeepsTheBytesBeforeItAndTheStreamGoesOnFromThem) {
-  // Before the failure: bytes in memory alone, or partly in the swap file already. The
-  // swap file lies on a volume of 16 MiB, which the failing write fills; cutting the
-  // stream back frees it again.
-  for (int64_t before : {3 * kMiB, 10 * kMiB + 100}) {
-    SCOPED_TRACE(before);
-    TempFolder swap;
-    std::string reason;
-    auto volume = TestMount::Tmpfs(swap.path(), 16 * kMiB, &reason);
-    if (!volume) GTEST_SKIP() << "cannot mount a small volume: " << reason;
-    TVirtualMemoryStream stream;
-    stream.SetSwapFolder(swap.path());
-    const std::string kept = Pattern(before, 2);
-    WriteInChunks(stream, kept, 1 * kMiB);
-    EXPECT_THROW(WriteInChunks(stream, Pattern(24 * kMiB, 3), 1 * kMiB), EVMSWriteFail);
-    stream.SetSize(before);
-    const std::string after = Pattern(14 * kMiB - before, 4);
-    WriteInChunks(stream, after, 1 * kMiB);
-    stream.Seek(0);
-    EXPECT_TRUE(ReadInChunks(stream, 1 * kMiB) == kept + after);
   }
 }
 
@@ -430,51 +406,7 @@ TEST(VirtualMemoryStreamTest, PublishingGivesTheSwapFileTheNameWithExactlyTheStr
     std::string contents;
     ASSERT_TRUE(Env::Default()->ReadFile(target, &contents));
     EXPECT_TRUE(contents == (swapped ? expected : "earlier"));
-    FileInfo info;
-    ASSERT_TRUE(Env::Default()->GetFileInfo(target, &info));
-    if (swapped) {
-      EXPECT_EQ(info.permissions, 0600u);
-    }
   }
-}
-
-TEST(VirtualMemoryStreamTest, SwapFileOnAFullVolumeFailsToWriteAndIsDeleted) {
-  TempFolder swap;
-  std::string reason;
-  auto volume = TestMount::Tmpfs(swap.path(), 64 * 1024, &reason);
-  if (!volume) GTEST_SKIP() << "cannot mount a small volume: " << reason;
-  {
-    TVirtualMemoryStream stream;
-    stream.SetSwapFolder(swap.path());
-    try {
-      WriteInChunks(stream, Pattern(9 * kMiB), 1 * kMiB);
-      ADD_FAILURE() << "no error";
-    } catch (const EVMSWriteFail& e) {
-      EXPECT_EQ(e.Code(), 105);
-      EXPECT_EQ(e.Message(),
-                "VMS: Failed to write 4096 bytes to swap file " + stream.SwapFileName());
-      EXPECT_EQ(FilesIn(swap.path()).size(), 1u);
-    }
-  }
-  EXPECT_TRUE(FilesIn(swap.path()).empty());
-}
-
-TEST(VirtualMemoryStreamTest, SwapFolderOnAReadOnlyMediumCannotTakeTheSwapFile) {
-  TempFolder swap;
-  std::string reason;
-  auto read_only = TestMount::ReadOnly(swap.path(), &reason);
-  if (!read_only) GTEST_SKIP() << "cannot mount a read-only folder: " << reason;
-  TVirtualMemoryStream stream;
-  stream.SetSwapFolder(swap.path());
-  try {
-    WriteInChunks(stream, Pattern(9 * kMiB), 1 * kMiB);
-    ADD_FAILURE() << "no error";
-  } catch (const EVMSErrorOpenSwap& e) {
-    EXPECT_EQ(e.Code(), 102);
-    EXPECT_EQ(e.Message(), "VMS: Cannot open swap file " + swap.path() + "/VMS*.tmp");
-  }
-  EXPECT_EQ(stream.SwapFileName(), "");
-  EXPECT_TRUE(FilesIn(swap.path()).empty());
 }
 
 }  // namespace

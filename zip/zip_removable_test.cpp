@@ -1,12 +1,10 @@
-// Writing an archive straight onto a removable medium: a real small file system
-// mounted over a test folder plays the medium, TestEnv the drive type and the prompt.
+// Writing an archive straight onto a removable medium, in both builds: TestEnv plays the
+// drive type, a small medium (each file opened anew is a blank one) and the prompt. The
+// Linux build also writes onto a real small file system (zip_removable_posix_test.cpp).
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 #include "platform/path.h"
 #include "platform/test_env.h"
-#include "platform/test_mount.h"
 #include "zip/zipper.h"
 #include "zip_testing/outside_readers.h"
 #include "zip_testing/zip_test_support.h"
@@ -14,25 +12,19 @@
 namespace orv {
 namespace {
 
-class RemovableDriveTest : public ::testing::Test {
+constexpr int64_t kMediumBytes = 256 * 1024;
+
+class SmallMediumTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    medium = dir / "medium";
-    std::filesystem::create_directories(medium);
-    std::string reason;
-    mount = TestMount::Tmpfs(medium, 256 * 1024, &reason);
-    if (!mount) GTEST_SKIP() << "cannot mount a small medium: " << reason;
-    saved_cwd = env.CurrentDirectory();
-    ASSERT_TRUE(env.ChangeCurrentFolder(medium));
+  SmallMediumTest() {
     env.removable = true;
-    archive = JoinPath(medium, "ORV3BAK.ZIP");
-  }
-  void TearDown() override {
-    if (mount) env.ChangeCurrentFolder(saved_cwd);
+    env.free_bytes = kMediumBytes;
+    env.small_medium = TestEnv::SmallMedium{"ORV3BAK", kMediumBytes};
+    archive = dir / "ORV3BAK.ZIP";
   }
 
   void Write(TZipper& zipper, const std::string& masks) {
-    zipper.SetFileName("ORV3BAK.ZIP");
+    zipper.SetFileName(archive);
     zipper.SetBaseDirectory(dir / "src");
     zipper.AddMatchingFiles(masks, kAllAttributes);
     zipper.WriteArchive();
@@ -40,13 +32,12 @@ class RemovableDriveTest : public ::testing::Test {
 
   TestEnv env;
   TempFolder dir;
-  std::string medium, archive, saved_cwd;
-  std::unique_ptr<TestMount> mount;
+  std::string archive;
 };
 
-TEST_F(RemovableDriveTest, ArchiveThatFitsIsMarkedAsOneMedium) {
-  std::string a = dir.Write("src/a.txt", std::string(10000, 'a'));
-  std::string b = dir.Write("src/b.bin", RandomBytes(30000, 1));
+TEST_F(SmallMediumTest, ArchiveThatFitsIsMarkedAsOneMedium) {
+  std::string a = dir.Write(JoinPath("src", "a.txt"), std::string(10000, 'a'));
+  std::string b = dir.Write(JoinPath("src", "b.bin"), RandomBytes(30000, 1));
   TZipper zipper;
   Write(zipper, "a.txt;b.bin");
   EXPECT_EQ(env.medium_prompts, 0);
@@ -58,8 +49,8 @@ TEST_F(RemovableDriveTest, ArchiveThatFitsIsMarkedAsOneMedium) {
   EXPECT_EQ(CheckWithReaders(archive, {{"a.txt", a}, {"b.bin", b}}), "");
 }
 
-TEST_F(RemovableDriveTest, CancelOnTheBlankMediumPromptAbortsTheWrite) {
-  dir.Write("src/big.bin", RandomBytes(400 * 1024, 2));
+TEST_F(SmallMediumTest, CancelOnTheBlankMediumPromptAbortsTheWrite) {
+  dir.Write(JoinPath("src", "big.bin"), RandomBytes(400 * 1024, 2));
   std::string caption, text;
   env.medium_prompt = [&](const std::string& c, const std::string& t) {
     caption = c;
@@ -80,16 +71,17 @@ TEST_F(RemovableDriveTest, CancelOnTheBlankMediumPromptAbortsTheWrite) {
   EXPECT_TRUE(zipper.Archive()->Changed());
 }
 
-TEST_F(RemovableDriveTest, ArchiveGoesOnOntoFurtherMediaAsASplitSet) {
-  std::string big = dir.Write("src/big.bin", RandomBytes(600 * 1024, 3));
-  std::string small = dir.Write("src/small.txt", std::string(5000, 's'));
-  std::filesystem::create_directories(dir / "volumes");
+// Each full medium is taken out (its file kept aside) and a blank one put in: the set
+// begins with the split signature, no medium holds more than it can, together they hold
+// every byte of the stored file, and a set spread over several media is never rewritten.
+TEST_F(SmallMediumTest, ArchiveGoesOnOntoFurtherMediaAsASplitSet) {
+  const std::string big = RandomBytes(600 * 1024, 3);
+  dir.Write(JoinPath("src", "big.bin"), big);
+  dir.Write(JoinPath("src", "small.txt"), std::string(5000, 's'));
   std::vector<std::string> volumes;
-  // OK: the full medium is taken out (its file kept aside) and a blank one put in.
   env.medium_prompt = [&](const std::string&, const std::string&) {
-    std::string kept = dir / ("volumes/ORV3BAK.z0" + std::to_string(volumes.size() + 1));
-    std::filesystem::copy_file(archive, kept);
-    std::filesystem::remove(archive);
+    std::string kept = dir / ("volume" + std::to_string(volumes.size() + 1));
+    EXPECT_TRUE(env.RenameFile(archive, kept));
     volumes.push_back(kept);
     return true;
   };
@@ -97,21 +89,18 @@ TEST_F(RemovableDriveTest, ArchiveGoesOnOntoFurtherMediaAsASplitSet) {
   Write(zipper, "big.bin;small.txt");
   EXPECT_GE(env.medium_prompts, 2);
   ASSERT_EQ(volumes.size(), static_cast<size_t>(env.medium_prompts));
+  volumes.push_back(archive);
   EXPECT_EQ(ReadAll(volumes[0]).substr(0, 4), std::string("PK\x07\x08", 4));
-  std::filesystem::copy_file(archive, dir / "volumes/ORV3BAK.zip");
-  // Of the independent readers, 7z reads a set split over several files: it must test
-  // the set and extract both files with their bytes.
-  int code = -1;
-  ASSERT_TRUE(env.RunProcess({"sh", "-c",
-                              "cd '" + dir / "volumes" +
-                                  "' && 7z t ORV3BAK.zip >test.log && 7z x -oout "
-                                  "ORV3BAK.zip >extract.log"},
-                             &code));
-  EXPECT_EQ(code, 0) << ReadAll(dir / "volumes/test.log");
-  EXPECT_TRUE(ReadAll(dir / "volumes/out/big.bin") == ReadAll(big));
-  EXPECT_EQ(ReadAll(dir / "volumes/out/small.txt"), ReadAll(small));
-  // A set spread over several media is never rewritten.
-  dir.Write("src/late.txt", "late");
+  std::string set;
+  for (const std::string& volume : volumes) {
+    const std::string bytes = ReadAll(volume);
+    EXPECT_LE(static_cast<int64_t>(bytes.size()), kMediumBytes) << volume;
+    set += bytes;
+  }
+  // Random bytes are stored, not deflated: they lie in the set as they are, across media.
+  EXPECT_NE(set.find(big), std::string::npos);
+
+  dir.Write(JoinPath("src", "late.txt"), "late");
   zipper.AddMatchingFiles("late.txt", kAllAttributes);
   EXPECT_THROW(zipper.WriteArchive(), EZipSpanOverwrite);
 }

@@ -1,6 +1,8 @@
-// Test support: checks an archive with three readers nobody here wrote: "unzip -t",
-// "7z t" and Python's zipfile (testzip() and a byte comparison of every member with
-// the file it was made from).
+// Test support: checks an archive with readers nobody here wrote. On Linux three of them:
+// "unzip -t", "7z t" and Python's zipfile (testzip() and a byte comparison of every
+// member with the file it was made from), in outside_readers.cpp. On Windows, where a
+// test under Wine starts no Linux program, zlib: the zlib-based verifier and every
+// member inflated with zlib and compared with its file, in zlib_readers.cpp.
 #pragma once
 
 #include <string>
@@ -13,7 +15,7 @@ struct ArchiveMember {
   std::string source;  // the file its contents must equal; empty for a folder
 };
 
-// Empty when all three readers accept the archive and it holds exactly these members,
+// Empty when the readers accept the archive and it holds exactly these members,
 // in this order, with the contents of their sources; otherwise what went wrong. A
 // member's name is taken from its Unicode path subfield when it has one.
 std::string CheckWithReaders(const std::string& archive, const std::vector<ArchiveMember>& members);

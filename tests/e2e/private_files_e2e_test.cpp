@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "console/test_support.h"
+#include "console/test_support_posix.h"
 #include "fbaccess/fb_test_server.h"
 #include "platform/env.h"
 #include "platform/test_env.h"
