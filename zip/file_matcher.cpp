@@ -162,6 +162,15 @@ std::string WithoutDrivePart(const std::string& match) {
 }  // namespace
 
 MaskKind KindOfMask(const std::string& mask) {
+  if (kDriveLetters) {
+    // A drive ("D:\Data", "D:a.txt") or a share ("\\srv\share") anywhere makes the mask
+    // name its own place; a path that only starts at the current drive's root is taken
+    // from the base directory, as the system would take it.
+    if (mask.find(':') != std::string::npos || mask.find("\\\\") != std::string::npos)
+      return MaskKind::kQualified;
+    if (mask.find_first_of("\\/") != std::string::npos) return MaskKind::kRelative;
+    return MaskKind::kPlain;
+  }
   if (!mask.empty() && mask[0] == kPathSeparator) return MaskKind::kQualified;
   if (mask.find(kPathSeparator) != std::string::npos) return MaskKind::kRelative;
   return MaskKind::kPlain;

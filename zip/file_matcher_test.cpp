@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "platform/env.h"
 #include "platform/test_env.h"
 
@@ -44,7 +47,19 @@ TEST(FileMatcherTest, NameMatching) {
 TEST(FileMatcherTest, MaskKindsAndLists) {
   EXPECT_EQ(KindOfMask("ORVBackup.fbk"), MaskKind::kPlain);
   EXPECT_EQ(KindOfMask(Native("Sub/*.*")), MaskKind::kRelative);
-  EXPECT_EQ(KindOfMask(Native("/data/DOCMAN/*.*")), MaskKind::kQualified);
+  // Where there are drive letters, a path from the current drive's root is taken from the
+  // base directory, whose drive it names.
+  EXPECT_EQ(KindOfMask(Native("/data/DOCMAN/*.*")),
+            kDriveLetters ? MaskKind::kRelative : MaskKind::kQualified);
+  if (kDriveLetters) {
+    const std::vector<std::pair<std::string, MaskKind>> windows = {
+        {"D:\\Data\\DOCMAN\\*.*", MaskKind::kQualified},
+        {"D:a.txt", MaskKind::kQualified},
+        {"\\\\srv\\share\\DOCMAN\\a.pdf", MaskKind::kQualified},
+        {"Sub/*.*", MaskKind::kRelative},
+    };
+    for (const auto& [mask, kind] : windows) EXPECT_EQ(KindOfMask(mask), kind) << mask;
+  }
   EXPECT_TRUE(IsWildMask("a?.txt"));
   EXPECT_FALSE(IsWildMask("a.txt"));
   EXPECT_EQ(SplitMaskList(" a.txt ;\tb/*.*\r; ;c"),

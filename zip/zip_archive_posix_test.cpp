@@ -85,20 +85,6 @@ TEST_F(ZipArchivePosixTest, ErrorsOfOpeningAndSettings) {
   EXPECT_EQ(zipper.BaseDirectory(), "");
 }
 
-TEST_F(ZipArchivePosixTest, MissingBaseDirectoryFailsTheSearchAndKeepsTheCurrentDirectory) {
-  std::filesystem::create_directories(dir / "base");
-  TZipper zipper;
-  zipper.SetFileName("a.zip");
-  zipper.SetBaseDirectory(dir / "base");
-  std::filesystem::remove(dir / "base");
-  EXPECT_THROW(zipper.AddMatchingFiles("*.*", kAllAttributes), EInOutError);
-  EXPECT_EQ(env.CurrentDirectory(), dir.path());
-  // A qualified mask does not need the base directory.
-  std::string x = dir.Write("x.txt", "x");
-  zipper.AddMatchingFiles(dir / "x.txt", kAllAttributes);
-  EXPECT_EQ(zipper.Archive()->Items().size(), 1u);
-}
-
 TEST_F(ZipArchivePosixTest, ABaseDirectoryIsSearchedAsTheSystemResolvesIt) {
   dir.Write("real/a.txt", "a");
   dir.Write("real/sub/b.txt", "b");

@@ -55,6 +55,20 @@ void ExpectArchiveError(const std::function<void()>& action, int code, const std
   }
 }
 
+TEST_F(ZipArchiveTest, MissingBaseDirectoryFailsTheSearchAndKeepsTheCurrentDirectory) {
+  std::filesystem::create_directories(dir / "base");
+  TZipper zipper;
+  zipper.SetFileName("a.zip");
+  zipper.SetBaseDirectory(dir / "base");
+  std::filesystem::remove(dir / "base");
+  EXPECT_THROW(zipper.AddMatchingFiles("*.*", kAllAttributes), EInOutError);
+  EXPECT_EQ(env.CurrentDirectory(), dir.path());
+  // A qualified mask does not need the base directory.
+  std::string x = dir.Write("x.txt", "x");
+  zipper.AddMatchingFiles(dir / "x.txt", kAllAttributes);
+  EXPECT_EQ(zipper.Archive()->Items().size(), 1u);
+}
+
 TEST_F(ZipArchiveTest, ArchiveNeverTakesItselfAsAnEntry) {
   std::string a = dir.Write("a.txt", "aaaa");
   TZipper zipper;
