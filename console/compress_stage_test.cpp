@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "console/log_file.h"
+#include "console/stage_test_fixtures.h"
 #include "console/test_support.h"
 #include "platform/env.h"
 #include "platform/path.h"
@@ -20,49 +21,7 @@
 namespace orv {
 namespace {
 
-// Text that deflates well, long enough to need several blocks.
-std::string Compressible(const std::string& seed, size_t size) {
-  std::string text;
-  for (int i = 0; text.size() < size; ++i) {
-    text += seed + " line " + std::to_string(i % 97) + " of the sample data\r\n";
-  }
-  text.resize(size);
-  return text;
-}
-
-class CompressStageTest : public ::testing::Test {
- protected:
-  CompressStageTest() {
-    env_.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
-    env_.locale = LocaleInfo::English();
-    backup_ = backups_.Write(BackupFileName, Compressible("backup", 300000));
-    state_.BackupFolder = backups_.path() + kPathSeparator;
-    state_.Plan.documents_folder = data_ / "DOCMAN";
-  }
-
-  // Runs the stage to its end; false when it ended the run.
-  bool RunStage() {
-    BackupCompression compression(state_);
-    return RunStageToEnd(state_, [&] { return CompressBackup(compression); });
-  }
-
-  // The stored name of a file below the data folder: its full path less its drive (where
-  // there are drive letters) and its leading separators, with "/" between folders.
-  std::string Stored(const std::string& relative) {
-    std::string name = data_ / relative;
-    if (kDriveLetters && name.size() > 1 && name[1] == ':') name.erase(0, 2);
-    name.erase(0, name.find_first_not_of(kPathSeparator));
-    std::replace(name.begin(), name.end(), kPathSeparator, '/');
-    return name;
-  }
-
-  TestEnv env_;
-  CurrentFolder cwd_;
-  TempFolder backups_;  // the folder the server writes the backup file into
-  TempFolder data_;
-  RunState state_;
-  std::string backup_;
-};
+class CompressStageTest : public CompressStageFixture {};
 
 TEST_F(CompressStageTest, PacksTheBackupFilesOfTheBackupFolderIntoTheCurrentDirectory) {
   const std::string older = backups_.Write("Old/ORVBackup.fbk", Compressible("older", 5000));

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "console/stage_test_fixtures.h"
 #include "console/test_support.h"
 #include "platform/env.h"
 #include "platform/format_stamp.h"
@@ -18,8 +19,6 @@ namespace {
 
 using Days = std::chrono::duration<int64_t, std::ratio<86400>>;
 
-const std::string kClosing = "\r\n\r\nThis window closes automatically." + std::string(30, '>');
-
 // Writes into destination an earlier archive of one document, made by the zip tool (or
 // laid out as it does it) in made, where the document stays for the readers to compare.
 std::string WriteEarlierArchive(const TempFolder& made, const std::string& destination) {
@@ -30,61 +29,7 @@ std::string WriteEarlierArchive(const TempFolder& made, const std::string& desti
   return path;
 }
 
-// The log's lines with the one that names the copy being verified written as
-// "Verifying <copy in FOLDER>.", whatever name the copy had while it was written.
-std::vector<std::string> WithCopyNamed(std::vector<std::string> lines, const std::string& folder) {
-  for (std::string& line : lines) {
-    if (line.starts_with("Verifying " + folder + kPathSeparator) && line.ends_with(".")) {
-      line = "Verifying <copy in " + folder + ">.";
-    }
-  }
-  return lines;
-}
-
-class CopyStageTest : public ::testing::Test {
- protected:
-  CopyStageTest() {
-    env_.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
-    env_.locale = LocaleInfo::English();
-    env_.network = false;
-    archive_ = MakeArchive(std::string(3000, 'n') + "today's backup", false);
-    state_.Plan.destination = destination_.path();
-    state_.Plan.naming = PlannedNaming("Numbered", std::to_string(3));
-  }
-
-  // Writes the backup file and the working archive that holds it (made by the zip tool or
-  // laid out as it does it, deflated or stored) and gives the archive's bytes.
-  std::string MakeArchive(const std::string& backup, bool stored) {
-    cwd_.folder().Write(BackupFileName, backup);
-    Env::Default()->RemoveFile(cwd_ / ArchiveName);
-    EXPECT_TRUE(WriteToolArchive(cwd_.folder().path(), ArchiveName, {BackupFileName}, stored));
-    return FileContents(cwd_ / ArchiveName);
-  }
-
-  // Runs the stage to its end; false (and the process's exit) when it ended the run.
-  bool RunStage() {
-    return RunStageToEnd(state_, [&] { return CopyToDestination(state_); });
-  }
-
-  // The saved log of a run that ended, less its stamps (the last line is plain) and less
-  // the line before it, which must say that no notice could go out.
-  std::vector<std::string> SavedLog() {
-    std::vector<std::string> lines = ReadCrLfLines(cwd_ / LogFileName);
-    if (lines.size() < 2) return lines;
-    std::string last = lines.back();
-    lines.pop_back();
-    std::vector<std::string> texts = UnstampedLines(lines);
-    EXPECT_EQ(texts.back(), kNoConnectionNoticeLine);
-    texts.back() = last;
-    return texts;
-  }
-
-  TestEnv env_;
-  CurrentFolder cwd_;
-  TempFolder destination_;
-  RunState state_;
-  std::string archive_;
-};
+class CopyStageTest : public CopyStageFixture {};
 
 TEST_F(CopyStageTest, NamesTheCopyByTheNamingMode) {
   struct Case {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "console/prune_stage.h"
+#include "console/stage_test_fixtures.h"
 #include "console/test_support.h"
 #include "platform/env.h"
 
@@ -16,33 +17,7 @@ using std::chrono::hours;
 using std::chrono::seconds;
 using Days = std::chrono::duration<int64_t, std::ratio<86400>>;
 
-class PrunePosixTest : public ::testing::Test {
- protected:
-  PrunePosixTest() {
-    env_.SetLocalTime(2024, 3, 15, 14, 5, 10);
-    env_.locale = LocaleInfo::English();
-    state_.Plan.destination = destination_.path();
-    state_.DestinationFileName = "ORV3BAK_20240315_1405.ZIP";
-  }
-
-  // Writes a file into folder, last written `age` before the test's clock.
-  std::string Archive(const TempFolder& folder, const std::string& name,
-                      std::chrono::system_clock::duration age) {
-    std::string path = folder.Write(name, "archive " + name);
-    std::filesystem::last_write_time(path,
-                                     std::chrono::file_clock::from_sys(*env_.fixed_clock - age));
-    return path;
-  }
-  std::string Archive(const std::string& name, std::chrono::system_clock::duration age) {
-    return Archive(destination_, name, age);
-  }
-
-  bool Exists(const std::string& name) { return Env::Default()->FileExists(destination_ / name); }
-
-  TestEnv env_;
-  TempFolder destination_;
-  RunState state_;
-};
+class PrunePosixTest : public PruneFixture {};
 
 TEST_F(PrunePosixTest, AnArchiveThatCannotBeDeletedGivesTheReasonAndIsNotCounted) {
   state_.Plan.naming = PlannedNaming("Dated", "7");

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "console/run_driver.h"
+#include "console/run_driver_test_fixture.h"
 #include "console/test_support_posix.h"
 #include "platform/env.h"
 #include "platform/test_process.h"
@@ -19,49 +20,7 @@
 namespace orv {
 namespace {
 
-// Settings of a complete file; a case removes keys (nullopt) or changes them.
-using Settings = ConsoleSettings;
-
-class RunDriverPosixTest : public ::testing::Test {
- protected:
-  RunDriverPosixTest() {
-    env_.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
-    env_.locale = LocaleInfo::English();
-    env_.executable_path = program_ / "ORV_RoveRurare_Console";
-  }
-
-  Settings Complete() const {
-    return {{settings_key::kBackupDrive, destination_.path()},
-            {settings_key::kHost, "localhost"},
-            {settings_key::kPort, "3050"},
-            {settings_key::kClientLibrary, "/nonexistent/libfbclient.so.2"},
-            {settings_key::kDataPath, "/var/lib/firebird/3.0/data/orvapp.fdb"},
-            {settings_key::kManager, "ADMIN"}};
-  }
-
-  void WriteSettings(const Settings& settings, const Settings& changes = {}) {
-    program_.Write("ORV_ConsoleBackup.ini", ConsoleSettingsText(settings, changes));
-  }
-
-  int Run() {
-    return RunToExit([&] { RunUnattendedBackup(state_); });
-  }
-
-  std::vector<std::string> Log() { return ReadCrLfLines(cwd_ / "ORV_Backup.log"); }
-
-  TestEnv env_;
-  TempFolder program_;
-  TempFolder destination_;
-  CurrentFolder cwd_;
-  RunState state_;
-};
-
-const std::vector<std::string> kLogStart = {
-    "ORV Backup log for Mar 5, 2024 2:05:09 PM.",
-    "-----------------------------------------------------------------",
-    "[2:05:09.042 pm]: Unattended Backup started.",
-    "[2:05:09.042 pm]: Reading setup values from ORV_ConsoleBackup.ini.",
-};
+class RunDriverPosixTest : public RunDriverFixture {};
 
 // An environment that records every library the run loads.
 class LoadRecordingEnv : public TestEnv {

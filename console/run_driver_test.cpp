@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 
+#include "console/run_driver_test_fixture.h"
 #include "console/test_support.h"
 #include "platform/env.h"
 #include "platform/error.h"
@@ -16,16 +17,11 @@
 namespace orv {
 namespace {
 
-// Settings of a complete file; a case removes keys (nullopt) or changes them.
-using Settings = ConsoleSettings;
-
-class RunDriverTest : public ::testing::Test {
+class RunDriverTest : public RunDriverFixture {
  protected:
   RunDriverTest() {
-    env_.SetLocalTime(2024, 3, 5, 14, 5, 9, 42);
-    env_.locale = LocaleInfo::English();
-    env_.executable_path = program_ / "ORV_RoveRurare_Console";
     TrustAsProgramFolder(program_, env_);
+    client_library_ = MissingLibrary();
   }
 
   // A client library that cannot be loaded, in a folder the run trusts: it is looked at
@@ -33,38 +29,6 @@ class RunDriverTest : public ::testing::Test {
   std::string MissingLibrary() const {
     return JoinPath(JoinPath(program_.path(), "nonexistent"), "libfbclient.so.2");
   }
-
-  Settings Complete() const {
-    return {{settings_key::kBackupDrive, destination_.path()},
-            {settings_key::kHost, "localhost"},
-            {settings_key::kPort, "3050"},
-            {settings_key::kClientLibrary, MissingLibrary()},
-            {settings_key::kDataPath, "/var/lib/firebird/3.0/data/orvapp.fdb"},
-            {settings_key::kManager, "ADMIN"}};
-  }
-
-  void WriteSettings(const Settings& settings, const Settings& changes = {}) {
-    program_.Write("ORV_ConsoleBackup.ini", ConsoleSettingsText(settings, changes));
-  }
-
-  int Run() {
-    return RunToExit([&] { RunUnattendedBackup(state_); });
-  }
-
-  std::vector<std::string> Log() { return ReadCrLfLines(cwd_ / "ORV_Backup.log"); }
-
-  TestEnv env_;
-  TempFolder program_;
-  TempFolder destination_;
-  CurrentFolder cwd_;
-  RunState state_;
-};
-
-const std::vector<std::string> kLogStart = {
-    "ORV Backup log for Mar 5, 2024 2:05:09 PM.",
-    "-----------------------------------------------------------------",
-    "[2:05:09.042 pm]: Unattended Backup started.",
-    "[2:05:09.042 pm]: Reading setup values from ORV_ConsoleBackup.ini.",
 };
 
 TEST_F(RunDriverTest, EverySettingsFailureStopsWithItsLines) {

@@ -79,22 +79,4 @@ InflateResult InflateFile(const std::string& folder, const std::string& deflated
   return result;
 }
 
-InflateResult InflateBytes(const std::string& folder, std::string_view deflated,
-                           std::string* inflated) {
-  Env* env = Env::Current();
-  std::string source = folder + "/bytes.deflated";
-  std::string target = folder + "/bytes.inflated";
-  InflateResult result;
-  if (!env->WriteFileAtomic(source, deflated)) {
-    result.error = "cannot write the deflated bytes";
-    return result;
-  }
-  result = InflateFile(folder, source, target);
-  if (result.ok && !env->ReadFile(target, inflated)) {
-    result.ok = false;
-    result.error = "cannot read the inflated bytes";
-  }
-  return result;
-}
-
 }  // namespace orv

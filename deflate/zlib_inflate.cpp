@@ -4,7 +4,6 @@
 
 #include "deflate/independent_inflate.h"
 #include "platform/env.h"
-#include "platform/path.h"
 
 namespace orv {
 namespace {
@@ -59,24 +58,6 @@ InflateResult InflateFile(const std::string&, const std::string& deflated_path,
   result.crc = static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(inflated.data()),
                                            static_cast<uInt>(inflated.size())));
   result.ok = true;
-  return result;
-}
-
-InflateResult InflateBytes(const std::string& folder, std::string_view deflated,
-                           std::string* inflated) {
-  Env* env = Env::Current();
-  const std::string source = JoinPath(folder, "bytes.deflated");
-  const std::string target = JoinPath(folder, "bytes.inflated");
-  InflateResult result;
-  if (!env->WriteFileAtomic(source, deflated)) {
-    result.error = "cannot write the deflated bytes";
-    return result;
-  }
-  result = InflateFile(folder, source, target);
-  if (result.ok && !env->ReadFile(target, inflated)) {
-    result.ok = false;
-    result.error = "cannot read the inflated bytes";
-  }
   return result;
 }
 

@@ -7,24 +7,13 @@
 #include <set>
 
 #include "fbaccess/client_library.h"
+#include "fbaccess/client_library_test_support.h"
 #include "platform/env_wrapper.h"
 #include "platform/error.h"
 #include "platform/test_env.h"
 
 namespace orv {
 namespace {
-
-// Records every load.
-class LoadRecorder : public EnvWrapper {
- public:
-  LoadRecorder() : EnvWrapper(Env::Default()) { Env::SetCurrent(this); }
-  ~LoadRecorder() override { Env::SetCurrent(nullptr); }
-  void* LoadSharedLibrary(const std::string& name, std::string* reason = nullptr) override {
-    loads.push_back(name);
-    return EnvWrapper::LoadSharedLibrary(name, reason);
-  }
-  std::vector<std::string> loads;
-};
 
 TEST(ClientLibraryPosixTest, DefaultNamesAreTheLinuxLibraries) {
   EXPECT_STREQ(kDefaultClientLibrary, "libgds.so.0");

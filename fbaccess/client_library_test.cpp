@@ -4,35 +4,13 @@
 
 #include <set>
 
+#include "fbaccess/client_library_test_support.h"
 #include "platform/env.h"
 #include "platform/env_wrapper.h"
 #include "platform/error.h"
 
 namespace orv {
 namespace {
-
-// Records every load, refuses the names it is told to and stands in for the ones it is
-// told are there: a stand-in exports nothing, so every entry point is bound to its stub.
-class LoadRecorder : public EnvWrapper {
- public:
-  LoadRecorder() : EnvWrapper(Env::Default()) { Env::SetCurrent(this); }
-  ~LoadRecorder() override { Env::SetCurrent(nullptr); }
-  void* LoadSharedLibrary(const std::string& name, std::string* reason = nullptr) override {
-    loads.push_back(name);
-    if (refused.count(name)) return nullptr;
-    if (present.count(name)) return &stand_in_;
-    return EnvWrapper::LoadSharedLibrary(name, reason);
-  }
-  void* LibrarySymbol(void* library, const std::string& name) override {
-    return library == &stand_in_ ? nullptr : EnvWrapper::LibrarySymbol(library, name);
-  }
-  std::vector<std::string> loads;
-  std::set<std::string> refused;
-  std::set<std::string> present;
-
- private:
-  int stand_in_ = 0;
-};
 
 // The platform's default names are tried in their order; the first that loads is the
 // library's name.

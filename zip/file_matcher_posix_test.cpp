@@ -7,6 +7,7 @@
 
 #include "platform/test_env.h"
 #include "zip/file_matcher.h"
+#include "zip/zip_test_fixtures.h"
 
 namespace orv {
 namespace {
@@ -30,23 +31,7 @@ TEST(FileMatcherTest, StoredNames) {
   for (const Case& c : cases) EXPECT_EQ(StoredNameOf(c.match, c.options), c.stored) << c.match;
 }
 
-class FindMatchesPosixTest : public ::testing::Test {
- protected:
-  // The matches' names; what was left out goes to left_out as "match: reason".
-  std::vector<std::string> Find(const std::string& mask, uint32_t attributes, bool recurse) {
-    std::vector<FoundEntry> found;
-    std::vector<LeftOutEntry> left;
-    FindMatches(dir.path(), mask, attributes, recurse, &found, &left);
-    std::vector<std::string> matches;
-    for (const FoundEntry& entry : found) matches.push_back(entry.match);
-    left_out.clear();
-    for (const LeftOutEntry& entry : left) left_out.push_back(entry.match + ": " + entry.reason);
-    return matches;
-  }
-  std::vector<std::string> left_out;
-  TestEnv env;
-  TempFolder dir;
-};
+class FindMatchesPosixTest : public FindMatchesFixture {};
 
 // A name that begins with "." is hidden where POSIX names files, so a search without the
 // hidden bit leaves it out.
@@ -151,17 +136,7 @@ TEST_F(FindMatchesPosixTest, WhatCannotBeArchivedIsLeftOutWithItsReason) {
 TEST_F(FindMatchesPosixTest, DepthBeyondThePathLimitDoesNotMatter) {
   const std::string name(200, 'd');
   int code = -1;
-  // Made one level at a time relative to the last, as no full path reaches the bottom.
-  ASSERT_TRUE(env.RunProcess({"python3", "-c",
-                              "import os, sys\n"
-                              "os.chdir(sys.argv[1])\n"
-                              "for _ in range(22):\n"
-                              "    os.mkdir(sys.argv[2])\n"
-                              "    os.chdir(sys.argv[2])\n"
-                              "open('deep.txt', 'w').write('deep')\n",
-                              dir.path(), name},
-                             &code));
-  ASSERT_EQ(code, 0);
+  ASSERT_NO_FATAL_FAILURE(MakeTreeDeeperThanThePathLimit(env, dir.path(), name, "deep"));
   std::vector<std::string> matches = Find(dir.path() + "/*.txt", 63, true);
   std::string expected = dir.path() + "/";
   for (int i = 0; i < 22; ++i) expected += name + "/";

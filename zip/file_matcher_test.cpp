@@ -7,6 +7,7 @@
 
 #include "platform/env.h"
 #include "platform/test_env.h"
+#include "zip/zip_test_fixtures.h"
 
 namespace orv {
 namespace {
@@ -66,23 +67,7 @@ TEST(FileMatcherTest, MaskKindsAndLists) {
             (std::vector<std::string>{"a.txt", "b/*.*", "c"}));
 }
 
-class FindMatchesTest : public ::testing::Test {
- protected:
-  // The matches' names; what was left out goes to left_out as "match: reason".
-  std::vector<std::string> Find(const std::string& mask, uint32_t attributes, bool recurse) {
-    std::vector<FoundEntry> found;
-    std::vector<LeftOutEntry> left;
-    FindMatches(dir.path(), mask, attributes, recurse, &found, &left);
-    std::vector<std::string> matches;
-    for (const FoundEntry& entry : found) matches.push_back(entry.match);
-    left_out.clear();
-    for (const LeftOutEntry& entry : left) left_out.push_back(entry.match + ": " + entry.reason);
-    return matches;
-  }
-  std::vector<std::string> left_out;
-  TestEnv env;
-  TempFolder dir;
-};
+class FindMatchesTest : public FindMatchesFixture {};
 
 TEST_F(FindMatchesTest, PlainNameIsFoundInEverySubfolderIgnoringCase) {
   dir.Write("ORVBackup.fbk", "1");

@@ -7,42 +7,10 @@
 #include "platform/test_mount.h"
 #include "zip/virtual_memory_stream.h"
 #include "zip/zip_errors.h"
+#include "zip/zip_test_fixtures.h"
 
 namespace orv {
 namespace {
-
-constexpr int64_t kMiB = 1024 * 1024;
-constexpr int64_t kPage = TVirtualMemoryStream::kPageSize;
-
-// Bytes that differ from page to page and within each page, so that a page read back
-// from the wrong place shows.
-std::string Pattern(int64_t size, uint32_t seed = 1) {
-  return RandomBytes(static_cast<size_t>(size), seed);
-}
-
-// Writes bytes in chunks of the given size.
-void WriteInChunks(TVirtualMemoryStream& stream, const std::string& bytes, size_t chunk) {
-  for (size_t at = 0; at < bytes.size(); at += chunk) {
-    size_t n = std::min(chunk, bytes.size() - at);
-    ASSERT_EQ(stream.Write(bytes.data() + at, n), n);
-  }
-}
-
-std::string ReadInChunks(TVirtualMemoryStream& stream, size_t chunk) {
-  std::string bytes;
-  std::string buffer(chunk, '\0');
-  while (size_t n = stream.Read(buffer.data(), chunk)) bytes.append(buffer.data(), n);
-  return bytes;
-}
-
-// The names of the files in a folder.
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<FileInfo> entries;
-  EXPECT_TRUE(Env::Default()->ListDirectory(folder, &entries));
-  std::vector<std::string> names;
-  for (const auto& e : entries) names.push_back(e.name);
-  return names;
-}
 
 TEST(VirtualMemoryStreamTest, AFailedWriteKeepsTheBytesBeforeItAndTheStreamGoesOnFromThem) {
   // Before the failure: bytes in memory alone, or partly in the swap file already. The

@@ -9,6 +9,7 @@
 #include "platform/path.h"
 #include "platform/test_env.h"
 #include "zip/zip_archive.h"
+#include "zip/zip_test_fixtures.h"
 #include "zip/zipper.h"
 #include "zip_testing/outside_readers.h"
 #include "zip_testing/zip_test_support.h"
@@ -16,37 +17,7 @@
 namespace orv {
 namespace {
 
-class ZipArchivePosixTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    saved_cwd = env.CurrentDirectory();
-    ASSERT_TRUE(env.ChangeCurrentFolder(dir.path()));
-  }
-  void TearDown() override { env.ChangeCurrentFolder(saved_cwd); }
-
-  // Writes an archive of the given files (relative to the test folder) with a zipper.
-  void MakeArchive(const std::string& name, const std::string& masks) {
-    TZipper zipper;
-    zipper.SetFileName(name);
-    zipper.AddMatchingFiles(masks, kAllAttributes);
-    zipper.WriteArchive();
-  }
-
-  TestEnv env;
-  TempFolder dir;
-  std::string saved_cwd;
-};
-
-template <typename E>
-void ExpectArchiveError(const std::function<void()>& action, int code, const std::string& message) {
-  try {
-    action();
-    ADD_FAILURE() << "no error, expected " << message;
-  } catch (const E& error) {
-    EXPECT_EQ(error.Code(), code);
-    EXPECT_EQ(error.Message(), message);
-  }
-}
+class ZipArchivePosixTest : public ZipArchiveFixture {};
 
 TEST_F(ZipArchivePosixTest, ErrorsOfOpeningAndSettings) {
   dir.Write("junk.zip", "this is no zip file at all, not even close to one");

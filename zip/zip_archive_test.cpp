@@ -8,6 +8,7 @@
 #include "platform/env.h"
 #include "platform/path.h"
 #include "platform/test_env.h"
+#include "zip/zip_test_fixtures.h"
 #include "zip/zipper.h"
 #include "zip_testing/outside_readers.h"
 #include "zip_testing/zip_test_support.h"
@@ -15,26 +16,7 @@
 namespace orv {
 namespace {
 
-class ZipArchiveTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    saved_cwd = env.CurrentDirectory();
-    ASSERT_TRUE(env.ChangeCurrentFolder(dir.path()));
-  }
-  void TearDown() override { env.ChangeCurrentFolder(saved_cwd); }
-
-  // Writes an archive of the given files (relative to the test folder) with a zipper.
-  void MakeArchive(const std::string& name, const std::string& masks) {
-    TZipper zipper;
-    zipper.SetFileName(name);
-    zipper.AddMatchingFiles(masks, kAllAttributes);
-    zipper.WriteArchive();
-  }
-
-  TestEnv env;
-  TempFolder dir;
-  std::string saved_cwd;
-};
+class ZipArchiveTest : public ZipArchiveFixture {};
 
 // The path with every "/" turned into this system's separator.
 std::string Native(std::string path) {
@@ -42,17 +24,6 @@ std::string Native(std::string path) {
     if (c == '/') c = kPathSeparator;
   }
   return path;
-}
-
-template <typename E>
-void ExpectArchiveError(const std::function<void()>& action, int code, const std::string& message) {
-  try {
-    action();
-    ADD_FAILURE() << "no error, expected " << message;
-  } catch (const E& error) {
-    EXPECT_EQ(error.Code(), code);
-    EXPECT_EQ(error.Message(), message);
-  }
 }
 
 TEST_F(ZipArchiveTest, MissingBaseDirectoryFailsTheSearchAndKeepsTheCurrentDirectory) {

@@ -16,18 +16,13 @@
 #include "platform/path.h"
 #include "platform/test_env.h"
 #include "platform/test_mount.h"
+#include "zip/zip_test_fixtures.h"
 #include "zip/zipper.h"
 #include "zip_testing/outside_readers.h"
 #include "zip_testing/zip_test_support.h"
 
 namespace orv {
 namespace {
-
-std::string Text(size_t size) {
-  std::string text;
-  while (text.size() < size) text += "The quick brown fox jumps over the lazy dog. 0123456789\r\n";
-  return text.substr(0, size);
-}
 
 // Runs work on a thread of its own and tells whether it ended within 20 seconds. When
 // it did not, pipe is opened from this side until the work ends, so that a reader
@@ -56,33 +51,7 @@ void MakeSpecial(Env& env, const std::string& kind, const std::string& path) {
   ASSERT_EQ(code, 0) << command;
 }
 
-// An archive folder as the console uses it: the program's folder holds the sources,
-// the archive is made in another current directory.
-class ZipperPosixTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    program = dir / "prog";
-    work = dir / "work";
-    std::filesystem::create_directories(program);
-    std::filesystem::create_directories(work);
-    saved_cwd = env.CurrentDirectory();
-    ASSERT_TRUE(env.ChangeCurrentFolder(work));
-    archive = JoinPath(work, "ORV3BAK.ZIP");
-  }
-  void TearDown() override { env.ChangeCurrentFolder(saved_cwd); }
-
-  // A zipper set up as the compression stage sets it up.
-  void Open(TZipper& zipper) {
-    zipper.SetAutoSave(false);
-    zipper.SetFileName("ORV3BAK.ZIP");
-    zipper.SetBaseDirectory(program + "/");
-    zipper.SetStoreOptions(soRecurse);
-  }
-
-  TestEnv env;
-  TempFolder dir;
-  std::string program, work, archive, saved_cwd;
-};
+class ZipperPosixTest : public ZipperFixture {};
 
 TEST_F(ZipperPosixTest, ConsoleRunPacksBackupAndDocumentTree) {
   std::string backup = dir.Write("prog/ORVBackup.fbk", Text(1000));
@@ -173,17 +142,7 @@ TEST_F(ZipperPosixTest, DocumentsOfEveryKindAreArchivedOrReportedWithoutWaiting)
 TEST_F(ZipperPosixTest, TreeDeeperThanThePathLimitIsArchivedWhole) {
   const std::string level(200, 'd');
   int code = -1;
-  // Made one level at a time relative to the last, as no full path reaches the bottom.
-  ASSERT_TRUE(env.RunProcess({"python3", "-c",
-                              "import os, sys\n"
-                              "os.chdir(sys.argv[1])\n"
-                              "for _ in range(22):\n"
-                              "    os.mkdir(sys.argv[2])\n"
-                              "    os.chdir(sys.argv[2])\n"
-                              "open('deep.txt', 'w').write(sys.argv[3])\n",
-                              program, level, Text(5000)},
-                             &code));
-  ASSERT_EQ(code, 0);
+  ASSERT_NO_FATAL_FAILURE(MakeTreeDeeperThanThePathLimit(env, program, level, Text(5000)));
   std::string deep_copy = dir.Write("deep-copy.txt", Text(5000));  // readable by short path
   std::string base = program;
   for (int i = 0; i < 10; ++i) base += "/" + level;

@@ -15,45 +15,14 @@
 #include "platform/test_env.h"
 #include "zip/growing_file.h"
 #include "zip/virtual_memory_stream.h"
+#include "zip/zip_test_fixtures.h"
 #include "zip_testing/outside_readers.h"
 #include "zip_testing/zip_test_support.h"
 
 namespace orv {
 namespace {
 
-std::string Text(size_t size) {
-  std::string text;
-  while (text.size() < size) text += "The quick brown fox jumps over the lazy dog. 0123456789\r\n";
-  return text.substr(0, size);
-}
-
-// An archive folder as the console uses it: the program's folder holds the sources,
-// the archive is made in another current directory.
-class ZipperTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    program = dir / "prog";
-    work = dir / "work";
-    std::filesystem::create_directories(program);
-    std::filesystem::create_directories(work);
-    saved_cwd = env.CurrentDirectory();
-    ASSERT_TRUE(env.ChangeCurrentFolder(work));
-    archive = JoinPath(work, "ORV3BAK.ZIP");
-  }
-  void TearDown() override { env.ChangeCurrentFolder(saved_cwd); }
-
-  // A zipper set up as the compression stage sets it up.
-  void Open(TZipper& zipper) {
-    zipper.SetAutoSave(false);
-    zipper.SetFileName("ORV3BAK.ZIP");
-    zipper.SetBaseDirectory(program + kPathSeparator);
-    zipper.SetStoreOptions(soRecurse);
-  }
-
-  TestEnv env;
-  TempFolder dir;
-  std::string program, work, archive, saved_cwd;
-};
+class ZipperTest : public ZipperFixture {};
 
 TEST_F(ZipperTest, DefaultsAreThoseOfTheComponent) {
   TZipper zipper;
