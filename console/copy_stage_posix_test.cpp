@@ -56,25 +56,7 @@ TEST_F(CopyStagePosixTest, AReadOnlyDestinationFileCannotBeReplaced) {
     TempFolder destination;
     const std::string path = destination.Write("ORV3BAK.ZIP", "kept");
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-    env_.console.clear();
-    state_ = RunState();
-    state_.Plan.destination = destination.path();
-    state_.Plan.naming = PlannedNaming("Numbered", "0");
-
-    EXPECT_FALSE(RunStage());
-
-    EXPECT_EQ(FileContents(path), "kept");
-    EXPECT_EQ(EntryNames(destination.path()), std::vector<std::string>{"ORV3BAK.ZIP"});
-    EXPECT_NE(env_.console.find("### Could not copy ORV3BAK.ZIP to " + path + ". \r\n"),
-              std::string::npos);
-    EXPECT_EQ(WithCopyNamed(SavedLog(), destination.path()),
-              (std::vector<std::string>{
-                  "Starting copy process: ORV3BAK.ZIP to " + destination.path() + ".",
-                  "Copying ORV3BAK.ZIP to " + path + ".",
-                  "Verifying <copy in " + destination.path() + ">.",
-                  "Verified: 1 file(s), 3014 bytes.", "### Copy failed: Permission denied.",
-                  "### Could not copy ORV3BAK.ZIP to " + path + ". ",
-                  "### Abnormal Termination. Copy to " + path + " failed."}));
+    ExpectTheCopyFailsAndTheFileStays(destination, path);
   }
 }
 

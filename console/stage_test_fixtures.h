@@ -124,6 +124,30 @@ class CopyStageFixture : public ::testing::Test {
     return texts;
   }
 
+  // Copies into destination, where the file at path, "kept", cannot be replaced: the copy
+  // fails, the file stays as it was, and the console and the log say why.
+  void ExpectTheCopyFailsAndTheFileStays(const TempFolder& destination, const std::string& path) {
+    env_.console.clear();
+    state_ = RunState();
+    state_.Plan.destination = destination.path();
+    state_.Plan.naming = PlannedNaming("Numbered", "0");
+
+    EXPECT_FALSE(RunStage());
+
+    EXPECT_EQ(FileContents(path), "kept");
+    EXPECT_EQ(EntryNames(destination.path()), std::vector<std::string>{"ORV3BAK.ZIP"});
+    EXPECT_NE(env_.console.find("### Could not copy ORV3BAK.ZIP to " + path + ". \r\n"),
+              std::string::npos);
+    EXPECT_EQ(WithCopyNamed(SavedLog(), destination.path()),
+              (std::vector<std::string>{
+                  "Starting copy process: ORV3BAK.ZIP to " + destination.path() + ".",
+                  "Copying ORV3BAK.ZIP to " + path + ".",
+                  "Verifying <copy in " + destination.path() + ">.",
+                  "Verified: 1 file(s), 3014 bytes.", "### Copy failed: Permission denied.",
+                  "### Could not copy ORV3BAK.ZIP to " + path + ". ",
+                  "### Abnormal Termination. Copy to " + path + " failed."}));
+  }
+
   TestEnv env_;
   CurrentFolder cwd_;
   TempFolder destination_;
