@@ -5,6 +5,7 @@
 
 #include "platform/path.h"
 #include "platform/test_env.h"
+#include "zip/removable_medium_cases.h"
 #include "zip/zipper.h"
 #include "zip_testing/outside_readers.h"
 #include "zip_testing/zip_test_support.h"
@@ -36,39 +37,13 @@ class SmallMediumTest : public ::testing::Test {
 };
 
 TEST_F(SmallMediumTest, ArchiveThatFitsIsMarkedAsOneMedium) {
-  std::string a = dir.Write(JoinPath("src", "a.txt"), std::string(10000, 'a'));
-  std::string b = dir.Write(JoinPath("src", "b.bin"), RandomBytes(30000, 1));
-  TZipper zipper;
-  Write(zipper, "a.txt;b.bin");
-  EXPECT_EQ(env.medium_prompts, 0);
-  std::string bytes = ReadAll(archive);
-  EXPECT_EQ(bytes.substr(0, 4), "PK00");
-  std::vector<WrittenEntry> entries = ReadEntries(archive);
-  ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[0].central.local_header_offset, 4u);
-  EXPECT_EQ(CheckWithReaders(archive, {{"a.txt", a}, {"b.bin", b}}), "");
+  ExpectAnArchiveThatFitsIsMarkedAsOneMedium(
+      env, dir, archive, [&](TZipper& zipper, const std::string& masks) { Write(zipper, masks); });
 }
 
 TEST_F(SmallMediumTest, CancelOnTheBlankMediumPromptAbortsTheWrite) {
-  dir.Write(JoinPath("src", "big.bin"), RandomBytes(400 * 1024, 2));
-  std::string caption, text;
-  env.medium_prompt = [&](const std::string& c, const std::string& t) {
-    caption = c;
-    text = t;
-    return false;
-  };
-  TZipper zipper;
-  try {
-    Write(zipper, "big.bin");
-    ADD_FAILURE() << "the write went on without a medium";
-  } catch (const EUserAbort& error) {
-    EXPECT_EQ(error.Code(), 9);
-    EXPECT_EQ(error.Message(), "Process aborted by user");
-  }
-  EXPECT_EQ(env.medium_prompts, 1);
-  EXPECT_EQ(caption, "Insert floppy");
-  EXPECT_EQ(text, "Insert a blank floppy disk");
-  EXPECT_TRUE(zipper.Archive()->Changed());
+  ExpectCancelOnTheBlankMediumPromptAbortsTheWrite(
+      env, dir, [&](TZipper& zipper, const std::string& masks) { Write(zipper, masks); });
 }
 
 // Each full medium is taken out (its file kept aside) and a blank one put in: the set
