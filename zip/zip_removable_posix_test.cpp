@@ -8,9 +8,9 @@
 #include "platform/path.h"
 #include "platform/test_env.h"
 #include "platform/test_mount.h"
-#include "zip/removable_medium_cases.h"
 #include "zip/zipper.h"
 #include "zip_testing/outside_readers.h"
+#include "zip_testing/removable_medium_cases.h"
 #include "zip_testing/zip_test_support.h"
 
 namespace orv {
