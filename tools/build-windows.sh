@@ -48,7 +48,7 @@ rm -f "$log"
 for exe in "$build"/*.exe "$build"/*/*.exe; do
   [ -e "$exe" ] || continue
   foreign=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' |
-    grep -viE '^(kernel32|user32|advapi32|shell32|ole32|ws2_32|mpr|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+)\.dll$' || true)
+    grep -viE '^(kernel32|user32|gdi32|comctl32|advapi32|shell32|ole32|ws2_32|mpr|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+)\.dll$' || true)
   if [ -n "$foreign" ]; then
     echo "$exe imports DLLs that Windows does not ship: $foreign" >&2
     exit 1
