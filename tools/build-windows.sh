@@ -56,11 +56,12 @@ for exe in "$build"/*.exe "$build"/*/*.exe; do
 done
 
 if [ "${ORV_SKIP_TESTS:-0}" != 1 ]; then
-  # The runs under Wine (tests/wine/) compare the Windows program's log with the Linux
-  # program's for the same case: the Linux build's console program is built first.
+  # The runs under Wine (tests/wine/) compare the Windows programs' logs and settings files
+  # with the Linux programs' for the same case: the Linux build's console program and its
+  # writer of the setup form's settings file are built first.
   linux_build=${LINUX_BUILD_DIR:-build}
   cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$linux_build" -j"$jobs" --target ORV_RoveRurare_Console
+  cmake --build "$linux_build" -j"$jobs" --target ORV_RoveRurare_Console orv_write_setup_settings
   cd "$build"
   ctest --output-on-failure -j"$jobs" --timeout 900
 fi
