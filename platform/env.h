@@ -481,7 +481,8 @@ class Env {
 // differ only in letter case name different files; the file names of the Firebird client
 // library that LoadSharedLibrary is given when the settings name none, in the order
 // they are tried; whether applications keep each user's settings in the system's
-// registry (ReadApplicationRegistry) rather than in files of the user's home.
+// registry (ReadApplicationRegistry) rather than in files of the user's home; what ends
+// the file name of a program.
 #ifdef _WIN32
 inline constexpr char kPathSeparator = '\\';
 inline constexpr bool kDriveLetters = true;
@@ -489,6 +490,7 @@ inline constexpr bool kCaseSensitiveFileNames = false;
 inline constexpr char kFirstClientLibraryFile[] = "gds32.dll";
 inline constexpr char kSecondClientLibraryFile[] = "fbclient.dll";
 inline constexpr bool kApplicationSettingsInRegistry = true;
+inline constexpr char kProgramFileSuffix[] = ".exe";
 #else
 inline constexpr char kPathSeparator = '/';
 inline constexpr bool kDriveLetters = false;
@@ -496,6 +498,7 @@ inline constexpr bool kCaseSensitiveFileNames = true;
 inline constexpr char kFirstClientLibraryFile[] = "libgds.so.0";
 inline constexpr char kSecondClientLibraryFile[] = "libfbclient.so.2";
 inline constexpr bool kApplicationSettingsInRegistry = false;
+inline constexpr char kProgramFileSuffix[] = "";
 #endif
 
 // The reason ReadApplicationRegistry gives where applications keep no per-user registry.

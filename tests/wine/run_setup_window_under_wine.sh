@@ -135,12 +135,15 @@ first_user=$(reported users | cut -d'|' -f1)
 manager=$(reported users | cut -d'|' -f2)
 [ "$(reported manager)" = "$manager" ] || fail "the chosen manager reads $(reported manager)"
 
-# The save: the settings are written in any case; Wine may not register the daily task,
-# and the status line then says so after "Settings saved".
+# The save: the settings are written in any case; the daily task may not be registered
+# under Wine, and the status line then says why after "Settings saved". The console
+# program lies beside the window, so the model must get as far as the daily task.
 saved_status=$(reported status)
 case "$saved_status" in
   "Done. Scheduled backup will run daily at $time.")
     echo "The daily task was registered." ;;
+  "Settings saved, but scheduling failed: Could not find"*)
+    fail "the console program beside the window was not found: $saved_status" ;;
   "Settings saved, but scheduling failed: "?*)
     echo "The daily task was not registered under Wine: $saved_status" ;;
   *) fail "after Save the status line reads: $saved_status" ;;
