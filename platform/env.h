@@ -406,6 +406,20 @@ class Env {
   // file read must be a regular file of that user's. False with the reason otherwise.
   virtual bool ReadOrCreateFileBelow(const std::string& folder, const std::string& relative,
                                      std::string* contents, std::string* reason = nullptr) = 0;
+  // Reads the text values names (in that order; a missing value reads as empty) that the
+  // application product of company keeps in the group group of the system's per-user
+  // registry for the user this process runs as: the key
+  // HKEY_CURRENT_USER\Software\<company>\<product>, opened with full access and made
+  // (empty) when missing, and its subkey group, which is only read. False with the reason
+  // when the key cannot be opened or a value is not text. Where applications keep their
+  // per-user settings in files instead (kApplicationSettingsInRegistry false: POSIX, whose
+  // file the setup window reads with ReadOrCreateFileBelow) there is no such registry, and
+  // the answer is false with kNoRegistry as the reason.
+  virtual bool ReadApplicationRegistry(const std::string& company, const std::string& product,
+                                       const std::string& group,
+                                       const std::vector<std::string>& names,
+                                       std::vector<std::string>* values,
+                                       std::string* reason = nullptr) = 0;
   // Gives a file or folder to the user with the given numeric id and that user's
   // primary group.
   virtual bool ChangeOwner(const std::string& path, int64_t uid, std::string* reason = nullptr) = 0;
@@ -466,19 +480,28 @@ class Env {
 // with a drive letter and a colon ("C:"), which makes it absolute; whether names that
 // differ only in letter case name different files; the file names of the Firebird client
 // library that LoadSharedLibrary is given when the settings name none, in the order
-// they are tried.
+// they are tried; whether applications keep each user's settings in the system's
+// registry (ReadApplicationRegistry) rather than in files of the user's home; what ends
+// the file name of a program.
 #ifdef _WIN32
 inline constexpr char kPathSeparator = '\\';
 inline constexpr bool kDriveLetters = true;
 inline constexpr bool kCaseSensitiveFileNames = false;
 inline constexpr char kFirstClientLibraryFile[] = "gds32.dll";
 inline constexpr char kSecondClientLibraryFile[] = "fbclient.dll";
+inline constexpr bool kApplicationSettingsInRegistry = true;
+inline constexpr char kProgramFileSuffix[] = ".exe";
 #else
 inline constexpr char kPathSeparator = '/';
 inline constexpr bool kDriveLetters = false;
 inline constexpr bool kCaseSensitiveFileNames = true;
 inline constexpr char kFirstClientLibraryFile[] = "libgds.so.0";
 inline constexpr char kSecondClientLibraryFile[] = "libfbclient.so.2";
+inline constexpr bool kApplicationSettingsInRegistry = false;
+inline constexpr char kProgramFileSuffix[] = "";
 #endif
+
+// The reason ReadApplicationRegistry gives where applications keep no per-user registry.
+inline constexpr char kNoRegistry[] = "this system keeps no per-user registry";
 
 }  // namespace orv

@@ -161,6 +161,12 @@ class EnvWrapper : public Env {
                         std::string* reason = nullptr) override {
     return target_->DeleteUnusedFile(path, in_use, reason);
   }
+  bool ReadApplicationRegistry(const std::string& company, const std::string& product,
+                               const std::string& group, const std::vector<std::string>& names,
+                               std::vector<std::string>* values,
+                               std::string* reason = nullptr) override {
+    return target_->ReadApplicationRegistry(company, product, group, names, values, reason);
+  }
   bool ReadOrCreateFileBelow(const std::string& folder, const std::string& relative,
                              std::string* contents, std::string* reason = nullptr) override {
     return target_->ReadOrCreateFileBelow(folder, relative, contents, reason);

@@ -1293,6 +1293,15 @@ int OpenOrMakeFolderAt(int fd, const std::string& name, uid_t user, gid_t group)
 
 }  // namespace
 
+// Applications keep each user's settings in files of the user's home here.
+bool PosixEnv::ReadApplicationRegistry(const std::string&, const std::string&, const std::string&,
+                                       const std::vector<std::string>&,
+                                       std::vector<std::string>* values, std::string* reason) {
+  values->clear();
+  if (reason) *reason = kNoRegistry;
+  return false;
+}
+
 bool PosixEnv::ReadOrCreateFileBelow(const std::string& base, const std::string& relative,
                                      std::string* contents, std::string* reason) {
   const int64_t owner = InvokingUserId().value_or(static_cast<int64_t>(::geteuid()));

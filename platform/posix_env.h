@@ -83,6 +83,9 @@ class PosixEnv : public Env {
   std::unique_ptr<File> CreateTempFile(const std::string& folder, const std::string& prefix,
                                        std::string* path, std::string* reason) override;
   bool DeleteUnusedFile(const std::string& path, bool* in_use, std::string* reason) override;
+  bool ReadApplicationRegistry(const std::string& company, const std::string& product,
+                               const std::string& group, const std::vector<std::string>& names,
+                               std::vector<std::string>* values, std::string* reason) override;
   bool ReadOrCreateFileBelow(const std::string& folder, const std::string& relative,
                              std::string* contents, std::string* reason) override;
   bool MakeFolderForServer(const std::string& path, std::string* reason) override;

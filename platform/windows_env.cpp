@@ -5,6 +5,7 @@
 // Not before <windows.h>, which they need.
 #include <aclapi.h>
 #include <sddl.h>
+#include <shellapi.h>
 #include <winnetwk.h>
 
 #include <algorithm>
@@ -830,8 +831,7 @@ void WindowsEnv::WriteSystemLog(const std::string& program, const std::string& l
 }
 
 // --- Services ----------------------------------------------------------------------
-// The daily task is the scheduler tool's (platform/windows_daily_task.h). Elevation is
-// not implemented on Windows yet.
+// The daily task is the scheduler tool's (platform/windows_daily_task.h).
 
 bool WindowsEnv::IsSchedulerRunning() {
   return SchedulerServiceRunning();
@@ -846,12 +846,32 @@ bool WindowsEnv::ReadDailyTask(const std::string& name, std::optional<DailyTask>
   return ReadRegisteredDailyTask(name, task, reason);
 }
 
+// The shell's "runas" verb on this program, without arguments, shown normally; the
+// elevated copy is waited for, so that one window is open at a time.
 ElevationOutcome WindowsEnv::StartElevatedCopy() {
-  return ElevationOutcome::kNotStarted;
+  std::wstring program;
+  if (!WideFromUtf8(ExecutablePath(), &program)) return ElevationOutcome::kNotStarted;
+  SHELLEXECUTEINFOW start = {};
+  start.cbSize = sizeof start;
+  start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+  start.lpVerb = L"runas";
+  start.lpFile = program.c_str();
+  start.nShow = SW_SHOWNORMAL;
+  if (!::ShellExecuteExW(&start)) {
+    return ::GetLastError() == ERROR_CANCELLED ? ElevationOutcome::kDeclined
+                                               : ElevationOutcome::kNotStarted;
+  }
+  if (start.hProcess) {
+    ::WaitForSingleObject(start.hProcess, INFINITE);
+    ::CloseHandle(start.hProcess);
+  }
+  return ElevationOutcome::kStarted;
 }
 
+// Windows gives a program administrator rights from its icon's context menu.
 std::string WindowsEnv::ElevationAdvice(ElevationOutcome) {
-  return "This program needs administrator rights: start it with \"Run as administrator\".";
+  return "This tool needs to run as Administrator to save schedule settings. Please "
+         "right-click the icon and choose \"Run as administrator\".";
 }
 
 // --- Time and locale -------------------------------------------------------------------

@@ -566,7 +566,6 @@ TEST(WindowsEnvTest, WhatIsNotBuiltYetSaysSo) {
   EXPECT_EQ(reason, kNotSupportedYet);
   EXPECT_FALSE(env->ChangeOwner(file, 0, &reason));
   EXPECT_EQ(reason, kNotSupportedYet);
-  EXPECT_EQ(env->StartElevatedCopy(), ElevationOutcome::kNotStarted);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "setup/discovery.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "fbaccess/client_library.h"
 #include "fbaccess/fb_connection.h"
 #include "fbaccess/fb_query.h"
 #include "platform/env.h"
+#include "platform/error.h"
 #include "platform/path.h"
 #include "settings/settings_file.h"
 
@@ -63,6 +65,17 @@ DataConnectionEntries ReadDataConnection(const std::string& path, std::string* r
   return entries;
 }
 
+DataConnectionEntries ReadDataConnectionRegistry() {
+  std::vector<std::string> values;
+  std::string reason;
+  if (!Env::Current()->ReadApplicationRegistry(kCompanyName, kProductName, kDataConnectionGroup,
+                                               {"Alias", "Port", "Host"}, &values, &reason)) {
+    throw Error("Cannot read the registry key Software\\" + std::string(kCompanyName) + "\\" +
+                kProductName + "\\" + kDataConnectionGroup + ": " + reason);
+  }
+  return DataConnectionEntries{values[0], values[1], values[2]};
+}
+
 std::string NoHostText(const std::string& place) {
   return "*** ORV has not been setup properly on this computer or there is missing Host "
          "information in " +
@@ -81,11 +94,23 @@ void DiscoverConnection(TFBConnection& connection, const std::string& data_conne
   TFBQuery query;
   query.SetConnection(&connection);
   *exe_folder = FolderPartOf(Env::Current()->ExecutablePath());
+  if constexpr (kApplicationSettingsInRegistry) {
+    const DataConnectionEntries entries = ReadDataConnectionRegistry();
+    found->alias = entries.alias;
+    found->port = entries.port;
+    found->host = entries.host;
+    if (found->host.empty()) {
+      *error_text = NoHostText("the Windows registry");
+      return;
+    }
+  }
   std::string unread;
-  DataConnectionEntries entries = ReadDataConnection(data_connection_file, &unread);
-  found->alias = entries.alias;
-  found->port = entries.port;
-  found->host = entries.host;
+  if constexpr (!kApplicationSettingsInRegistry) {
+    const DataConnectionEntries entries = ReadDataConnection(data_connection_file, &unread);
+    found->alias = entries.alias;
+    found->port = entries.port;
+    found->host = entries.host;
+  }
   if (found->host.empty()) {
     // The file, then where in it Host belongs, so an administrator knows what to write.
     *error_text = NoHostText(data_connection_file) + "\rHost is read from the group [" +

@@ -54,10 +54,17 @@ struct DataConnectionEntries {
 // cannot be read gives empty entries and the reason in *reason.
 DataConnectionEntries ReadDataConnection(const std::string& path, std::string* reason);
 
+// Reads the entries where the application keeps them on a system with a per-user
+// registry (kApplicationSettingsInRegistry): its key is made when missing, and a missing
+// value reads as empty. A value that is not text, or a key that cannot be opened, raises
+// Error, which the window's error report shows.
+DataConnectionEntries ReadDataConnectionRegistry();
+
 // The client library beside the program when one lies there, else the system's.
 std::string ClientLibraryPath(const std::string& exe_folder);
 
-// Finds the database: reads the per-user entries, connects connection (login prompt
+// Finds the database: reads the per-user entries (from the registry where the system
+// keeps them there, and data_connection_file is then not read), connects connection (login prompt
 // off) with the application's account and asks the server for the database file's
 // path. Sets *exe_folder and fills *found. Failure is reported only through
 // *error_text (cleared first; empty on success): no host (NoHostText naming the file

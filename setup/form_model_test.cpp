@@ -52,7 +52,7 @@ class FormModelTest : public ::testing::Test {
 
 TEST_F(FormModelTest, FirstStartWithoutSettingsShowsTheDefaults) {
   auto form = MakeForm();
-  EXPECT_EQ(form->ExeFolder, program_.path() + "/");
+  EXPECT_EQ(form->ExeFolder, program_.path() + kPathSeparator);
   EXPECT_EQ(form->ConnectionLine(), "Connection info loading...");
   EXPECT_EQ(form->Drive(), "");
   EXPECT_EQ(form->Mode(), NamingMode::kNumbered);

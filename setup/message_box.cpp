@@ -37,11 +37,6 @@ void SetMessageBoxHook(std::function<void(const MessageBoxCall&)> hook) {
   Hook() = std::move(hook);
 }
 
-std::string WithFinalFullStop(const std::string& message) {
-  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
-  return message;
-}
-
 void ReportError(const std::exception& error) {
   ShowMessageBox(QApplication::activeWindow(), QMessageBox::Critical, kApplicationTitle,
                  WithFinalFullStop(error.what()));

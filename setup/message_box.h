@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "setup/error_report_text.h"
 #include "setup/form_captions.h"
 
 class QWidget;
@@ -28,10 +29,6 @@ void ShowMessageBox(QWidget* owner, QMessageBox::Icon icon, const std::string& c
 
 // While set, every box is handed to the hook instead of being shown.
 void SetMessageBoxHook(std::function<void(const MessageBoxCall&)> hook);
-
-// The message as the error report shows it: a full stop is added when the last
-// character sorts after "." (so texts ending in ".", ")" or "!" stay as they are).
-std::string WithFinalFullStop(const std::string& message);
 
 // The standard error report of an error that a window operation did not handle: the
 // error icon, the application title as caption and the error's message. The window

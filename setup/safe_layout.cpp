@@ -9,9 +9,9 @@
 namespace orv {
 
 std::string UnsafeLayoutText(const std::string& exe_folder, const std::string& client_library) {
-  std::string unsafe =
-      FirstUnsafePlace({Env::Current()->ExecutablePath(), exe_folder + kConsoleProgramName,
-                        exe_folder + kSettingsFileName});
+  std::string unsafe = FirstUnsafePlace({Env::Current()->ExecutablePath(),
+                                         exe_folder + kConsoleProgramName + kProgramFileSuffix,
+                                         exe_folder + kSettingsFileName});
   if (unsafe.empty()) unsafe = UnsafeClientLibraryPlace(client_library);
   return unsafe.empty() ? std::string() : UnsafePermissionsText(unsafe);
 }

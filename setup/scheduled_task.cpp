@@ -30,9 +30,10 @@ bool CreateScheduledTask(const std::string& exe_folder, const std::string& time,
                          std::string* message) {
   message->clear();
   Env* env = Env::Current();
-  const std::string program = exe_folder + kConsoleProgramName;
+  const std::string program_file = std::string(kConsoleProgramName) + kProgramFileSuffix;
+  const std::string program = exe_folder + program_file;
   if (!env->FileExists(program)) {
-    *message = std::string("Could not find ") + kConsoleProgramName + " in " + exe_folder +
+    *message = "Could not find " + program_file + " in " + exe_folder +
                ". Make sure Setup is run from the same folder as the Console backup app.";
     return false;
   }

@@ -48,7 +48,7 @@ rm -f "$log"
 for exe in "$build"/*.exe "$build"/*/*.exe; do
   [ -e "$exe" ] || continue
   foreign=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' |
-    grep -viE '^(kernel32|user32|advapi32|shell32|ole32|ws2_32|mpr|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+)\.dll$' || true)
+    grep -viE '^(kernel32|user32|gdi32|comctl32|advapi32|shell32|ole32|ws2_32|mpr|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+)\.dll$' || true)
   if [ -n "$foreign" ]; then
     echo "$exe imports DLLs that Windows does not ship: $foreign" >&2
     exit 1
@@ -56,11 +56,12 @@ for exe in "$build"/*.exe "$build"/*/*.exe; do
 done
 
 if [ "${ORV_SKIP_TESTS:-0}" != 1 ]; then
-  # The runs under Wine (tests/wine/) compare the Windows program's log with the Linux
-  # program's for the same case: the Linux build's console program is built first.
+  # The runs under Wine (tests/wine/) compare the Windows programs' logs and settings files
+  # with the Linux programs' for the same case: the Linux build's console program and its
+  # writer of the setup form's settings file are built first.
   linux_build=${LINUX_BUILD_DIR:-build}
   cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$linux_build" -j"$jobs" --target ORV_RoveRurare_Console
+  cmake --build "$linux_build" -j"$jobs" --target ORV_RoveRurare_Console orv_write_setup_settings
   cd "$build"
   ctest --output-on-failure -j"$jobs" --timeout 900
 fi
