@@ -132,7 +132,9 @@ bool TSetupForm::Create(HINSTANCE instance) {
   window_class.lpszClassName = kSetupWindowClass;
   ::RegisterClassExW(&window_class);
   // A fixed dialog frame: no resizing, no minimise or maximise box.
-  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_DLGFRAME | WS_CLIPCHILDREN;
+  // Not clipping its children: the group box draws only its frame and caption, so the
+  // window paints the background inside it.
+  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_DLGFRAME;
   const DWORD ex_style = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
   RECT frame = {0, 0, kClientWidth, kClientHeight};
   ::AdjustWindowRectEx(&frame, style, FALSE, ex_style);

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/install-deps.sh cmake g++-mingw-w64-x86-64-posix googletest wine64 wine64-tools \
+tools/install-deps.sh cmake g++-mingw-w64-x86-64-posix googletest wine64 wine64-tools fonts-wine \
   libz-mingw-w64-dev firebird-dev
 
 build=${BUILD_DIR:-build-windows}
