@@ -47,6 +47,7 @@ TEST(ClientLibraryTest, NeitherDefaultLoadsNamesTheFirst) {
 
 // A name without a folder is left to the system's loader, which finds nothing here.
 TEST(ClientLibraryTest, AMissingLibraryIsNamedAsGiven) {
+  LoadRecorder env;
   TFBClientLibraryList list;
   try {
     list.Acquire(" orv-missing-client-library ");
