@@ -2,7 +2,7 @@
  * the Windows x64 calling convention and calls the same entry point of Debian's Linux
  * client library (libfbclient.so.2) with the System V one, so that the programs reach
  * the real local Firebird server. Built by winegcc into an ELF fbclient.dll.so that Wine
- * loads from WINEDLLPATH; fbclient.spec lists the exports. Never shipped.
+ * loads from WINEDLLPATH; fbclient.exports lists the exports. Never shipped.
  *
  * Every entry point is declared twice from the one <ibase.h>: the Linux library's as the
  * header declares it off Windows (no __stdcall), and the export as the same type with the
