@@ -1,6 +1,8 @@
 #include "zip_testing/outside_readers.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 
 #include "platform/env.h"
 #include "platform/path.h"
@@ -84,6 +86,21 @@ std::string Quoted(const std::string& text) {
   std::string out = "'";
   for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return out + "'";
+}
+
+// Whether two files hold the same bytes, compared piece by piece (an entry may be larger
+// than memory).
+bool SameContents(const std::string& a, const std::string& b) {
+  std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
+  if (!first || !second) return false;
+  std::vector<char> x(1 << 20), y(1 << 20);
+  for (;;) {
+    first.read(x.data(), std::streamsize(x.size()));
+    second.read(y.data(), std::streamsize(y.size()));
+    if (first.gcount() != second.gcount()) return false;
+    if (!std::equal(x.begin(), x.begin() + first.gcount(), y.begin())) return false;
+    if (first.gcount() == 0) return true;
+  }
 }
 
 // The value of a "key = value" line of 7z's technical listing.
@@ -209,11 +226,11 @@ std::string CheckEncryptedWithReaders(const std::string& archive, const std::str
       if (!listed[i].folder) problems += name + " is no folder entry\n";
       continue;
     }
-    std::string expected, extracted;
-    env->ReadFile(member.source, &expected);
-    if (!env->ReadFile(JoinPath(out, name), &extracted) || extracted != expected)
+    if (!SameContents(JoinPath(out, name), member.source))
       problems += name + ": 7z extracted other bytes than " + member.source + "\n";
-    if (!expected.empty() && (!listed[i].encrypted || listed[i].method.rfind("AES-256", 0) != 0))
+    FileInfo source;
+    env->GetFileInfo(member.source, &source);
+    if (source.size > 0 && (!listed[i].encrypted || listed[i].method.rfind("AES-256", 0) != 0))
       problems += name + ": not encrypted with AES-256 (" + listed[i].method + ")\n";
   }
   return problems;
