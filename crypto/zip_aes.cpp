@@ -30,6 +30,19 @@ void StartLibrary() {
   });
 }
 
+// Lays count bytes of key stream over data: eight bytes at a time, then the rest.
+void XorInto(uint8_t* data, const uint8_t* key_stream, size_t count) {
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t word, key;
+    std::memcpy(&word, data + i, 8);
+    std::memcpy(&key, key_stream + i, 8);
+    word ^= key;
+    std::memcpy(data + i, &word, 8);
+  }
+  for (; i < count; ++i) data[i] ^= key_stream[i];
+}
+
 }  // namespace
 
 std::string Pbkdf2HmacSha1(std::string_view password, std::string_view salt, int iterations,
@@ -124,8 +137,7 @@ void ZipAesCipher::Process(uint8_t* data, size_t count) {
   for (size_t left = count; left > 0;) {
     if (stream_used_ == stream_size_) Refill();
     const size_t n = std::min(left, stream_size_ - stream_used_);
-    const uint8_t* key_stream = stream_.get() + stream_used_;
-    for (size_t i = 0; i < n; ++i) at[i] ^= key_stream[i];
+    XorInto(at, stream_.get() + stream_used_, n);
     stream_used_ += n;
     at += n;
     left -= n;
