@@ -208,9 +208,7 @@ TEST_F(ZipLongTest, EncryptedFileAbove4GiBIsReadWithThePassword) {
   EXPECT_EQ(h.method, kMethodAes);
   EXPECT_EQ(h.version_needed, kVersionAes);
   EXPECT_TRUE(h.extra.Find(kZip64ExtraId));
-  const std::string aes =
-      "\x01\x00"
-      "AE\x03\x08\x00";
+  const std::string aes = std::string("\x01\x00", 2) + "AE" + std::string("\x03\x08\x00", 3);
   EXPECT_EQ(*h.extra.Find(kAesExtraId), aes);
   const TExtraField local_extra(headers.local[0].substr(kLocalHeaderSize + 7));
   EXPECT_EQ(local_extra.Find(kZip64ExtraId)->size(), 16u);
