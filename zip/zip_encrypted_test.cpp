@@ -47,7 +47,8 @@ class ZipEncryptedTest : public ZipArchiveFixture {
   }
 };
 
-TEST_F(ZipEncryptedTest, SevenZipReadsTheEntriesWithThePasswordAndEachIsLaidOutAsTheExtensionSays) {
+TEST_F(ZipEncryptedTest,
+       AnOutsideReaderReadsTheEntriesWithThePasswordAndEachIsLaidOutAsTheExtensionSays) {
   const std::string tiny = dir.Write("src/tiny.txt", "five!");
   const std::string nineteen = dir.Write("src/nineteen.txt", std::string(19, 'n'));
   const std::string twenty = dir.Write("src/twenty.txt", std::string(20, 't'));
