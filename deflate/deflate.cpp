@@ -10,6 +10,7 @@
 #include "deflate/deflate_helper.h"
 #include "deflate/deflate_input.h"
 #include "deflate/deflate_matcher.h"
+#include "deflate/deflate_short_match.h"
 
 namespace orv {
 namespace {
@@ -87,9 +88,14 @@ uint32_t TDeflateEncoder::Run() {
     }
 
     uint32_t distance = 0;
-    uint32_t length = matcher_.InsertAndSearch(
-        data, p, available, pending_length, helper_.SatisfyLength, helper_.ChainBudget, &distance);
-    if (length == uint32_t(deflate::kMinMatch) && distance > kFarShortMatch) length = 0;
+    const TDeflateMatcher::TLimits limits = {helper_.SatisfyLength, helper_.ChainBudget,
+                                             helper_.GoodLength, helper_.NearDistance};
+    uint32_t length =
+        matcher_.InsertAndSearch(data, p, available, pending_length, limits, &distance);
+    if (length == uint32_t(deflate::kMinMatch) &&
+        (distance > kFarShortMatch || !ShortMatchPays(block_, data + p, distance))) {
+      length = 0;
+    }
 
     if (length != 0) {
       // The new match beats the pending one, which gives way to a literal.

@@ -49,6 +49,7 @@ class TDeflateBlock {
   // match with distance token >> 8 and length (token & 0xFF) + 3.
   const uint32_t* Tokens() const { return tokens_.get(); }
   uint32_t TokenCount() const { return count_; }
+  uint32_t Matches() const { return matches_; }
   // Frequencies of the literal/length symbols 0..285 (the end of block counted once)
   // and of the distance symbols 0..29.
   const uint32_t* LiteralFrequencies() const { return literal_frequency_; }

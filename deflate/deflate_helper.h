@@ -16,6 +16,12 @@ struct TDeflateHelper {
   uint32_t ChainBudget = 4;
   // A match at least this long is taken at once.
   uint32_t LazyCutoff = 4;
+  // A length to beat this long already makes a search a quarter as long: a longer match
+  // is then seldom found, and not worth a full walk at every position.
+  uint32_t GoodLength = 6;
+  // How far back a match of 3 bytes may lie that the search finds by its first 3 bytes
+  // alone (0: none); whether it is taken depends on what it costs.
+  uint32_t NearDistance = 0;
   // Whether the search may double its effort once the input looks like text.
   bool text_adjustment = false;
 
