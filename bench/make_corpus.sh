@@ -13,7 +13,7 @@
 #   photos.fbk        gbak backup of picture blobs (a picture file's header, then random
 #                     bytes that barely compress) with captions, and text notes beside them
 #   source_text.tar   plain text: the system's C headers
-#   compressed.gz     an already compressed file: gzip -9 of the system's documentation
+#   compressed.dat    an already compressed file: gzip -9 of the system's documentation
 # The databases are made through the local server (tools/firebird-up.sh), backed up with
 # gbak through its service manager, and dropped again; only the backups stay.
 set -euo pipefail
@@ -313,13 +313,13 @@ if [ ! -e "$OUT/source_text.tar" ]; then
   echo "source_text.tar: $(($(stat -c %s "$OUT/source_text.tar") / 1048576)) MiB"
 fi
 
-if [ ! -e "$OUT/compressed.gz" ]; then
+if [ ! -e "$OUT/compressed.dat" ]; then
   {
     find /usr/share/doc /usr/share/man -type f -print0 | sort -z | xargs -0 zcat -f 2>/dev/null || true
     tar -C /usr -cf - include lib/python3* 2>/dev/null || true
-  } | head -c $((3 * TARGET)) | gzip -9 >"$WORK/compressed.gz"
-  mv "$WORK/compressed.gz" "$OUT/compressed.gz"
-  echo "compressed.gz: $(($(stat -c %s "$OUT/compressed.gz") / 1048576)) MiB"
+  } | head -c $((3 * TARGET)) | gzip -9 >"$WORK/compressed.dat"
+  mv "$WORK/compressed.dat" "$OUT/compressed.dat"
+  echo "compressed.dat: $(($(stat -c %s "$OUT/compressed.dat") / 1048576)) MiB"
 fi
 
 rm -rf "$WORK"
