@@ -17,8 +17,23 @@ namespace {
 
 // A short match far back costs more than its three literals would.
 constexpr uint32_t kFarShortMatch = 4096;
-// The input is judged to be text or not once a block covers this many bytes.
+// The input is judged to be text or not once a block covers this many bytes or more.
 constexpr int64_t kTextProbeBytes = 1024;
+
+// Whether the block's literals are those of text: at most one in 16 is a control
+// character other than tab, line feed and carriage return, or a byte above 126. The
+// zeros of an archive's headers among text do not count against it, since after the
+// first they come as matches.
+bool LooksLikeText(const TDeflateBlock& block) {
+  const uint32_t* literal = block.LiteralFrequencies();
+  uint32_t all = 0;
+  uint32_t other = 0;
+  for (int b = 0; b < 256; ++b) {
+    all += literal[b];
+    if ((b < 32 && b != '\t' && b != '\n' && b != '\r') || b > 126) other += literal[b];
+  }
+  return 16 * other <= all;
+}
 
 // One run of the encoder: the main loop with lazy evaluation over the input, handing
 // each finished block to the block writer.
@@ -55,6 +70,7 @@ class TDeflateEncoder {
 };
 
 uint32_t TDeflateEncoder::Run() {
+  matcher_.SetNearDistance(helper_.NearDistance);
   bool text_probed = !helper_.text_adjustment;
   assert(primed_ <= deflate::kWindowSize);
   uint32_t p = 0;
@@ -82,14 +98,17 @@ uint32_t TDeflateEncoder::Run() {
       WriteBlock(false);
       block_.Reset(block_.Start() + block_.Covered());
     }
-    if (!text_probed && block_.Covered() == kTextProbeBytes) {
+    if (!text_probed && block_.Covered() >= kTextProbeBytes) {
       text_probed = true;
-      if (block_.LiteralFrequencies()[0] == 0) helper_.AdjustForText();
+      if (LooksLikeText(block_)) {
+        helper_.AdjustForText();
+        matcher_.SetNearDistance(helper_.NearDistance);
+      }
     }
 
     uint32_t distance = 0;
     const TDeflateMatcher::TLimits limits = {helper_.SatisfyLength, helper_.ChainBudget,
-                                             helper_.GoodLength, helper_.NearDistance};
+                                             helper_.GoodLength};
     uint32_t length =
         matcher_.InsertAndSearch(data, p, available, pending_length, limits, &distance);
     if (length == uint32_t(deflate::kMinMatch) &&

@@ -13,7 +13,6 @@ TDeflateHelper TDeflateHelper::ForOption(TDeflationOption option) {
       h.ChainBudget = 64;
       h.LazyCutoff = 128;
       h.GoodLength = 12;
-      h.NearDistance = 1024;
       h.text_adjustment = true;
       break;
     case doMaximum:

@@ -22,19 +22,23 @@ struct TDeflateHelper {
   // How far back a match of 3 bytes may lie that the search finds by its first 3 bytes
   // alone (0: none); whether it is taken depends on what it costs.
   uint32_t NearDistance = 0;
-  // Whether the search may double its effort once the input looks like text.
+  // Whether the search may work harder once the input looks like text.
   bool text_adjustment = false;
 
   // The parameters of an option, applied over the neutral setting; doInvalid keeps the
   // neutral setting.
   static TDeflateHelper ForOption(TDeflationOption option);
 
-  // Doubles the search effort for the rest of a stream that looks like text.
+  // For the rest of a stream that looks like text: doubles the search effort and looks
+  // for near matches of 3 bytes, which pay in text, where literals are dear.
   void AdjustForText() {
     SatisfyLength *= 2;
     LazyCutoff *= 2;
     ChainBudget *= 2;
+    if (NearDistance == 0) NearDistance = kTextNearDistance;
   }
+
+  static constexpr uint32_t kTextNearDistance = 1024;
 };
 
 }  // namespace orv

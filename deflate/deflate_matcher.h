@@ -40,15 +40,18 @@ class TDeflateMatcher {
     uint32_t here = p + offset_;
     Link(here, heads_[h]);
     heads_[h] = here;
-    near_heads_[NearHash(data + p)] = here;
+    if (near_distance_ != 0) near_heads_[NearHash(data + p)] = here;
   }
+
+  // How far back a match of 3 bytes may lie that a search finds by its first 3 bytes
+  // alone; 0 (the start) finds none and keeps no table of them.
+  void SetNearDistance(uint32_t distance) { near_distance_ = distance; }
 
   // How far one search goes.
   struct TLimits {
     uint32_t satisfy;  // a match this long ends the walk
     uint32_t budget;   // earlier positions a walk may visit
     uint32_t good;     // a length to beat this long makes the walk a quarter as long
-    uint32_t near;     // how far back a match of 3 from the table of 3 bytes may lie
   };
 
   // Inserts p and searches its chain for a match longer than pending (the match waiting
@@ -58,11 +61,11 @@ class TDeflateMatcher {
   // limits.satisfy or limits.good) and stops at a match of limits.satisfy bytes or more.
   // Candidates are compared only when their first two bytes and the two bytes that end
   // the length to beat agree. When the walk finds nothing and nothing is pending, the
-  // latest earlier position with the same next 3 bytes gives a match when it lies at
-  // most limits.near back. Returns the match length, or 0 when no match of 3 or more
+  // latest earlier position with the same next 3 bytes gives a match when it lies no
+  // further back than the near distance. Returns the match length, or 0 when no match of 3 or more
   // beats pending, and sets *distance.
   uint32_t InsertAndSearch(const uint8_t* data, uint32_t p, uint32_t available, uint32_t pending,
-                           const TLimits& limits, uint32_t* distance) {
+                           TLimits limits, uint32_t* distance) {
     assert(available - p >= uint32_t(deflate::kMinMatch));
     uint32_t h = Hash(data + p);
     ORV_PREFETCH(&heads_[Hash(data + p + 1)]);
@@ -70,9 +73,13 @@ class TDeflateMatcher {
     const uint32_t newest = heads_[h];
     Link(here, newest);
     heads_[h] = here;
-    uint32_t& near_head = near_heads_[NearHash(data + p)];
-    const uint32_t near = near_head;
-    near_head = here;
+    const uint32_t near_distance = near_distance_;
+    uint32_t near = 0;
+    if (near_distance != 0) {
+      uint32_t& near_head = near_heads_[NearHash(data + p)];
+      near = near_head;
+      near_head = here;
+    }
 
     const uint32_t longest = std::min<uint32_t>(deflate::kMaxMatch, available - p);
     uint32_t best = pending != 0 ? pending : deflate::kMinMatch - 1;
@@ -120,13 +127,8 @@ class TDeflateMatcher {
       }
     }
     if (best_distance == 0) {
-      // No match of 4 or more: the latest position with the same 3 bytes may still
-      // give a match of 3 when it lies near enough to cost less than three literals.
-      if (pending != 0 || here - near > limits.near) return 0;
-      const uint8_t* earlier = current - (here - near);
-      if (Load16(earlier) != head || earlier[2] != current[2]) return 0;
-      best_distance = here - near;
-      best = CommonLength(current + 3, earlier + 3, longest - 3) + 3;
+      if (near_distance == 0 || pending != 0) return 0;
+      return NearMatch(current, longest, here - near, near_distance, distance);
     }
     *distance = best_distance;
     return best;
@@ -164,6 +166,18 @@ class TDeflateMatcher {
     const uint64_t first = std::min<uint32_t>(here - previous, 0xFFFF);
     const uint64_t older = chains_[previous & (kChainSize - 1)];
     chains_[here & (kChainSize - 1)] = AddSaturated16x4(older << 16, first * kEveryLane);
+  }
+
+  // No match of 4 or more was found at current: the latest position d back with the
+  // same hash of 3 bytes may still give a match of 3 when it lies near enough to cost
+  // less than three literals. Returns its length, or 0.
+  static uint32_t NearMatch(const uint8_t* current, uint32_t longest, uint32_t d,
+                            uint32_t near_distance, uint32_t* distance) {
+    if (d > near_distance) return 0;
+    const uint8_t* earlier = current - d;
+    if (Load16(earlier) != Load16(current) || earlier[2] != current[2]) return 0;
+    *distance = d;
+    return CommonLength(current + 3, earlier + 3, longest - 3) + 3;
   }
 
   // The hash of the next 3 bytes, for the table of their latest positions.
@@ -208,6 +222,7 @@ class TDeflateMatcher {
   void Rebase();
 
   uint32_t offset_ = kFirstOffset;
+  uint32_t near_distance_ = 0;
   uint32_t heads_[kHashSize];
   // The latest position of each hash of 3 bytes.
   uint32_t near_heads_[1u << kNearHashBits];

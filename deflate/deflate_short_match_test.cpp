@@ -52,8 +52,9 @@ TEST(ShortMatchTest, TheMatcherFindsAMatchOfThreeNoFurtherBackThanItsLimit) {
   for (uint32_t near : {64u, 40u, 39u, 0u}) {
     SCOPED_TRACE(near);
     TDeflateMatcher matcher;
+    matcher.SetNearDistance(near);
     for (uint32_t p = 0; p < second; ++p) matcher.Insert(data.data(), p);
-    const TDeflateMatcher::TLimits limits = {16, 32, 8, near};
+    const TDeflateMatcher::TLimits limits = {16, 32, 8};
     uint32_t distance = 0;
     uint32_t length =
         matcher.InsertAndSearch(data.data(), second, uint32_t(text.size()), 0, limits, &distance);
