@@ -17,7 +17,8 @@ namespace {
 
 // A short match far back costs more than its three literals would.
 constexpr uint32_t kFarShortMatch = 4096;
-// The input is judged to be text or not once a block covers this many bytes or more.
+// The input is judged to be text, dense data or neither once a block covers this many
+// bytes or more.
 constexpr int64_t kTextProbeBytes = 1024;
 
 // Whether the block's literals are those of text: at most one in 16 is a control
@@ -33,6 +34,16 @@ bool LooksLikeText(const TDeflateBlock& block) {
     if ((b < 32 && b != '\t' && b != '\n' && b != '\r') || b > 126) other += literal[b];
   }
   return 16 * other <= all;
+}
+
+// Whether the block's literals are spread over nearly every byte value, as in
+// compressed or encrypted data, where every literal costs about 8 bits: at least 192 of
+// the 256 values occur.
+bool LooksDense(const TDeflateBlock& block) {
+  const uint32_t* literal = block.LiteralFrequencies();
+  int values = 0;
+  for (int b = 0; b < 256; ++b) values += literal[b] != 0;
+  return values >= 192;
 }
 
 // One run of the encoder: the main loop with lazy evaluation over the input, handing
@@ -102,8 +113,10 @@ uint32_t TDeflateEncoder::Run() {
       text_probed = true;
       if (LooksLikeText(block_)) {
         helper_.AdjustForText();
-        matcher_.SetNearDistance(helper_.NearDistance);
+      } else if (LooksDense(block_)) {
+        helper_.AdjustForDenseData();
       }
+      matcher_.SetNearDistance(helper_.NearDistance);
     }
 
     uint32_t distance = 0;

@@ -38,6 +38,12 @@ struct TDeflateHelper {
     if (NearDistance == 0) NearDistance = kTextNearDistance;
   }
 
+  // For the rest of a stream whose bytes take nearly every value, where literals cost
+  // about 8 bits each: looks for near matches of 3 bytes, which save some of them.
+  void AdjustForDenseData() {
+    if (NearDistance == 0) NearDistance = kTextNearDistance;
+  }
+
   static constexpr uint32_t kTextNearDistance = 1024;
 };
 
