@@ -1,6 +1,7 @@
-// deflatebench [--compare] FILE...: times the deflate encoder alone on each file (read
-// from disk, compressed output counted and dropped) and, with --compare, gzip -6 on the
-// same file.
+// deflatebench [--compare] [--option normal|maximum|fast|superfast] FILE...: times the
+// deflate encoder alone on each file (read from disk, compressed output counted and
+// dropped; the normal option unless another is named) and, with --compare, gzip -6 on
+// the same file.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -28,15 +29,36 @@ class CountingStream : public orv::Stream {
   int64_t size_ = 0;
 };
 
+orv::TDeflationOption OptionNamed(const char* name) {
+  if (std::strcmp(name, "normal") == 0) return orv::doNormal;
+  if (std::strcmp(name, "maximum") == 0) return orv::doMaximum;
+  if (std::strcmp(name, "fast") == 0) return orv::doFast;
+  if (std::strcmp(name, "superfast") == 0) return orv::doSuperFast;
+  return orv::doInvalid;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace orv;
   int first = 1;
-  bool compare = argc > 1 && std::strcmp(argv[1], "--compare") == 0;
-  if (compare) ++first;
-  if (first >= argc) {
-    std::fprintf(stderr, "usage: deflatebench [--compare] FILE...\n");
+  bool compare = false;
+  TDeflationOption option = doNormal;
+  for (;;) {
+    if (first < argc && std::strcmp(argv[first], "--compare") == 0) {
+      compare = true;
+      ++first;
+    } else if (first + 1 < argc && std::strcmp(argv[first], "--option") == 0) {
+      option = OptionNamed(argv[first + 1]);
+      first += 2;
+    } else {
+      break;
+    }
+  }
+  if (first >= argc || option == doInvalid) {
+    std::fprintf(stderr,
+                 "usage: deflatebench [--compare] [--option normal|maximum|fast|superfast] "
+                 "FILE...\n");
     return 2;
   }
   for (int i = first; i < argc; ++i) {
@@ -50,7 +72,7 @@ int main(int argc, char** argv) {
     FileStream source(std::move(file));
     CountingStream target;
     auto start = std::chrono::steady_clock::now();
-    uint32_t crc = Deflate(source, target, doNormal);
+    uint32_t crc = Deflate(source, target, option);
     double seconds = bench::SecondsSince(start);
     int64_t input = source.Position();
     std::printf("%s\n", path.c_str());

@@ -10,14 +10,41 @@
 #include "deflate/deflate_helper.h"
 #include "deflate/deflate_input.h"
 #include "deflate/deflate_matcher.h"
+#include "deflate/deflate_short_match.h"
 
 namespace orv {
 namespace {
 
 // A short match far back costs more than its three literals would.
 constexpr uint32_t kFarShortMatch = 4096;
-// The input is judged to be text or not once a block covers this many bytes.
+// The input is judged to be text, dense data or neither once a block covers this many
+// bytes or more.
 constexpr int64_t kTextProbeBytes = 1024;
+
+// Whether the block's literals are those of text: at most one in 16 is a control
+// character other than tab, line feed and carriage return, or a byte above 126. The
+// zeros of an archive's headers among text do not count against it, since after the
+// first they come as matches.
+bool LooksLikeText(const TDeflateBlock& block) {
+  const uint32_t* literal = block.LiteralFrequencies();
+  uint32_t all = 0;
+  uint32_t other = 0;
+  for (int b = 0; b < 256; ++b) {
+    all += literal[b];
+    if ((b < 32 && b != '\t' && b != '\n' && b != '\r') || b > 126) other += literal[b];
+  }
+  return 16 * other <= all;
+}
+
+// Whether the block's literals are spread over nearly every byte value, as in
+// compressed or encrypted data, where every literal costs about 8 bits: at least 192 of
+// the 256 values occur.
+bool LooksDense(const TDeflateBlock& block) {
+  const uint32_t* literal = block.LiteralFrequencies();
+  int values = 0;
+  for (int b = 0; b < 256; ++b) values += literal[b] != 0;
+  return values >= 192;
+}
 
 // One run of the encoder: the main loop with lazy evaluation over the input, handing
 // each finished block to the block writer.
@@ -54,6 +81,7 @@ class TDeflateEncoder {
 };
 
 uint32_t TDeflateEncoder::Run() {
+  matcher_.SetNearDistance(helper_.NearDistance);
   bool text_probed = !helper_.text_adjustment;
   assert(primed_ <= deflate::kWindowSize);
   uint32_t p = 0;
@@ -81,15 +109,25 @@ uint32_t TDeflateEncoder::Run() {
       WriteBlock(false);
       block_.Reset(block_.Start() + block_.Covered());
     }
-    if (!text_probed && block_.Covered() == kTextProbeBytes) {
+    if (!text_probed && block_.Covered() >= kTextProbeBytes) {
       text_probed = true;
-      if (block_.LiteralFrequencies()[0] == 0) helper_.AdjustForText();
+      if (LooksLikeText(block_)) {
+        helper_.AdjustForText();
+      } else if (LooksDense(block_)) {
+        helper_.AdjustForDenseData();
+      }
+      matcher_.SetNearDistance(helper_.NearDistance);
     }
 
     uint32_t distance = 0;
-    uint32_t length = matcher_.InsertAndSearch(
-        data, p, available, pending_length, helper_.SatisfyLength, helper_.ChainBudget, &distance);
-    if (length == uint32_t(deflate::kMinMatch) && distance > kFarShortMatch) length = 0;
+    const TDeflateMatcher::TLimits limits = {helper_.SatisfyLength, helper_.ChainBudget,
+                                             helper_.GoodLength};
+    uint32_t length =
+        matcher_.InsertAndSearch(data, p, available, pending_length, limits, &distance);
+    if (length == uint32_t(deflate::kMinMatch) &&
+        (distance > kFarShortMatch || !ShortMatchPays(block_, data + p, distance))) {
+      length = 0;
+    }
 
     if (length != 0) {
       // The new match beats the pending one, which gives way to a literal.

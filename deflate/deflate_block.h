@@ -12,8 +12,8 @@ namespace orv {
 
 class TDeflateBlock {
  public:
-  // A block ends at 32768 tokens at the latest; the end of the input may add two more.
-  static constexpr uint32_t kMaxTokens = 32768;
+  // A block ends at 65536 tokens at the latest; the end of the input may add two more.
+  static constexpr uint32_t kMaxTokens = 65536;
 
   TDeflateBlock() : tokens_(new uint32_t[kMaxTokens + 4]) { Reset(0); }
 
@@ -49,6 +49,7 @@ class TDeflateBlock {
   // match with distance token >> 8 and length (token & 0xFF) + 3.
   const uint32_t* Tokens() const { return tokens_.get(); }
   uint32_t TokenCount() const { return count_; }
+  uint32_t Matches() const { return matches_; }
   // Frequencies of the literal/length symbols 0..285 (the end of block counted once)
   // and of the distance symbols 0..29.
   const uint32_t* LiteralFrequencies() const { return literal_frequency_; }
@@ -58,11 +59,17 @@ class TDeflateBlock {
   int64_t Start() const { return start_; }
 
  private:
-  // Ends the block at 32768 tokens, or at a multiple of 8192 tokens when the block is
-  // mostly literals yet would already take less than half its input bytes: the codes
-  // are then rebuilt for what follows.
+  // Ends the block at 32768 tokens when more than one in 8 is a match, at 65536 tokens
+  // otherwise, or at a multiple of 8192 tokens when the block is mostly literals yet
+  // would already take less than half its input bytes: the codes are then rebuilt for
+  // what follows. A block of nearly only literals (compressed or random bytes) gains
+  // little from new codes, and its header, about as long as for any block, is sent half
+  // as often.
   void CheckEnd() {
-    if ((count_ & 8191) == 0) ended_ = count_ >= kMaxTokens || SmallEnough();
+    if ((count_ & 8191) == 0) {
+      ended_ = count_ >= kMaxTokens || (count_ >= kMaxTokens / 2 && 8 * matches_ > count_) ||
+               SmallEnough();
+    }
   }
   bool SmallEnough() const;
 

@@ -9,16 +9,19 @@ TDeflateHelper TDeflateHelper::ForOption(TDeflationOption option) {
   switch (option) {
     case doNormal:
       h.lazy = true;
-      h.SatisfyLength = 16;
-      h.ChainBudget = 32;
-      h.LazyCutoff = 24;
+      h.SatisfyLength = 128;
+      h.ChainBudget = 64;
+      h.LazyCutoff = 128;
+      h.GoodLength = 12;
       h.text_adjustment = true;
       break;
     case doMaximum:
       h.lazy = true;
-      h.SatisfyLength = 64;
+      h.SatisfyLength = 258;
       h.ChainBudget = 4096;
       h.LazyCutoff = 258;
+      h.GoodLength = 32;
+      h.NearDistance = 4096;
       break;
     case doFast:
       h.SatisfyLength = 4;

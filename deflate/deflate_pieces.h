@@ -18,7 +18,7 @@ inline constexpr uint32_t kDeflatePieceSize = 1u << 20;
 // full or a read gives nothing), writes one complete deflate stream to target and
 // returns the CRC-32 of the bytes read. threads: 0 means one per online core. Memory
 // stays bounded whatever the source: at most 2 * threads + 3 pieces are held at a time,
-// each about 2 MiB with its output, besides one encoder (under 1 MiB) per thread.
+// each about 2 MiB with its output, besides one encoder (about 1 MiB) per thread.
 uint32_t DeflateInPieces(Stream& source, Stream& target, TDeflationOption option, int threads);
 
 }  // namespace orv
