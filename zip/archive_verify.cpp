@@ -110,13 +110,8 @@ Directory ReadDirectoryEnd(Reader& reader) {
   return directory;
 }
 
-struct Entry {
-  std::string name;
-  uint16_t flags = 0;
-  uint16_t method = 0;
+struct Entry : ArchiveEntry {
   uint32_t crc = 0;
-  uint64_t compressed = 0;
-  uint64_t size = 0;
   uint64_t local_offset = 0;
 };
 
@@ -136,6 +131,11 @@ std::vector<Entry> ParseDirectory(const std::string& bytes, uint64_t expected) {
       Fail("central directory header " + std::to_string(entries.size() + 1) + " is cut short");
     Entry entry;
     entry.name.assign(h + kCentralSize, name_length);
+    entry.extra.assign(h + kCentralSize + name_length, extra_length);
+    entry.version_made_by = static_cast<uint16_t>(Little(h + 4, 2));
+    entry.dos_time = static_cast<uint16_t>(Little(h + 12, 2));
+    entry.dos_date = static_cast<uint16_t>(Little(h + 14, 2));
+    entry.external_attributes = static_cast<uint32_t>(Little(h + 38, 4));
     entry.flags = static_cast<uint16_t>(Little(h + 8, 2));
     entry.method = static_cast<uint16_t>(Little(h + 10, 2));
     entry.crc = static_cast<uint32_t>(Little(h + 16, 4));
@@ -174,7 +174,8 @@ std::vector<Entry> ParseDirectory(const std::string& bytes, uint64_t expected) {
 }
 
 // Inflates (or reads, when stored) an entry's data and checks its size and CRC-32.
-void CheckEntryData(Reader& reader, const Entry& entry, uint64_t directory_offset) {
+void CheckEntryData(Reader& reader, const Entry& entry, uint64_t directory_offset,
+                    ArchiveEntrySink* sink) {
   const std::string local = reader.ReadAt(entry.local_offset, kLocalSize, "a local header");
   if (Little(local.data(), 4) != kLocalSignature)
     Fail(entry.name + ": no local header where the directory says");
@@ -188,6 +189,7 @@ void CheckEntryData(Reader& reader, const Entry& entry, uint64_t directory_offse
   if (entry.method == 0 && entry.compressed != entry.size)
     Fail(entry.name + ": stored with two different sizes");
   reader.SeekTo(data, entry.name);
+  if (sink) sink->BeginEntry(entry);
 
   z_stream stream{};
   if (entry.method == 8 && inflateInit2(&stream, -MAX_WBITS) != Z_OK)
@@ -206,6 +208,7 @@ void CheckEntryData(Reader& reader, const Entry& entry, uint64_t directory_offse
     left -= count;
     if (entry.method == 0) {
       crc = crc32_z(crc, reinterpret_cast<const Bytef*>(in.data()), count);
+      if (sink) sink->EntryBytes(reinterpret_cast<const unsigned char*>(in.data()), count);
       produced += count;
       continue;
     }
@@ -221,6 +224,7 @@ void CheckEntryData(Reader& reader, const Entry& entry, uint64_t directory_offse
       }
       const size_t made = out.size() - stream.avail_out;
       crc = crc32_z(crc, out.data(), made);
+      if (sink && made > 0) sink->EntryBytes(out.data(), made);
       produced += made;
       ended = result == Z_STREAM_END;
       if (result == Z_BUF_ERROR && made == 0) break;
@@ -237,6 +241,7 @@ void CheckEntryData(Reader& reader, const Entry& entry, uint64_t directory_offse
     const int result = inflate(&stream, Z_FINISH);
     const size_t made = out.size() - stream.avail_out;
     crc = crc32_z(crc, out.data(), made);
+    if (sink && made > 0) sink->EntryBytes(out.data(), made);
     produced += made;
     ended = result == Z_STREAM_END;
     if (!ended && made == 0) Fail(entry.name + ": the deflate stream is cut short");
@@ -246,6 +251,14 @@ void CheckEntryData(Reader& reader, const Entry& entry, uint64_t directory_offse
          std::to_string(entry.size));
   }
   if (crc != entry.crc) Fail(entry.name + ": CRC-32 does not match");
+  if (sink) sink->EndEntry(entry);
+}
+
+std::vector<Entry> ReadEntries(Reader& reader, Directory* directory) {
+  *directory = ReadDirectoryEnd(reader);
+  const std::string bytes = reader.ReadAt(directory->offset, static_cast<size_t>(directory->size),
+                                          "the central directory");
+  return ParseDirectory(bytes, directory->entries);
 }
 
 }  // namespace
@@ -258,13 +271,18 @@ VerifiedArchive VerifyArchive(const std::string& path, const std::string& requir
   return VerifyArchive(*file, required_entry, required_size);
 }
 
-VerifiedArchive VerifyArchive(File& file, const std::string& required_entry,
-                              int64_t required_size) {
+std::vector<ArchiveEntry> ListArchive(File& file) {
   Reader reader(file);
-  const Directory directory = ReadDirectoryEnd(reader);
-  const std::string bytes =
-      reader.ReadAt(directory.offset, static_cast<size_t>(directory.size), "the central directory");
-  const std::vector<Entry> entries = ParseDirectory(bytes, directory.entries);
+  Directory directory;
+  const std::vector<Entry> entries = ReadEntries(reader, &directory);
+  return std::vector<ArchiveEntry>(entries.begin(), entries.end());
+}
+
+VerifiedArchive VerifyArchive(File& file, const std::string& required_entry, int64_t required_size,
+                              ArchiveEntrySink* sink) {
+  Reader reader(file);
+  Directory directory;
+  const std::vector<Entry> entries = ReadEntries(reader, &directory);
 
   const auto required = std::find_if(entries.begin(), entries.end(),
                                      [&](const Entry& e) { return e.name == required_entry; });
@@ -275,7 +293,7 @@ VerifiedArchive VerifyArchive(File& file, const std::string& required_entry,
   }
   VerifiedArchive verified;
   for (const Entry& entry : entries) {
-    CheckEntryData(reader, entry, directory.offset);
+    CheckEntryData(reader, entry, directory.offset, sink);
     ++verified.files;
     verified.bytes += static_cast<int64_t>(entry.size);
   }
