@@ -223,6 +223,15 @@ int OpenParentOf(Folder& folder, const std::string& relative, std::string* name)
   return OpenFolderBelow(FdOf(folder), FolderPartOf(relative));
 }
 
+// A single name: no separator, not "." or "..", so that it names an entry of the folder.
+bool IsOneName(const std::string& name, std::string* reason) {
+  if (!name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos) {
+    return true;
+  }
+  SetReason(reason, EINVAL);
+  return false;
+}
+
 void SortByUpperCasedName(std::vector<FileInfo>* entries) {
   std::stable_sort(entries->begin(), entries->end(), [](const FileInfo& a, const FileInfo& b) {
     std::string ua = UpperAscii(a.name), ub = UpperAscii(b.name);
@@ -362,6 +371,10 @@ void PosixEnv::WriteToConsole(std::string_view text) {
 void PosixEnv::WriteConsoleError(std::string_view text) {
   std::fflush(stderr);
   WriteAll(STDERR_FILENO, text.data(), text.size());
+}
+
+bool PosixEnv::StandardOutputIsTerminal() {
+  return ::isatty(STDOUT_FILENO) == 1;
 }
 
 void PosixEnv::ExitProcess(int code) {
@@ -981,6 +994,39 @@ std::unique_ptr<File> PosixEnv::OpenFileAt(Folder& folder, const std::string& re
     return nullptr;
   }
   return std::make_unique<PosixFile>(fd);
+}
+
+std::unique_ptr<File> PosixEnv::CreateFileAt(Folder& folder, const std::string& name,
+                                             std::string* reason) {
+  if (!IsOneName(name, reason)) return nullptr;
+  const int fd = ::openat(FdOf(folder), name.c_str(),
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kNoWaitFlags, 0600);
+  if (fd < 0) {
+    SetReason(reason, errno);
+    return nullptr;
+  }
+  return std::make_unique<PosixFile>(fd);
+}
+
+std::unique_ptr<Folder> PosixEnv::MakeFolderAt(Folder& folder, const std::string& name,
+                                               std::string* reason) {
+  if (!IsOneName(name, reason)) return nullptr;
+  if (::mkdirat(FdOf(folder), name.c_str(), 0700) != 0) {
+    SetReason(reason, errno);
+    return nullptr;
+  }
+  return OpenFolderAt(folder, name, reason);
+}
+
+bool PosixEnv::RemoveEntryAt(Folder& folder, const std::string& name, std::string* reason) {
+  if (!IsOneName(name, reason)) return false;
+  struct stat st;
+  if (::fstatat(FdOf(folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      ::unlinkat(FdOf(folder), name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0) {
+    SetReason(reason, errno);
+    return false;
+  }
+  return true;
 }
 
 std::unique_ptr<File> PosixEnv::OpenFile(const std::string& path, OpenMode mode,

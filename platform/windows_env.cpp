@@ -542,6 +542,10 @@ void WindowsEnv::WriteConsoleError(std::string_view text) {
   WriteAll(::GetStdHandle(STD_ERROR_HANDLE), text.data(), text.size());
 }
 
+bool WindowsEnv::StandardOutputIsTerminal() {
+  return ::GetFileType(::GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_CHAR;
+}
+
 void WindowsEnv::ExitProcess(int code) {
   std::fflush(stdout);
   std::fflush(stderr);
@@ -1189,6 +1193,47 @@ std::unique_ptr<File> WindowsEnv::OpenFileAt(Folder& folder, const std::string& 
   std::unique_ptr<File> file = OpenWindowsFile(JoinPath(parent, name), OpenMode::kRead, reason);
   for (HANDLE handle : chain) ::CloseHandle(handle);
   return file;
+}
+
+namespace {
+
+// A single name: no separator, no drive or stream colon, not "." or "..", so that it names
+// an entry of the folder.
+bool IsOneName(const std::string& name, std::string* reason) {
+  if (!name.empty() && name != "." && name != ".." &&
+      name.find_first_of("\\/:") == std::string::npos) {
+    return true;
+  }
+  SetReason(reason, ERROR_INVALID_NAME);
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<File> WindowsEnv::CreateFileAt(Folder& folder, const std::string& name,
+                                               std::string* reason) {
+  if (!IsOneName(name, reason)) return nullptr;
+  return OpenWindowsFile(JoinPath(folder.Path(), name), OpenMode::kCreateNew, reason);
+}
+
+std::unique_ptr<Folder> WindowsEnv::MakeFolderAt(Folder& folder, const std::string& name,
+                                                 std::string* reason) {
+  if (!IsOneName(name, reason) || !MakeFolder(JoinPath(folder.Path(), name), reason)) {
+    return nullptr;
+  }
+  return OpenFolderAt(folder, name, reason);
+}
+
+bool WindowsEnv::RemoveEntryAt(Folder& folder, const std::string& name, std::string* reason) {
+  FileInfo info;
+  if (!IsOneName(name, reason) || !GetFileInfoAt(folder, name, &info, reason)) return false;
+  std::wstring wide;
+  if (!ToWide(JoinPath(folder.Path(), name), &wide, reason)) return false;
+  // A link to a folder is removed as a folder, the link itself.
+  const bool removed = (info.attributes & kAttrDirectory) != 0 ? ::RemoveDirectoryW(wide.c_str())
+                                                               : ::DeleteFileW(wide.c_str());
+  if (!removed) SetReason(reason, ::GetLastError());
+  return removed;
 }
 
 std::unique_ptr<File> WindowsEnv::CopyToTempFile(const std::string& from, const std::string& folder,
