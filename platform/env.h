@@ -453,6 +453,11 @@ class Env {
   // with NotRegularFileReason) to everyone but its owner, who keeps reading and writing,
   // and the readers it shares the file with: nobody else may write it.
   virtual bool CloseFileToOthers(const std::string& path, std::string* reason = nullptr) = 0;
+  // Lets the database server's account read the regular file at path (a final link not
+  // followed, anything else refused with NotRegularFileReason), which its owner keeps
+  // reading and writing; nobody else may read or change it. For a file of the owner's
+  // that the server is to read from the folder MakeFolderForServer made.
+  virtual bool ShareFileWithServer(const std::string& path, std::string* reason = nullptr) = 0;
   // Makes the file at path (the one its links end at, as WriteFileAtomicThroughLinks
   // writes it) readable and writable by its owner alone.
   virtual bool MakeFilePrivate(const std::string& path, std::string* reason = nullptr) = 0;

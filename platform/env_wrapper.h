@@ -187,6 +187,9 @@ class EnvWrapper : public Env {
   bool MakeFolderForServer(const std::string& path, std::string* reason = nullptr) override {
     return target_->MakeFolderForServer(path, reason);
   }
+  bool ShareFileWithServer(const std::string& path, std::string* reason = nullptr) override {
+    return target_->ShareFileWithServer(path, reason);
+  }
   bool CloseFileToOthers(const std::string& path, std::string* reason = nullptr) override {
     return target_->CloseFileToOthers(path, reason);
   }

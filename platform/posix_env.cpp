@@ -1464,6 +1464,39 @@ bool PosixEnv::CloseFileToOthers(const std::string& path, std::string* reason) {
   return SetRegularFileMode(path, kClosedFileMode, reason);
 }
 
+bool PosixEnv::ShareFileWithServer(const std::string& path, std::string* reason) {
+  // The file goes to the server's group through a descriptor that follows no link; on a
+  // system without that group the file stays its owner's alone.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | kNoWaitFlags);
+  if (fd < 0) {
+    SetReason(reason, errno);
+    return false;
+  }
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0;
+  int error = errno;
+  if (ok && !S_ISREG(st.st_mode)) {
+    if (reason) *reason = NotRegularFileReason(KindOf(st.st_mode));
+    ::close(fd);
+    return false;
+  }
+  struct group entry;
+  struct group* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (ok && ::getgrnam_r(kServerGroup, &entry, buffer.data(), buffer.size(), &found) == 0 &&
+      found) {
+    ok = ::fchown(fd, static_cast<uid_t>(-1), found->gr_gid) == 0;
+    error = errno;
+  }
+  if (ok) {
+    ok = ::fchmod(fd, found ? kClosedFileMode : kPrivateFileMode) == 0;
+    error = errno;
+  }
+  ::close(fd);
+  if (!ok) SetReason(reason, error);
+  return ok;
+}
+
 bool PosixEnv::MakeFilePrivate(const std::string& path, std::string* reason) {
   return SetPermissions(path, kPrivateFileMode, reason);
 }

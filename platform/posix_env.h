@@ -96,6 +96,7 @@ class PosixEnv : public Env {
   bool ReadOrCreateFileBelow(const std::string& folder, const std::string& relative,
                              std::string* contents, std::string* reason) override;
   bool MakeFolderForServer(const std::string& path, std::string* reason) override;
+  bool ShareFileWithServer(const std::string& path, std::string* reason = nullptr) override;
   bool CloseFileToOthers(const std::string& path, std::string* reason) override;
   bool MakeFilePrivate(const std::string& path, std::string* reason) override;
   bool IsOwnEntry(const FileInfo& info) override;

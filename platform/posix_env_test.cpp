@@ -1,6 +1,8 @@
 #include "platform/posix_env.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -150,6 +152,13 @@ TEST(PosixEnvTest, EntriesMadeBelowAFolderHandleAreNewAndPrivate) {
     EXPECT_FALSE(env->CreateFileAt(*folder, name, &reason)) << name;
     EXPECT_FALSE(env->MakeFolderAt(*folder, name, &reason)) << name;
   }
+  // Shared with the server: its group may read, nobody else anything; a link is refused.
+  ASSERT_TRUE(env->ShareFileWithServer(dir / "sub/a.txt", &reason)) << reason;
+  ASSERT_EQ(::stat((dir / "sub/a.txt").c_str(), &st), 0);
+  const struct group* server = ::getgrnam("firebird");
+  EXPECT_EQ(st.st_mode & 0777, server ? 0640u : 0600u);
+  if (server) EXPECT_EQ(st.st_gid, server->gr_gid);
+  EXPECT_FALSE(env->ShareFileWithServer(dir / "link", &reason));
   EXPECT_TRUE(env->RemoveEntryAt(*folder, "link", &reason)) << reason;
   EXPECT_EQ(FileContents(target), "kept");
   EXPECT_FALSE(env->RemoveEntryAt(*folder, "sub", &reason));  // not empty

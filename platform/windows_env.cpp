@@ -1630,6 +1630,23 @@ bool WindowsEnv::MakeFolderForServer(const std::string& path, std::string* reaso
   return made;
 }
 
+// The owner, SYSTEM and Administrators keep every right, the server's account may read.
+bool WindowsEnv::ShareFileWithServer(const std::string& path, std::string* reason) {
+  HANDLE handle = OpenRegularFileForAccess(path, false, reason);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  bool installed = false;
+  const std::string account = ServerServiceAccount(&installed);
+  const std::string server_sid = installed ? ServerAccountSid(account) : kSystemSid;
+  const std::string list = "D:P" + AllowEntry("", FILE_ALL_ACCESS, kSystemSid) +
+                           AllowEntry("", FILE_ALL_ACCESS, kAdministratorsSid) +
+                           AllowEntry("", FILE_GENERIC_READ, server_sid);
+  DWORD error = 0;
+  const bool ok = SetAccessList(handle, list, &error);
+  ::CloseHandle(handle);
+  if (!ok) SetReason(reason, error);
+  return ok;
+}
+
 // The owner, SYSTEM and Administrators keep every right; every other account keeps what
 // it may read, and loses what would let it change the file.
 bool WindowsEnv::CloseFileToOthers(const std::string& path, std::string* reason) {
