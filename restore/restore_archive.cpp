@@ -306,6 +306,10 @@ void RestoreArchive(const RestorePlace& place, const RestoreCommand& command) {
 
   const ServerAccess access = AccessOf(plan);
   Leftovers leftovers(access, plan);
+  // Both live until what they made has been removed.
+  std::unique_ptr<File> backup;
+  std::unique_ptr<ArchiveExtraction> extraction;
+  Progress progress;
   std::string step;
   try {
     step = "the server's backup folder could not be made";
@@ -314,23 +318,17 @@ void RestoreArchive(const RestorePlace& place, const RestoreCommand& command) {
     }
     step = "the backup could not be extracted";
     std::string backup_path;
-    std::unique_ptr<File> backup =
+    backup =
         env->CreateTempFile(place.backup_folder, kExtractedBackupPrefix, &backup_path, &reason);
     if (!backup)
       throw Error("no new file in " + EscapeControlCharacters(place.backup_folder) + ": " + reason);
     leftovers.SetBackup(backup_path);
-    Progress progress;
-    ArchiveExtraction extraction(*backup, documents ? &documents->Handle() : nullptr,
-                                 std::move(places), progress);
-    leftovers.SetDocuments(documents.get(), &extraction);
+    extraction = std::make_unique<ArchiveExtraction>(
+        *backup, documents ? &documents->Handle() : nullptr, std::move(places), progress);
+    leftovers.SetDocuments(documents.get(), extraction.get());
     step = "the archive did not pass verification";
     progress.Start("Checking and extracting " + FileNameOf(archive_path), total);
-    try {
-      VerifyArchive(*archive, BackupFileName, backup_size, &extraction);
-    } catch (...) {
-      progress.Finish();
-      throw;
-    }
+    VerifyArchive(*archive, BackupFileName, backup_size, extraction.get());
     progress.Finish();
     step = "the backup could not be extracted";
     backup.reset();
@@ -355,8 +353,8 @@ void RestoreArchive(const RestorePlace& place, const RestoreCommand& command) {
                        "\nIt is online. Its tables and rows beside the live database's:\n\n" +
                        comparison + "\n";
     if (documents) {
-      text += "Documents: " + std::to_string(extraction.Files()) + " file(s) and " +
-              std::to_string(extraction.Folders()) + " folder(s) written into " +
+      text += "Documents: " + std::to_string(extraction->Files()) + " file(s) and " +
+              std::to_string(extraction->Folders()) + " folder(s) written into " +
               documents->Shown() + ".\n";
     }
     text += "The live database " + EscapeControlCharacters(plan.data_path) +
@@ -367,6 +365,8 @@ void RestoreArchive(const RestorePlace& place, const RestoreCommand& command) {
             "aside and put the new file in its place under the live database's name.\n";
     env->WriteToConsole(text);
   } catch (const std::exception& error) {
+    progress.Finish();
+    backup.reset();
     const std::string left = leftovers.RemoveAll();
     throw ERestoreFailure(step + ": " + error.what() + "; " + left);
   }
