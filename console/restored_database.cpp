@@ -61,9 +61,9 @@ std::vector<std::string> UserTables(TFBConnection& connection) {
 int64_t RowCount(TFBConnection& connection, const std::string& table) {
   TFBQuery query;
   query.SetConnection(&connection);
-  query.SetSQL("SELECT COUNT(*) AS ROW_COUNT FROM " + QuotedIdentifier(table));
+  query.SetSQL("SELECT COUNT(*) AS TABLE_ROWS FROM " + QuotedIdentifier(table));
   query.ExecuteSelect();
-  const int64_t rows = query.Eof() ? 0 : std::stoll(query.FieldByName("ROW_COUNT").AsString());
+  const int64_t rows = query.Eof() ? 0 : std::stoll(query.FieldByName("TABLE_ROWS").AsString());
   query.Close();
   return rows;
 }

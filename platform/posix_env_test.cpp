@@ -157,7 +157,9 @@ TEST(PosixEnvTest, EntriesMadeBelowAFolderHandleAreNewAndPrivate) {
   ASSERT_EQ(::stat((dir / "sub/a.txt").c_str(), &st), 0);
   const struct group* server = ::getgrnam("firebird");
   EXPECT_EQ(st.st_mode & 0777, server ? 0640u : 0600u);
-  if (server) EXPECT_EQ(st.st_gid, server->gr_gid);
+  if (server) {
+    EXPECT_EQ(st.st_gid, server->gr_gid);
+  }
   EXPECT_FALSE(env->ShareFileWithServer(dir / "link", &reason));
   EXPECT_TRUE(env->RemoveEntryAt(*folder, "link", &reason)) << reason;
   EXPECT_EQ(FileContents(target), "kept");

@@ -6,6 +6,7 @@
 
 #include "platform/env.h"
 #include "platform/program_arguments.h"
+#include "platform/text.h"
 #include "restore/list_archives.h"
 #include "restore/restore_about.h"
 #include "restore/restore_archive.h"
@@ -41,10 +42,10 @@ int main(int argc, char** argv) {
       orv::RestoreArchive(place, *command);
     }
   } catch (const orv::ERestoreFailure& failure) {
-    env->WriteConsoleError("error: " + failure.Message() + "\n");
+    env->WriteConsoleError("error: " + orv::OnOneLine(failure.Message()) + "\n");
     return 1;
   } catch (const std::exception& error) {
-    env->WriteConsoleError("error: " + std::string(error.what()) + "\n");
+    env->WriteConsoleError("error: " + orv::OnOneLine(error.what()) + "\n");
     return 1;
   }
   return 0;

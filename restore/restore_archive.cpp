@@ -193,7 +193,7 @@ std::string TableComparison(const ServerAccess& access, const RunPlan& plan,
       if (row.second.empty()) row.second = "missing";
     }
   } catch (const std::exception& error) {
-    live_note = "The live database could not be opened (" + std::string(error.what()) +
+    live_note = "The live database could not be opened (" + OnOneLine(error.what()) +
                 "): only the restored side is shown.\n";
     for (auto& [table, row] : rows) row.first = "-";
   }
