@@ -191,6 +191,9 @@ class Env {
   virtual void WriteToConsole(std::string_view text) = 0;
   // Writes text to standard error and flushes it at once.
   virtual void WriteConsoleError(std::string_view text) = 0;
+  // The arguments the program was started with (argv[1] onwards), as UTF-8: on Windows read
+  // from the wide command line, since argv holds them in the system's code page.
+  virtual std::vector<std::string> ProgramArguments(int argc, const char* const* argv) = 0;
   // Whether standard output goes to a terminal (a console window), where a person watches
   // it, rather than to a file or a pipe.
   virtual bool StandardOutputIsTerminal() = 0;

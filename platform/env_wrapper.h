@@ -24,6 +24,9 @@ class EnvWrapper : public Env {
   void WriteToConsole(std::string_view text) override { target_->WriteToConsole(text); }
   void WriteConsoleError(std::string_view text) override { target_->WriteConsoleError(text); }
   bool StandardOutputIsTerminal() override { return target_->StandardOutputIsTerminal(); }
+  std::vector<std::string> ProgramArguments(int argc, const char* const* argv) override {
+    return target_->ProgramArguments(argc, argv);
+  }
   [[noreturn]] void ExitProcess(int code) override {
     target_->ExitProcess(code);
     ORV_UNREACHABLE();

@@ -373,6 +373,10 @@ void PosixEnv::WriteConsoleError(std::string_view text) {
   WriteAll(STDERR_FILENO, text.data(), text.size());
 }
 
+std::vector<std::string> PosixEnv::ProgramArguments(int argc, const char* const* argv) {
+  return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+}
+
 bool PosixEnv::StandardOutputIsTerminal() {
   return ::isatty(STDOUT_FILENO) == 1;
 }

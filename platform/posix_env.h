@@ -17,6 +17,7 @@ class PosixEnv : public Env {
   void WriteToConsole(std::string_view text) override;
   void WriteConsoleError(std::string_view text) override;
   bool StandardOutputIsTerminal() override;
+  std::vector<std::string> ProgramArguments(int argc, const char* const* argv) override;
   [[noreturn]] void ExitProcess(int code) override;
   std::string HostName() override;
   std::string GetEnvVar(const std::string& name) override;

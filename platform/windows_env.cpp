@@ -542,6 +542,18 @@ void WindowsEnv::WriteConsoleError(std::string_view text) {
   WriteAll(::GetStdHandle(STD_ERROR_HANDLE), text.data(), text.size());
 }
 
+std::vector<std::string> WindowsEnv::ProgramArguments(int argc, const char* const* argv) {
+  int count = 0;
+  LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (!wide) {
+    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+  }
+  std::vector<std::string> arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(Utf8FromWide(wide[i]));
+  ::LocalFree(wide);
+  return arguments;
+}
+
 bool WindowsEnv::StandardOutputIsTerminal() {
   return ::GetFileType(::GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_CHAR;
 }

@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
     }
   }
   std::string problem;
-  const std::optional<orv::RestoreCommand> command = orv::ReadRestoreCommand(argc, argv, &problem);
+  const std::optional<orv::RestoreCommand> command =
+      orv::ReadRestoreCommand(env->ProgramArguments(argc, argv), &problem);
   if (!command) {
     env->WriteConsoleError(about.name + ": " + problem +
                            "\nusage: " + orv::ProgramUsageLine(about));

@@ -1,12 +1,9 @@
 #include "restore/restore_command.h"
 
-#include <vector>
-
 namespace orv {
 
-std::optional<RestoreCommand> ReadRestoreCommand(int argc, const char* const* argv,
+std::optional<RestoreCommand> ReadRestoreCommand(const std::vector<std::string>& arguments,
                                                  std::string* problem) {
-  std::vector<std::string> arguments(argv + 1, argv + argc);
   if (arguments.empty()) {
     *problem = "no command given";
     return std::nullopt;

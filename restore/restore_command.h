@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orv {
 
@@ -19,9 +20,9 @@ struct RestoreCommand {
   std::string documents;     // restore: where the documents go; empty: not restored
 };
 
-// The command of the arguments argv[1] .. argv[argc - 1]; nothing, with what is wrong in
+// The command of the program's arguments (argv[1] onwards); nothing, with what is wrong in
 // *problem, for any other command line ("--help" and "--version" are answered before).
-std::optional<RestoreCommand> ReadRestoreCommand(int argc, const char* const* argv,
+std::optional<RestoreCommand> ReadRestoreCommand(const std::vector<std::string>& arguments,
                                                  std::string* problem);
 
 }  // namespace orv

@@ -7,9 +7,9 @@
 namespace orv {
 namespace {
 
-std::optional<RestoreCommand> Read(std::vector<const char*> arguments, std::string* problem) {
-  arguments.insert(arguments.begin(), "orv3-restore");
-  return ReadRestoreCommand(static_cast<int>(arguments.size()), arguments.data(), problem);
+std::optional<RestoreCommand> Read(const std::vector<std::string>& arguments,
+                                   std::string* problem) {
+  return ReadRestoreCommand(arguments, problem);
 }
 
 TEST(RestoreCommandTest, ReadsTheTwoCommandsAndRefusesAnythingElse) {
@@ -26,7 +26,7 @@ TEST(RestoreCommandTest, ReadsTheTwoCommandsAndRefusesAnythingElse) {
   EXPECT_EQ(restore->documents, "docs");
 
   const struct {
-    std::vector<const char*> arguments;
+    std::vector<std::string> arguments;
     std::string problem;
   } refused[] = {
       {{}, "no command given"},
