@@ -208,7 +208,7 @@ TEST_F(RestoreE2eTest, BringsBackDeletedRowsADroppedTableAndTheDocuments) {
                        "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = "
                        "'BUCKSLIPS';"),
             std::vector<std::string>{"0"});
-  for (const std::string& line : {
+  for (const std::string& line : std::vector<std::string>{
            "Restored ORV3BAK1.ZIP (backup of ",
            "  " + database + "\nIt is online.",
            TableRow("BUCKSLIPS", 9, "missing", "2"),
@@ -262,7 +262,7 @@ TEST_F(RestoreE2eTest, BadInputEndsWithOneErrorLineAndLeavesNothingBehind) {
     std::string what;
     std::vector<std::string> arguments;
     std::string error;  // the whole standard error, or its start when ending is given
-    std::string ending;
+    std::string ending = "";
   } cases[] = {
       {"an archive cut short",
        {"restore", cut, fresh},
