@@ -173,7 +173,9 @@ TEST_F(ProgramArgumentsTest, TheRestoreProgramAnswersWithoutRootAndStartsNothing
     const Answer answer = Run(start, c.arguments);
     EXPECT_EQ(answer.exit_code, c.exit_code);
     EXPECT_TRUE(answer.output.starts_with(c.output_start)) << answer.output;
-    if (c.exit_code == 2) EXPECT_EQ(answer.output, "");
+    if (c.exit_code == 2) {
+      EXPECT_EQ(answer.output, "");
+    }
     EXPECT_EQ(answer.error, c.error);
     EXPECT_EQ(EntryNames(dir_ / "current"), std::vector<std::string>{});
     EXPECT_EQ(EntryNames(dir_ / "program"),
