@@ -99,7 +99,8 @@ void TestRelay::Pass(int from, int to) {
       return;
     }
     for (ssize_t sent = 0; sent < n;) {
-      const ssize_t m = ::write(to, buffer + sent, static_cast<size_t>(n - sent));
+      // A connection cut at the other end ends the pass; it raises no SIGPIPE.
+      const ssize_t m = ::send(to, buffer + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL);
       if (m <= 0) return;
       sent += m;
     }
