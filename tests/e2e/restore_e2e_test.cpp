@@ -311,6 +311,17 @@ TEST_F(RestoreE2eTest, BadInputEndsWithOneErrorLineAndLeavesNothingBehind) {
     EXPECT_FALSE(env->DirectoryExists(new_documents));
     ExpectNothingLeftBehind();
   }
+  // While a nightly run holds the run's lock, a restore does nothing.
+  {
+    bool busy = false;
+    std::unique_ptr<FileLock> lock =
+        env->LockFile(shared->program / "ORV_Backup.lock", &busy, nullptr);
+    ASSERT_TRUE(lock);
+    const RestoreRun run = Restore({"restore", "ORV3BAK1.ZIP", fresh});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.error, "error: a backup run is in progress; nothing was done\n");
+    EXPECT_FALSE(env->FileExists(fresh));
+  }
   EXPECT_EQ(FileContents(taken), "precious");
   EXPECT_EQ(FileContents(full), "kept");
   EXPECT_EQ(EntryNames(outputs_ / "full"), std::vector<std::string>{"kept.txt"});
