@@ -1,10 +1,11 @@
-// zipbench [--compare] [--threads N] ARCHIVE PATH...: writes a new archive of the given
-// files and folders with the settings of the console program's compression stage
-// (recursion, best method, normal deflation, N compression threads, 0 = every online
-// core), timed from opening to release, and prints input bytes, output bytes, seconds
-// and MiB/s. With --compare, gzip -6, libdeflate-gzip -6, pigz -6 (the last two when
-// installed) and zip -6 run over the same input in the same run and the ratios of time
-// and size are printed.
+// zipbench [--compare] [--threads N] [--password-file FILE] ARCHIVE PATH...: writes a
+// new archive of the given files and folders with the settings of the console program's
+// compression stage (recursion, best method, normal deflation, N compression threads, 0 =
+// every online core; with --password-file, every entry encrypted with the password on
+// FILE's first line, as "Backup Password File" has the run do), timed from opening to
+// release, and prints input bytes, output bytes, seconds and MiB/s. With --compare, gzip -6,
+// libdeflate-gzip -6, pigz -6 (the last two when installed) and zip -6 run over the same input in
+// the same run and the ratios of time and size are printed.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "console/password_file.h"
 #include "platform/env.h"
 #include "platform/error.h"
 #include "zip/zipper.h"
@@ -21,6 +23,7 @@ int main(int argc, char** argv) {
   int first = 1;
   bool compare = false;
   int threads = 0;
+  std::string password;
   for (;;) {
     if (first < argc && std::strcmp(argv[first], "--compare") == 0) {
       compare = true;
@@ -28,12 +31,22 @@ int main(int argc, char** argv) {
     } else if (first + 1 < argc && std::strcmp(argv[first], "--threads") == 0) {
       threads = std::atoi(argv[first + 1]);
       first += 2;
+    } else if (first + 1 < argc && std::strcmp(argv[first], "--password-file") == 0) {
+      std::string contents;
+      if (!Env::Current()->ReadFile(argv[first + 1], &contents) ||
+          (password = PasswordOfFileContents(contents)).empty()) {
+        std::fprintf(stderr, "no password in %s\n", argv[first + 1]);
+        return 2;
+      }
+      first += 2;
     } else {
       break;
     }
   }
   if (argc - first < 2) {
-    std::fprintf(stderr, "usage: zipbench [--compare] [--threads N] ARCHIVE PATH...\n");
+    std::fprintf(stderr,
+                 "usage: zipbench [--compare] [--threads N] [--password-file FILE] ARCHIVE "
+                 "PATH...\n");
     return 2;
   }
   Env* env = Env::Current();
@@ -55,6 +68,7 @@ int main(int argc, char** argv) {
     zipper.SetCompressionMethodToUse(smBestMethod);
     zipper.SetDeflationOption(doNormal);
     zipper.SetCompressionThreads(threads);
+    zipper.SetPassword(password);
     for (const std::string& path : paths) {
       zipper.AddMatchingFiles(env->DirectoryExists(path) ? path + "/*" : path, kAllAttributes);
     }
@@ -72,8 +86,8 @@ int main(int argc, char** argv) {
 
   std::printf("input    %14lld bytes in %zu entries\n", static_cast<long long>(input_bytes),
               entries);
-  std::printf("zipbench %14lld bytes  %8.2f s  %8.1f MiB/s   size/input %.4f\n",
-              static_cast<long long>(output_bytes), seconds,
+  std::printf("zipbench%s %14lld bytes  %8.2f s  %8.1f MiB/s   size/input %.4f\n",
+              password.empty() ? "" : " (encrypted)", static_cast<long long>(output_bytes), seconds,
               bench::MibPerSecond(input_bytes, seconds),
               double(output_bytes) / double(input_bytes));
   if (compare) {

@@ -22,15 +22,18 @@ std::vector<std::string> Values(const std::string& output) {
 
 }  // namespace
 
-RestoredBackup RestoreBackupFromArchive(const std::string& archive) {
+RestoredBackup RestoreBackupFromArchive(const std::string& archive, const std::string& password) {
   RestoredBackup result;
   ServerFolder folder;
   const std::string backup = folder / "extracted.fbk";
   const std::string database = folder / "restored.fdb";
-  CommandResult extracted = RunCommand("unzip -p " + ShellQuote(archive) + " ORVBackup.fbk > " +
-                                       ShellQuote(backup) + " && chmod 644 " + ShellQuote(backup));
+  const std::string extract =
+      password.empty() ? "unzip -p " + ShellQuote(archive)
+                       : "7z e -so -p" + ShellQuote(password) + " " + ShellQuote(archive);
+  CommandResult extracted = RunCommand(extract + " ORVBackup.fbk > " + ShellQuote(backup) +
+                                       " && chmod 644 " + ShellQuote(backup));
   if (extracted.exit_code != 0) {
-    result.problem = "unzip: " + extracted.output;
+    result.problem = (password.empty() ? "unzip: " : "7z e: ") + extracted.output;
     return result;
   }
   CommandResult restored = RestoreWithGbak(backup, database);

@@ -15,8 +15,10 @@ struct RestoredBackup {
   std::vector<std::string> subjects;   // SUBJECT of BUCKSLIPS, in key order
 };
 
-// Extracts "ORVBackup.fbk" from the archive with unzip, restores it with "gbak -c" into
-// a new database on the local server, reads the sample tables and drops the database.
-RestoredBackup RestoreBackupFromArchive(const std::string& archive);
+// Extracts "ORVBackup.fbk" from the archive with unzip (with 7z and the password when one
+// is given: unzip reads no AES), restores it with "gbak -c" into a new database on the
+// local server, reads the sample tables and drops the database.
+RestoredBackup RestoreBackupFromArchive(const std::string& archive,
+                                        const std::string& password = std::string());
 
 }  // namespace orv

@@ -102,6 +102,7 @@ void BackupCompression::Start() {
     zipper_->SetStoreOptions(soRecurse);
     zipper_->SetCompressionThreads(
         std::min(state_.Plan.compression_threads, kMostCompressionThreads));
+    zipper_->SetPassword(state_.ArchivePassword);
     zipper_->AddMatchingFiles(BackupFileName, kAllAttributes);
     // Today's backup is read as the server writes it, under the path the search found.
     for (const auto& item : zipper_->Archive()->Items()) {

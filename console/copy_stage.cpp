@@ -79,7 +79,8 @@ bool VerifyCopy(RunState& state, const std::string& path, File& copy) {
   state.RunLog.Stamped("Verifying " + EscapeControlCharacters(path) + ".");
   try {
     const VerifiedArchive verified =
-        VerifyArchive(copy, BackupFileName, GetFileSize64(state.BackupFolder + BackupFileName));
+        VerifyArchive(copy, BackupFileName, GetFileSize64(state.BackupFolder + BackupFileName),
+                      state.ArchivePassword);
     state.RunLog.Stamped("Verified: " + std::to_string(verified.files) + " file(s), " +
                          std::to_string(verified.bytes) + " bytes.");
     return true;

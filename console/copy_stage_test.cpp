@@ -11,6 +11,7 @@
 #include "platform/env.h"
 #include "platform/format_stamp.h"
 #include "platform/path.h"
+#include "zip/zipper.h"
 #include "zip_testing/outside_readers.h"
 #include "zip_testing/tool_archive.h"
 
@@ -251,6 +252,60 @@ TEST_F(CopyStageTest, ADestinationFileThatCannotBeReplacedFailsTheCopy) {
     const std::string path = destination.Write("ORV3BAK.ZIP", "kept");
     env_.failing_renames.insert(path);
     ExpectTheCopyFailsAndTheFileStays(destination, path);
+  }
+}
+
+// An encrypted working archive is read back with the run's password: a byte spoilt in
+// the backup's encrypted data fails its authentication code, and another password fails
+// the check value; the good copy with the right password passes.
+TEST_F(CopyStageTest, AnEncryptedCopyIsVerifiedWithThePassword) {
+  const std::string password = "copy stage secret";
+  cwd_.folder().Write(BackupFileName, std::string(300000, 'n') + "today's backup");
+  Env::Default()->RemoveFile(cwd_ / ArchiveName);
+  {
+    TZipper zipper;
+    zipper.SetFileName(cwd_ / ArchiveName);
+    zipper.SetBaseDirectory(cwd_.folder().path());
+    zipper.SetPassword(password);
+    zipper.AddMatchingFiles(BackupFileName, kAllAttributes);
+    zipper.WriteArchive();
+  }
+  const std::string archive = FileContents(cwd_ / ArchiveName);
+  const int64_t data_at =
+      30 + int64_t(std::string(BackupFileName).size()) + 11;  // name, AES subfield
+  struct Case {
+    const char* name;
+    std::optional<int64_t> spoilt_at;
+    std::string password;
+    std::string failure;  // empty: the copy passes
+  } cases[] = {
+      {"the right password", std::nullopt, password, ""},
+      {"spoilt data", data_at + 40, password,
+       "### Verification failed: ORVBackup.fbk: authentication code does not match"},
+      {"another password", std::nullopt, password + "!",
+       "### Verification failed: ORVBackup.fbk: the password does not match"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder destination;
+    env_.copy_corrupts_at = c.spoilt_at;
+    env_.console.clear();
+    state_ = RunState();
+    state_.Plan.destination = destination.path();
+    state_.Plan.naming = PlannedNaming("Numbered", std::to_string(3));
+    state_.ArchivePassword = c.password;
+    const bool went_on = RunStage();
+    EXPECT_EQ(went_on, c.failure.empty());
+    EXPECT_EQ(state_.ArchiveVerified, c.failure.empty());
+    if (c.failure.empty()) {
+      EXPECT_EQ(FileContents(destination / "ORV3BAK1.ZIP"), archive);
+      continue;
+    }
+    EXPECT_EQ(EntryNames(destination.path()), std::vector<std::string>{});
+    const std::vector<std::string> log = SavedLog();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], c.failure);
+    EXPECT_EQ(log.back(), "### Abnormal Termination. Backup archive failed verification.");
   }
 }
 

@@ -11,6 +11,7 @@
 #include "console/finish_run.h"
 #include "console/leftovers.h"
 #include "console/log_file.h"
+#include "console/password_file.h"
 #include "console/pauses.h"
 #include "console/run_connection.h"
 #include "console/run_log.h"
@@ -179,6 +180,7 @@ StageResult RunSteps(RunState& state, bool& copied) {
     return unsafe;
   }
   state.ClientLibraryTrusted = true;
+  if (auto ending = ReadArchivePassword(state)) return ending;
   if (state.Plan.time_limit_cut_from != 0) {
     LogWarning(state, std::string("\"") + settings_key::kBackupTimeLimit + "\" of " +
                           std::to_string(state.Plan.time_limit_cut_from) +

@@ -89,6 +89,9 @@ struct RunState {
   // Whether the client library the plan names passed the check of who may change it:
   // only then may the run load it.
   bool ClientLibraryTrusted = false;
+  // The password the archive's entries are encrypted with, read from the plan's password
+  // file; empty when the archive is not encrypted. Never logged.
+  std::string ArchivePassword;
 
   // Text of the completion notice, composed by FinishRun.
   std::string CompletionMessage;

@@ -479,6 +479,14 @@ class Env {
   // a reparse point not followed (the trust walk names entries by their paths free of
   // links). An entry that cannot be looked at is not relied on either ("unknown, ...").
   virtual std::string ChangeableByOthers(const std::string& path, ReliedOn how) = 0;
+  // Whether an account other than the system's administrators may read or change the
+  // file at path, which holds a secret of theirs: empty when none may, otherwise
+  // "<owner>, <what is wrong>" as ChangeableByOthers words it. On POSIX the file must be
+  // root's with the permissions 0600 or 0400 ("root, 0640" otherwise); on Windows its
+  // owner and every account its list gives any right must be the administrators' (or
+  // the account this process acts as). A final link is followed on POSIX. A file that
+  // cannot be looked at is not relied on either ("unknown, ...").
+  virtual std::string ReadableByOthers(const std::string& path) = 0;
 
   // --- Code pages ----------------------------------------------------------
   // Converts text between encodings. False when a character has no counterpart in the

@@ -203,6 +203,9 @@ class EnvWrapper : public Env {
   std::string ChangeableByOthers(const std::string& path, ReliedOn how) override {
     return target_->ChangeableByOthers(path, how);
   }
+  std::string ReadableByOthers(const std::string& path) override {
+    return target_->ReadableByOthers(path);
+  }
   bool ChangeOwner(const std::string& path, int64_t uid, std::string* reason = nullptr) override {
     return target_->ChangeOwner(path, uid, reason);
   }

@@ -1510,15 +1510,32 @@ bool PosixEnv::IsOwnEntry(const FileInfo& info) {
 }
 
 // Root's alone: owned by root, and neither its group nor others may write it.
-std::string PosixEnv::ChangeableByOthers(const std::string& path, ReliedOn) {
-  FileInfo info;
-  if (!Env::Current()->GetFileInfo(path, &info)) return "unknown, unknown";
-  if (info.owner == 0 && (info.permissions & 0022) == 0) return std::string();
+namespace {
+
+// "<owner>, <permissions>" of an entry: the owner's name or number, the bits in octal.
+std::string OwnerAndMode(const FileInfo& info) {
   std::string owner = Env::Current()->UserName(info.owner);
   if (owner.empty()) owner = std::to_string(info.owner);
   char mode[16];
   std::snprintf(mode, sizeof(mode), "%04o", static_cast<unsigned>(info.permissions & 07777));
   return owner + ", " + mode;
+}
+
+}  // namespace
+
+std::string PosixEnv::ChangeableByOthers(const std::string& path, ReliedOn) {
+  FileInfo info;
+  if (!Env::Current()->GetFileInfo(path, &info)) return "unknown, unknown";
+  if (info.owner == 0 && (info.permissions & 0022) == 0) return std::string();
+  return OwnerAndMode(info);
+}
+
+std::string PosixEnv::ReadableByOthers(const std::string& path) {
+  FileInfo info;
+  if (!Env::Current()->GetFileInfo(path, &info)) return "unknown, unknown";
+  const uint32_t mode = info.permissions & 07777;
+  if (info.owner == 0 && (mode == 0600 || mode == 0400)) return std::string();
+  return OwnerAndMode(info);
 }
 
 namespace {

@@ -102,6 +102,7 @@ class PosixEnv : public Env {
   bool MakeFilePrivate(const std::string& path, std::string* reason) override;
   bool IsOwnEntry(const FileInfo& info) override;
   std::string ChangeableByOthers(const std::string& path, ReliedOn how) override;
+  std::string ReadableByOthers(const std::string& path) override;
   bool ChangeOwner(const std::string& path, int64_t uid, std::string* reason) override;
   bool SetPermissions(const std::string& path, uint32_t permissions, std::string* reason) override;
   bool ConvertText(std::string_view text, TextEncoding from, TextEncoding to,

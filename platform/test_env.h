@@ -64,9 +64,9 @@ class TestEnv : public EnvWrapper {
   std::optional<int64_t> free_bytes;      // answer of every free-space query
   std::optional<bool> network;            // answer of every network test
   std::optional<bool> removable;          // answer of every removable-drive test
-  // Entries (by the full path the trust walk names them by) that ChangeableByOthers
-  // answers as the administrators' alone, whatever the system says: Wine keeps neither
-  // the owner nor the access list a test gives a place (MakeAdministratorsOnly).
+  // Entries (by the full path the trust walk names them by) that ChangeableByOthers and
+  // ReadableByOthers answer as the administrators' alone, whatever the system says: Wine keeps
+  // neither the owner nor the access list a test gives a place (MakeAdministratorsOnly).
   std::set<std::string> administrators_only;
 #ifndef _WIN32
   // The file system table UnmountedVolumeOf reads instead of the system's; the mounts
@@ -195,6 +195,9 @@ class TestEnv : public EnvWrapper {
   std::string ChangeableByOthers(const std::string& path, ReliedOn how) override {
     return administrators_only.count(path) ? std::string()
                                            : EnvWrapper::ChangeableByOthers(path, how);
+  }
+  std::string ReadableByOthers(const std::string& path) override {
+    return administrators_only.count(path) ? std::string() : EnvWrapper::ReadableByOthers(path);
   }
 #ifndef _WIN32
   std::string UnmountedVolumeOf(const std::string& path) override;

@@ -62,6 +62,17 @@ std::string UnsafePlaceOf(const std::string& given) {
   return unsafe;
 }
 
+std::string UnsafeSecretPlaceOf(const std::string& given) {
+  std::string unsafe = UnsafePlaceOf(given);
+  if (!unsafe.empty()) return unsafe;
+  const std::string path = Env::Current()->FullPath(given);
+  std::string resolved = ResolvedPath(path);
+  if (resolved.empty()) resolved = path;
+  const std::string wrong = Env::Current()->ReadableByOthers(resolved);
+  if (wrong.empty()) return std::string();
+  return EscapeControlCharacters(resolved) + " (" + wrong + ")";
+}
+
 std::string FirstUnsafePlace(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
     std::string unsafe = UnsafePlaceOf(path);

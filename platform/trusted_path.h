@@ -24,6 +24,11 @@ namespace orv {
 // current directory.
 std::string UnsafePlaceOf(const std::string& path);
 
+// UnsafePlaceOf for a file that holds the administrators' secret, and then the file
+// itself (where its links end) as Env::ReadableByOthers judges it: nobody else may read
+// it either. The first place found, described as UnsafePlaceOf describes it, or empty.
+std::string UnsafeSecretPlaceOf(const std::string& path);
+
 // UnsafePlaceOf for each path in turn; the first place found, or empty.
 std::string FirstUnsafePlace(const std::vector<std::string>& paths);
 

@@ -1709,7 +1709,11 @@ bool WindowsEnv::IsOwnEntry(const FileInfo& info) {
   return info.owner_sid == ProcessUserSid() || info.owner_sid == ProcessDefaultOwnerSid();
 }
 
-std::string WindowsEnv::ChangeableByOthers(const std::string& path, ReliedOn how) {
+namespace {
+
+// What an account besides the administrators (and this process's own) may do to the
+// entry at path among rights, as Env::ChangeableByOthers words it; empty when nothing.
+std::string OutsiderRights(const std::string& path, uint32_t rights) {
   std::wstring wide;
   if (!WideFromUtf8(path, &wide))
     return "unknown, " + WindowsErrorReason(ERROR_NO_UNICODE_TRANSLATION);
@@ -1722,12 +1726,22 @@ std::string WindowsEnv::ChangeableByOthers(const std::string& path, ReliedOn how
   const bool read = ReadAccessControl(handle, &control, &error);
   ::CloseHandle(handle);
   if (!read) return "unknown, " + WindowsErrorReason(error);
-  const uint32_t rights =
-      how == ReliedOn::kFolderAbove ? kChangeRights & ~kAddEntryRights : kChangeRights;
   const std::optional<Outsider> outsider = OutsiderOf(control, rights, {ProcessUserSid()});
   if (!outsider) return std::string();
   return DescribeOutsider(AccountName(control.owner), *outsider,
                           outsider->sid.empty() ? std::string() : AccountName(outsider->sid));
+}
+
+}  // namespace
+
+std::string WindowsEnv::ChangeableByOthers(const std::string& path, ReliedOn how) {
+  return OutsiderRights(
+      path, how == ReliedOn::kFolderAbove ? kChangeRights & ~kAddEntryRights : kChangeRights);
+}
+
+// Reading counts too: any right at all that the list gives an outsider.
+std::string WindowsEnv::ReadableByOthers(const std::string& path) {
+  return OutsiderRights(path, kAnyRights);
 }
 
 // --- Code pages ------------------------------------------------------------------------

@@ -49,7 +49,7 @@ std::unique_ptr<Folder> ArchiveExtraction::FolderAt(const std::vector<std::strin
   return current;
 }
 
-void ArchiveExtraction::BeginEntry(const ArchiveEntry& entry) {
+void ArchiveExtraction::BeginEntry(const ArchiveEntryInfo& entry) {
   target_ = nullptr;
   document_.reset();
   target_name_ = EscapeControlCharacters(entry.name);
@@ -77,19 +77,18 @@ void ArchiveExtraction::BeginEntry(const ArchiveEntry& entry) {
   target_ = document_.get();
 }
 
-void ArchiveExtraction::Write(File& file, const unsigned char* data, size_t count,
-                              const std::string& what) {
+void ArchiveExtraction::Write(File& file, const char* data, size_t count, const std::string& what) {
   if (file.Write(data, count) != count)
     throw Error("cannot write " + what + ": " + file.LastError());
 }
 
-void ArchiveExtraction::EntryBytes(const unsigned char* data, size_t count) {
+void ArchiveExtraction::EntryData(const char* data, size_t count) {
   if (Env::Current()->StopRequested()) throw Error("stopped while the archive was read");
   if (target_) Write(*target_, data, count, target_name_);
   progress_.Advance(static_cast<int64_t>(count));
 }
 
-void ArchiveExtraction::EndEntry(const ArchiveEntry&) {
+void ArchiveExtraction::EndEntry() {
   document_.reset();
   target_ = nullptr;
 }

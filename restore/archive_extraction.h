@@ -19,14 +19,14 @@ class ArchiveExtraction : public ArchiveEntrySink {
  public:
   // backup receives the bytes of the backup entry (BackupFileName). documents is the
   // folder the documents go below, nullptr when they are not restored; places gives
-  // each document entry's place there, by the entry's stored name as written (checked
-  // beforehand with DocumentPathOf). Every byte counts on progress.
+  // each document entry's place there, by the entry's name (checked beforehand with
+  // DocumentPathOf). Every byte counts on progress.
   ArchiveExtraction(File& backup, Folder* documents, std::map<std::string, DocumentPath> places,
                     Progress& progress);
 
-  void BeginEntry(const ArchiveEntry& entry) override;
-  void EntryBytes(const unsigned char* data, size_t count) override;
-  void EndEntry(const ArchiveEntry& entry) override;
+  void BeginEntry(const ArchiveEntryInfo& entry) override;
+  void EntryData(const char* data, size_t count) override;
+  void EndEntry() override;
 
   // Documents written, folders made.
   int64_t Files() const { return files_; }
@@ -40,7 +40,7 @@ class ArchiveExtraction : public ArchiveEntrySink {
   // The folder at names below the documents folder, made where missing (an entry that
   // stands there and is no folder, a link among them, fails).
   std::unique_ptr<Folder> FolderAt(const std::vector<std::string>& names);
-  void Write(File& file, const unsigned char* data, size_t count, const std::string& what);
+  void Write(File& file, const char* data, size_t count, const std::string& what);
 
   File& backup_;
   Folder* documents_;

@@ -15,14 +15,13 @@ namespace {
 
 // Hands an entry's bytes to the extraction as the read-back does, in two pieces.
 void Feed(ArchiveExtraction& extraction, const std::string& name, const std::string& bytes) {
-  ArchiveEntry entry;
+  ArchiveEntryInfo entry;
   entry.name = name;
   extraction.BeginEntry(entry);
   const size_t half = bytes.size() / 2;
-  extraction.EntryBytes(reinterpret_cast<const unsigned char*>(bytes.data()), half);
-  extraction.EntryBytes(reinterpret_cast<const unsigned char*>(bytes.data()) + half,
-                        bytes.size() - half);
-  extraction.EndEntry(entry);
+  extraction.EntryData(bytes.data(), half);
+  extraction.EntryData(bytes.data() + half, bytes.size() - half);
+  extraction.EndEntry();
 }
 
 std::map<std::string, DocumentPath> Places() {

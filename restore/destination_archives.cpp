@@ -13,14 +13,14 @@
 
 namespace orv {
 
-const ArchiveEntry* FindBackupEntry(const std::vector<ArchiveEntry>& entries) {
-  for (const ArchiveEntry& entry : entries) {
+const ArchiveEntryInfo* FindBackupEntry(const std::vector<ArchiveEntryInfo>& entries) {
+  for (const ArchiveEntryInfo& entry : entries) {
     if (entry.name == BackupFileName) return &entry;
   }
   return nullptr;
 }
 
-std::string EntryTimeText(const ArchiveEntry& entry) {
+std::string EntryTimeText(const ArchiveEntryInfo& entry) {
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", (entry.dos_date >> 9) + 1980,
                 (entry.dos_date >> 5) & 0x0F, entry.dos_date & 0x1F, entry.dos_time >> 11,
@@ -50,10 +50,10 @@ std::vector<ListedArchive> ListDestinationArchives(const std::string& destinatio
       archive.problem = "cannot be opened: " + TrimSystemReason(reason);
     } else {
       try {
-        const std::vector<ArchiveEntry> listed = ListArchive(*file);
+        const std::vector<ArchiveEntryInfo> listed = ListArchive(*file);
         archive.encrypted = std::any_of(listed.begin(), listed.end(),
-                                        [](const ArchiveEntry& e) { return e.Encrypted(); });
-        if (const ArchiveEntry* backup = FindBackupEntry(listed)) {
+                                        [](const ArchiveEntryInfo& e) { return e.encrypted; });
+        if (const ArchiveEntryInfo* backup = FindBackupEntry(listed)) {
           archive.backup_time = EntryTimeText(*backup);
           archive.time_key = (static_cast<uint32_t>(backup->dos_date) << 16) | backup->dos_time;
           archive.backup_size = static_cast<int64_t>(backup->size);
@@ -73,13 +73,13 @@ std::vector<ListedArchive> ListDestinationArchives(const std::string& destinatio
   return archives;
 }
 
-std::string VerifyListedArchive(const ListedArchive& archive) {
+std::string VerifyListedArchive(const ListedArchive& archive, const std::string& password) {
   if (!archive.problem.empty()) return archive.problem;
   std::string reason;
   std::unique_ptr<File> file = Env::Current()->OpenFile(archive.path, OpenMode::kRead, &reason);
   if (!file) return "cannot be opened: " + TrimSystemReason(reason);
   try {
-    VerifyArchive(*file, BackupFileName, archive.backup_size);
+    VerifyArchive(*file, BackupFileName, archive.backup_size, password);
   } catch (const EArchiveVerifyError& error) {
     return error.Message();
   }

@@ -25,10 +25,10 @@ struct ListedArchive {
 };
 
 // The backup entry (BackupFileName) of an archive's entries; nullptr when it has none.
-const ArchiveEntry* FindBackupEntry(const std::vector<ArchiveEntry>& entries);
+const ArchiveEntryInfo* FindBackupEntry(const std::vector<ArchiveEntryInfo>& entries);
 
 // "yyyy-mm-dd hh:nn" of an entry's time as the zip format keeps it.
-std::string EntryTimeText(const ArchiveEntry& entry);
+std::string EntryTimeText(const ArchiveEntryInfo& entry);
 
 // Every regular file of destination whose name SchemeOfArchiveName recognises (links
 // neither followed nor listed), newest backup first (then by name), each with what its
@@ -36,8 +36,8 @@ std::string EntryTimeText(const ArchiveEntry& entry);
 std::vector<ListedArchive> ListDestinationArchives(const std::string& destination);
 
 // Reads a listed archive back as the nightly run checks its copy: every entry inflates
-// to its size and CRC-32, the backup entry among them. Empty when it passes, otherwise
-// why not.
-std::string VerifyListedArchive(const ListedArchive& archive);
+// to its size and CRC-32, and an encrypted one matches password and its authentication
+// code, the backup entry among them. Empty when it passes, otherwise why not.
+std::string VerifyListedArchive(const ListedArchive& archive, const std::string& password);
 
 }  // namespace orv

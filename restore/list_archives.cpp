@@ -54,7 +54,7 @@ void ListArchives(const RestorePlace& place, bool verify) {
     if (verify) {
       Progress progress;
       progress.Line("Reading " + EscapeControlCharacters(archive.name) + " back...");
-      const std::string problem = VerifyListedArchive(archive);
+      const std::string problem = VerifyListedArchive(archive, place.password);
       line += problem.empty() ? "  verified" : "  NOT verified: " + problem;
       if (!problem.empty()) failed.push_back(EscapeControlCharacters(archive.name));
     } else if (!archive.problem.empty()) {

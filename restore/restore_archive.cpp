@@ -20,7 +20,7 @@
 #include "restore/progress.h"
 #include "restore/restore_failure.h"
 #include "settings/run_plan.h"
-#include "zip/zip_names.h"
+#include "zip/archive_verify.h"
 
 namespace orv {
 namespace {
@@ -140,25 +140,15 @@ class DocumentsFolder {
   bool made_ = false;
 };
 
-// The name an entry is known by, as UTF-8 (zip/zip_names.h).
-std::string DecodedName(const ArchiveEntry& entry) {
-  TZipDirectoryFileHeader header;
-  header.version_made_by = entry.version_made_by;
-  header.flags = entry.flags;
-  header.name = entry.name;
-  header.extra = TExtraField(entry.extra);
-  return DecodeLoadedName(header);
-}
-
 // Where each document entry goes; a name that could leave the folder refuses the whole
 // command.
-std::map<std::string, DocumentPath> DocumentPlaces(const std::vector<ArchiveEntry>& entries,
+std::map<std::string, DocumentPath> DocumentPlaces(const std::vector<ArchiveEntryInfo>& entries,
                                                    const RunPlan& plan) {
   const std::string prefix = StoredDocumentsPrefix(plan.documents_folder);
   std::map<std::string, DocumentPath> places;
-  for (const ArchiveEntry& entry : entries) {
+  for (const ArchiveEntryInfo& entry : entries) {
     if (entry.name == BackupFileName) continue;
-    const std::string name = DecodedName(entry);
+    const std::string& name = entry.name;
     std::string why;
     std::optional<DocumentPath> path = DocumentPathOf(name, prefix, &why);
     if (!path) {
@@ -284,18 +274,17 @@ void RestoreArchive(const RestorePlace& place, const RestoreCommand& command) {
   std::unique_ptr<File> archive = env->OpenFile(archive_path, OpenMode::kRead, &reason);
   if (!archive)
     Refuse("cannot open the archive " + shown_archive + ": " + TrimSystemReason(reason));
-  std::vector<ArchiveEntry> entries;
+  std::vector<ArchiveEntryInfo> entries;
   try {
     entries = ListArchive(*archive);
   } catch (const EArchiveVerifyError& error) {
     Refuse("the archive " + shown_archive + " did not pass verification: " + error.Message());
   }
-  const ArchiveEntry* backup_entry = FindBackupEntry(entries);
+  const ArchiveEntryInfo* backup_entry = FindBackupEntry(entries);
   if (!backup_entry) Refuse("the archive " + shown_archive + " holds no " + BackupFileName);
-  const int64_t backup_size = static_cast<int64_t>(backup_entry->size);
   const std::string taken = EntryTimeText(*backup_entry);
   int64_t total = 0;
-  for (const ArchiveEntry& entry : entries) {
+  for (const ArchiveEntryInfo& entry : entries) {
     if (command.documents.empty() && entry.name != BackupFileName) continue;
     total += static_cast<int64_t>(entry.size);
   }
@@ -328,7 +317,10 @@ void RestoreArchive(const RestorePlace& place, const RestoreCommand& command) {
     leftovers.SetDocuments(documents.get(), extraction.get());
     step = "the archive did not pass verification";
     progress.Start("Checking and extracting " + FileNameOf(archive_path), total);
-    VerifyArchive(*archive, BackupFileName, backup_size, extraction.get());
+    ArchiveReadOptions options;
+    options.password = place.password;
+    options.sink = extraction.get();
+    ReadArchive(*archive, options);
     progress.Finish();
     step = "the backup could not be extracted";
     backup.reset();

@@ -1,5 +1,6 @@
 #include "restore/restore_place.h"
 
+#include "console/password_file.h"
 #include "console/run_state.h"
 #include "fbaccess/client_library.h"
 #include "platform/path.h"
@@ -45,6 +46,12 @@ RestorePlace TakeRestorePlace() {
   const std::string library = UnsafeClientLibraryPlace(place.plan.client_library);
   if (!library.empty()) {
     throw ERestoreFailure(UnsafePermissionsText(library) + " Nothing was done.");
+  }
+  if (!place.plan.password_file.empty()) {
+    std::string failure;
+    std::optional<std::string> password = ReadPasswordFile(place.plan.password_file, &failure);
+    if (!password) throw ERestoreFailure(failure + " Nothing was done.");
+    place.password = std::move(*password);
   }
   return place;
 }

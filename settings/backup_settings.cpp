@@ -62,6 +62,7 @@ BackupSettings ReadBackupSettings(const SettingsFile& file, const BackupSettings
   read.compression_threads =
       values.ReadNumber(key::kCompressionThreads, defaults.compression_threads);
   read.backup_time_limit = values.ReadNumber(key::kBackupTimeLimit, defaults.backup_time_limit);
+  read.password_file = values.ReadText(key::kPasswordFile, defaults.password_file);
   if (read.backup_time_limit <= 0) read.backup_time_limit = defaults.backup_time_limit;
   return read;
 }

@@ -42,6 +42,7 @@ inline constexpr char kBackupNumber[] = "Backup Number";
 inline constexpr char kTestRestore[] = "Backup Test Restore";
 inline constexpr char kCompressionThreads[] = "Backup Compression Threads";
 inline constexpr char kBackupTimeLimit[] = "Backup Time Limit";
+inline constexpr char kPasswordFile[] = "Backup Password File";
 
 // Every key above: the keys the setup window writes (the console reads some of them
 // only to tell them from keys nobody reads) and the keys set by hand or by the console.
@@ -49,7 +50,8 @@ inline const std::initializer_list<std::string_view> kAll = {
     kHost,         kAlias,       kDataPath,           kClientLibrary,
     kPort,         kBackupDrive, kNamingMode,         kBackupLimit,
     kDocMan,       kManager,     kNotifyErrorsOnly,   kBackupTime,
-    kBackupNumber, kTestRestore, kCompressionThreads, kBackupTimeLimit};
+    kBackupNumber, kTestRestore, kCompressionThreads, kBackupTimeLimit,
+    kPasswordFile};
 }  // namespace settings_key
 
 // Whether key is one of settings_key::kAll, letter case aside as the file compares keys.
@@ -109,6 +111,10 @@ struct BackupSettings {
   int32_t compression_threads = 0;
   // "Backup Time Limit": minutes after its start by which a run must have ended.
   int32_t backup_time_limit = kDefaultBackupTimeLimit;
+  // "Backup Password File": the file whose first line is the password the archive's
+  // entries are encrypted with; empty: the archive is not encrypted. Set by hand in the
+  // file; the setup window keeps it.
+  std::string password_file;
 
   // What the file's section holds besides the values: whether "Backup Drive" is there
   // at all, and the keys that are none of settings_key's (a misspelt key, which nobody
@@ -138,9 +144,9 @@ BackupSettings ReadBackupSettings(const SettingsFile& file, const BackupSettings
 // Writes the twelve keys the setup program owns, in its fixed order: "Host", "Alias",
 // "Data Path", "ClientLibrary", "Port", "Backup Drive", "Backup Naming Mode",
 // "Backup Limit", "Backup DocMan", "Backup Manager", "Backup Notify Errors Only",
-// "Backup Time", in one write of the file. "Backup Number", "Backup Test Restore" and any
-// other entry stay as they are. Raises EIniFileException when the file cannot be
-// written; the old file then stays as it was.
+// "Backup Time", in one write of the file. "Backup Number", "Backup Test Restore",
+// "Backup Password File" and any other entry stay as they are. Raises EIniFileException when the
+// file cannot be written; the old file then stays as it was.
 void WriteSetupSettings(SettingsFile& file, const BackupSettings& settings);
 
 // Writes the console program's archive counter back.

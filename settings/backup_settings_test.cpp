@@ -14,7 +14,8 @@ TEST(BackupSettingsTest, TheSetupWritesItsTwelveKeysInOrderAndKeepsTheCounter) {
   SettingsFile file(
       dir.Write(kSettingsFileName,
                 "[Console Backup]\r\nBackup Number=2\r\nBackup Test Restore=1\r\nport=1\r\n"
-                "Backup Compression Threads=3\r\n\r\n[Other]\r\nHost=elsewhere\r\n"));
+                "Backup Compression Threads=3\r\nBackup Password File=/root/pw\r\n\r\n[Other]\r\n"
+                "Host=elsewhere\r\n"));
   BackupSettings settings;
   settings.host = "db1";
   settings.alias = "ORVAPP";
@@ -39,7 +40,8 @@ TEST(BackupSettingsTest, TheSetupWritesItsTwelveKeysInOrderAndKeepsTheCounter) {
 
   EXPECT_EQ(FileContents(file.Path()),
             "[Console Backup]\r\nBackup Number=2\r\nBackup Test Restore=1\r\nport=3051\r\n"
-            "Backup Compression Threads=3\r\nHost=db1\r\nAlias=ORVAPP\r\n"
+            "Backup Compression Threads=3\r\nBackup Password "
+            "File=/root/pw\r\nHost=db1\r\nAlias=ORVAPP\r\n"
             "Data Path=/srv/app.fdb\r\nClientLibrary=libfbclient.so.2\r\n"
             "Backup Drive=/backups \r\nBackup Naming Mode=Dated\r\nBackup Limit=14\r\n"
             "Backup DocMan=1\r\nBackup Manager=ADMIN\r\nBackup Notify Errors Only=0\r\n"
@@ -53,6 +55,7 @@ TEST(BackupSettingsTest, TheSetupWritesItsTwelveKeysInOrderAndKeepsTheCounter) {
   EXPECT_TRUE(read.doc_man);
   EXPECT_FALSE(read.notify_errors_only);
   EXPECT_TRUE(read.test_restore);
+  EXPECT_EQ(read.password_file, "/root/pw");
 
   WriteBackupNumber(file, 3);
   EXPECT_EQ(ReadBackupSettings(file, BackupSettings::ConsoleDefaults()).backup_number, 3);
@@ -75,6 +78,7 @@ TEST(BackupSettingsTest, MissingKeysTakeEachProgramsDefaults) {
   EXPECT_FALSE(console.notify_errors_only);
   EXPECT_FALSE(console.test_restore);
   EXPECT_EQ(console.backup_time_limit, 720);
+  EXPECT_EQ(console.password_file, "");
 
   BackupSettings setup = ReadBackupSettings(missing, BackupSettings::SetupDefaults(5));
   EXPECT_EQ(setup.backup_drive, "");
@@ -97,7 +101,8 @@ TEST(BackupSettingsTest, KeysThatNobodyReadsAreNamedAndCounted) {
        "Host=h\r\nAlias=a\r\nData Path=/d\r\nClientLibrary=c\r\nPort=1\r\nBackup Drive=/b\r\n"
        "Backup Naming Mode=Dated\r\nBackup Limit=1\r\nBackup DocMan=0\r\nBackup Manager=M\r\n"
        "Backup Notify Errors Only=0\r\nBackup Time=02:00\r\nBackup Number=1\r\n"
-       "Backup Test Restore=0\r\nBackup Compression Threads=2\r\nBackup Time Limit=60\r\n",
+       "Backup Test Restore=0\r\nBackup Compression Threads=2\r\nBackup Time Limit=60\r\n"
+       "Backup Password File=/p\r\n",
        {},
        0,
        false},

@@ -71,6 +71,7 @@ RunPlan PlanRun(const BackupSettings& settings) {
     plan.time_limit_cut_from = plan.time_limit_minutes;
     plan.time_limit_minutes = kLongestBackupTimeLimit;
   }
+  plan.password_file = settings.password_file;
   plan.unknown_keys = settings.unknown_keys;
   plan.more_unknown_keys = settings.more_unknown_keys;
   return plan;

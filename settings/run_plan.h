@@ -67,6 +67,8 @@ struct RunPlan {
   // it was cut (0 otherwise), for the warning that says so.
   int32_t time_limit_minutes = kDefaultBackupTimeLimit;
   int32_t time_limit_cut_from = 0;
+  // "Backup Password File": the password's file, empty when the archive is not encrypted.
+  std::string password_file;
   // Keys of the section that nobody reads, as BackupSettings holds them.
   std::vector<std::string> unknown_keys;
   size_t more_unknown_keys = 0;

@@ -260,6 +260,7 @@ TEST_F(FormModelTest, TheSaveWritesTheTwelveKeysInOrderAndLeavesOtherEntries) {
                  "Host=elsewhere\r\n"
                  "[Console Backup]\r\n"
                  "Backup Number=5\r\n"
+                 "Backup Password File=/root/orv-backup.pw\r\n"
                  "Extra=kept too\r\n"
                  "\r\n"
                  "[Last]\r\n"
@@ -280,6 +281,7 @@ TEST_F(FormModelTest, TheSaveWritesTheTwelveKeysInOrderAndLeavesOtherEntries) {
             "Host=elsewhere\r\n"
             "[Console Backup]\r\n"
             "Backup Number=5\r\n"
+            "Backup Password File=/root/orv-backup.pw\r\n"
             "Extra=kept too\r\n"
             "Host=127.0.0.1\r\n"
             "Alias=ORVAPP\r\n"
@@ -306,6 +308,7 @@ TEST_F(FormModelTest, TheSaveWritesTheTwelveKeysInOrderAndLeavesOtherEntries) {
   const std::string again = ReadSettings();
   EXPECT_NE(again.find("Backup Naming Mode=Numbered\r\nBackup Limit=3\r\n"), std::string::npos);
   EXPECT_NE(again.find("Backup Number=5\r\n"), std::string::npos);
+  EXPECT_NE(again.find("Backup Password File=/root/orv-backup.pw\r\n"), std::string::npos);
   EXPECT_EQ(again.find("Backup Limit="), again.rfind("Backup Limit="));
 }
 

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/install-deps.sh cmake g++-mingw-w64-x86-64-posix googletest wine64 wine64-tools fonts-wine \
-  libz-mingw-w64-dev firebird-dev
+  libz-mingw-w64-dev libgcrypt-mingw-w64-dev firebird-dev
 
 build=${BUILD_DIR:-build-windows}
 jobs=${JOBS:-$(nproc)}

@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev
   qt6-base-dev
   firebird-dev firebird3.0-server firebird3.0-utils
-  zlib1g-dev
+  zlib1g-dev libgcrypt20-dev
   unzip zip p7zip-full python3 gzip pigz libdeflate-tools
   xvfb xauth netpbm fonts-dejavu-core fonts-dejavu-extra
   cron dpkg-dev lintian man-db

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "crypto/zip_aes.h"
 #include "platform/env.h"
 
 namespace orv {
@@ -22,6 +23,10 @@ constexpr size_t kZip64EndSize = 56;
 constexpr size_t kCentralSize = 46;
 constexpr size_t kLocalSize = 30;
 constexpr size_t kChunk = 1 << 20;
+constexpr uint16_t kMethodAes = 99;
+constexpr uint16_t kAesExtraId = 0x9901;
+constexpr uint16_t kUnicodePathExtraId = 0x7075;
+constexpr unsigned kAes256Strength = 3;
 
 [[noreturn]] void Fail(const std::string& reason) {
   throw EArchiveVerifyError(reason);
@@ -110,9 +115,25 @@ Directory ReadDirectoryEnd(Reader& reader) {
   return directory;
 }
 
-struct Entry : ArchiveEntry {
+struct Entry {
+  std::string name;          // as stored
+  std::string unicode_name;  // from the Unicode path subfield; empty without one
+  uint16_t flags = 0;
+  uint16_t method = 0;
   uint32_t crc = 0;
+  uint64_t compressed = 0;
+  uint64_t size = 0;
   uint64_t local_offset = 0;
+  uint16_t time = 0;
+  uint16_t date = 0;
+  uint32_t external_attributes = 0;
+  // The AES subfield: its length (0 without one), vendor version, strength and the real
+  // method.
+  size_t aes_length = 0;
+  uint16_t aes_version = 0;
+  std::string aes_vendor;
+  unsigned aes_strength = 0;
+  uint16_t aes_method = 0;
 };
 
 // Parses the central directory: exactly the counted headers, filling it to its end.
@@ -131,17 +152,15 @@ std::vector<Entry> ParseDirectory(const std::string& bytes, uint64_t expected) {
       Fail("central directory header " + std::to_string(entries.size() + 1) + " is cut short");
     Entry entry;
     entry.name.assign(h + kCentralSize, name_length);
-    entry.extra.assign(h + kCentralSize + name_length, extra_length);
-    entry.version_made_by = static_cast<uint16_t>(Little(h + 4, 2));
-    entry.dos_time = static_cast<uint16_t>(Little(h + 12, 2));
-    entry.dos_date = static_cast<uint16_t>(Little(h + 14, 2));
-    entry.external_attributes = static_cast<uint32_t>(Little(h + 38, 4));
     entry.flags = static_cast<uint16_t>(Little(h + 8, 2));
     entry.method = static_cast<uint16_t>(Little(h + 10, 2));
     entry.crc = static_cast<uint32_t>(Little(h + 16, 4));
     entry.compressed = Little(h + 20, 4);
     entry.size = Little(h + 24, 4);
     entry.local_offset = Little(h + 42, 4);
+    entry.time = static_cast<uint16_t>(Little(h + 12, 2));
+    entry.date = static_cast<uint16_t>(Little(h + 14, 2));
+    entry.external_attributes = static_cast<uint32_t>(Little(h + 38, 4));
     const uint64_t disk = Little(h + 34, 2);
     // The Zip64 subfield holds, in this order, the fields whose 32-bit form is full.
     const char* extra = h + kCentralSize + name_length;
@@ -159,6 +178,17 @@ std::vector<Entry> ParseDirectory(const std::string& bytes, uint64_t expected) {
         if (entry.size == 0xFFFFFFFF) take(entry.size);
         if (entry.compressed == 0xFFFFFFFF) take(entry.compressed);
         if (entry.local_offset == 0xFFFFFFFF) take(entry.local_offset);
+      } else if (id == kAesExtraId && entry.aes_length == 0) {
+        const char* data = extra + e + 4;
+        entry.aes_length = length;
+        if (length >= 7) {
+          entry.aes_version = static_cast<uint16_t>(Little(data, 2));
+          entry.aes_vendor.assign(data + 2, 2);
+          entry.aes_strength = static_cast<unsigned char>(data[4]);
+          entry.aes_method = static_cast<uint16_t>(Little(data + 5, 2));
+        }
+      } else if (id == kUnicodePathExtraId && length >= 5 && extra[e + 4] == 1) {
+        entry.unicode_name.assign(extra + e + 9, length - 5);
       }
       e += 4 + length;
     }
@@ -173,9 +203,29 @@ std::vector<Entry> ParseDirectory(const std::string& bytes, uint64_t expected) {
   return entries;
 }
 
-// Inflates (or reads, when stored) an entry's data and checks its size and CRC-32.
+// What an encrypted entry's data holds besides the encrypted bytes.
+constexpr uint64_t kAesHead = kZipAesSaltSize + kZipAesCheckSize;
+
+// The checks of the AES subfield; gives the method the data was compressed with.
+uint16_t CheckAesEntry(const Entry& entry, const std::string& password) {
+  if (entry.method != kMethodAes)
+    Fail(entry.name + ": encrypted with a method this reader does not know");
+  if (password.empty()) Fail(entry.name + ": encrypted, and no password was given");
+  if (entry.aes_length != 7 || entry.aes_vendor != "AE" ||
+      (entry.aes_version != 1 && entry.aes_version != 2))
+    Fail(entry.name + ": damaged AES extra field");
+  if (entry.aes_strength != kAes256Strength)
+    Fail(entry.name + ": AES key strength " + std::to_string(entry.aes_strength) +
+         " is not supported");
+  if (entry.compressed < kAesHead + kZipAesCodeSize)
+    Fail(entry.name + ": too short for an encrypted entry");
+  return entry.aes_method;
+}
+
+// Inflates (or reads, when stored) an entry's data, decrypting it first when it is
+// encrypted, and checks its size, CRC-32 and authentication code.
 void CheckEntryData(Reader& reader, const Entry& entry, uint64_t directory_offset,
-                    ArchiveEntrySink* sink) {
+                    const ArchiveReadOptions& options) {
   const std::string local = reader.ReadAt(entry.local_offset, kLocalSize, "a local header");
   if (Little(local.data(), 4) != kLocalSignature)
     Fail(entry.name + ": no local header where the directory says");
@@ -183,121 +233,183 @@ void CheckEntryData(Reader& reader, const Entry& entry, uint64_t directory_offse
       entry.local_offset + kLocalSize + Little(local.data() + 26, 2) + Little(local.data() + 28, 2);
   if (data > directory_offset || entry.compressed > directory_offset - data)
     Fail(entry.name + ": data runs into the central directory");
-  if (entry.flags & 0x0001) Fail(entry.name + ": encrypted");
-  if (entry.method != 0 && entry.method != 8)
-    Fail(entry.name + ": unknown compression method " + std::to_string(entry.method));
-  if (entry.method == 0 && entry.compressed != entry.size)
-    Fail(entry.name + ": stored with two different sizes");
-  reader.SeekTo(data, entry.name);
-  if (sink) sink->BeginEntry(entry);
+  const bool encrypted = (entry.flags & 0x0001) != 0;
+  const uint16_t method = encrypted ? CheckAesEntry(entry, options.password) : entry.method;
+  if (method != 0 && method != 8)
+    Fail(entry.name + ": unknown compression method " + std::to_string(method));
+  const uint64_t length =
+      encrypted ? entry.compressed - kAesHead - kZipAesCodeSize : entry.compressed;
+  if (method == 0 && length != entry.size) Fail(entry.name + ": stored with two different sizes");
+  const bool check_crc = !encrypted || entry.aes_version == 1;
+
+  std::unique_ptr<ZipAesCipher> cipher;
+  if (encrypted) {
+    const std::string head = reader.ReadAt(data, kAesHead, entry.name.c_str());
+    const ZipAesKeys keys =
+        DeriveZipAesKeys(options.password, std::string_view(head).substr(0, kZipAesSaltSize));
+    if (head.substr(kZipAesSaltSize) != keys.password_check)
+      Fail(entry.name + ": the password does not match");
+    cipher = std::make_unique<ZipAesCipher>(keys, ZipAesCipher::Direction::kDecrypt);
+  }
+  reader.SeekTo(data + (encrypted ? kAesHead : 0), entry.name);
 
   z_stream stream{};
-  if (entry.method == 8 && inflateInit2(&stream, -MAX_WBITS) != Z_OK)
-    Fail("zlib cannot start inflating");
-  std::unique_ptr<z_stream, int (*)(z_stream*)> ending(entry.method == 8 ? &stream : nullptr,
-                                                       inflateEnd);
+  if (method == 8 && inflateInit2(&stream, -MAX_WBITS) != Z_OK) Fail("zlib cannot start inflating");
+  std::unique_ptr<z_stream, int (*)(z_stream*)> ending(method == 8 ? &stream : nullptr, inflateEnd);
   std::vector<char> in(kChunk);
   std::vector<unsigned char> out(kChunk);
   uLong crc = crc32(0L, Z_NULL, 0);
   uint64_t produced = 0;
-  uint64_t left = entry.compressed;
-  bool ended = entry.method == 0;
-  while (left > 0) {
-    const size_t count = static_cast<size_t>(std::min<uint64_t>(left, kChunk));
-    reader.ReadOn(in.data(), count, entry.name);
-    left -= count;
-    if (entry.method == 0) {
-      crc = crc32_z(crc, reinterpret_cast<const Bytef*>(in.data()), count);
-      if (sink) sink->EntryBytes(reinterpret_cast<const unsigned char*>(in.data()), count);
-      produced += count;
-      continue;
+  uint64_t left = length;
+  bool ended = method == 0;
+  auto hand_on = [&](const unsigned char* bytes, size_t count) {
+    crc = crc32_z(crc, bytes, count);
+    produced += count;
+    if (options.sink && count > 0)
+      options.sink->EntryData(reinterpret_cast<const char*>(bytes), count);
+  };
+  // An encrypted entry's code covers its encrypted bytes whatever they hold: where they
+  // do not inflate, a code that does not match says why.
+  auto check_code = [&] {
+    if (!cipher) return;
+    while (left > 0) {
+      const size_t count = static_cast<size_t>(std::min<uint64_t>(left, kChunk));
+      reader.ReadOn(in.data(), count, entry.name);
+      cipher->Process(reinterpret_cast<uint8_t*>(in.data()), count);
+      left -= count;
     }
-    if (ended) Fail(entry.name + ": data goes on after the end of the deflate stream");
-    stream.next_in = reinterpret_cast<Bytef*>(in.data());
-    stream.avail_in = static_cast<uInt>(count);
-    while (stream.avail_in > 0 && !ended) {
+    char code[kZipAesCodeSize];
+    reader.ReadOn(code, sizeof(code), entry.name);
+    if (cipher->Code() != std::string(code, sizeof(code)))
+      Fail(entry.name + ": authentication code does not match");
+    cipher.reset();
+  };
+  try {
+    while (left > 0) {
+      const size_t count = static_cast<size_t>(std::min<uint64_t>(left, kChunk));
+      reader.ReadOn(in.data(), count, entry.name);
+      left -= count;
+      if (cipher) cipher->Process(reinterpret_cast<uint8_t*>(in.data()), count);
+      if (method == 0) {
+        hand_on(reinterpret_cast<const unsigned char*>(in.data()), count);
+        continue;
+      }
+      if (ended) Fail(entry.name + ": data goes on after the end of the deflate stream");
+      stream.next_in = reinterpret_cast<Bytef*>(in.data());
+      stream.avail_in = static_cast<uInt>(count);
+      while (stream.avail_in > 0 && !ended) {
+        stream.next_out = out.data();
+        stream.avail_out = static_cast<uInt>(out.size());
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
+          Fail(entry.name + ": does not inflate (" + (stream.msg ? stream.msg : "zlib error") +
+               ")");
+        }
+        const size_t made = out.size() - stream.avail_out;
+        hand_on(out.data(), made);
+        ended = result == Z_STREAM_END;
+        if (result == Z_BUF_ERROR && made == 0) break;
+      }
+      if (ended && (stream.avail_in > 0 || left > 0))
+        Fail(entry.name + ": data goes on after the end of the deflate stream");
+    }
+    // An entry whose whole input was taken may still hold output in zlib's window.
+    while (!ended) {
+      stream.next_in = nullptr;
+      stream.avail_in = 0;
       stream.next_out = out.data();
       stream.avail_out = static_cast<uInt>(out.size());
-      const int result = inflate(&stream, Z_NO_FLUSH);
-      if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
-        Fail(entry.name + ": does not inflate (" + (stream.msg ? stream.msg : "zlib error") + ")");
-      }
+      const int result = inflate(&stream, Z_FINISH);
       const size_t made = out.size() - stream.avail_out;
-      crc = crc32_z(crc, out.data(), made);
-      if (sink && made > 0) sink->EntryBytes(out.data(), made);
-      produced += made;
+      hand_on(out.data(), made);
       ended = result == Z_STREAM_END;
-      if (result == Z_BUF_ERROR && made == 0) break;
+      if (!ended && made == 0) Fail(entry.name + ": the deflate stream is cut short");
     }
-    if (ended && (stream.avail_in > 0 || left > 0))
-      Fail(entry.name + ": data goes on after the end of the deflate stream");
+  } catch (const EArchiveVerifyError&) {
+    check_code();
+    throw;
   }
-  // An entry whose whole input was taken may still hold output in zlib's window.
-  while (!ended) {
-    stream.next_in = nullptr;
-    stream.avail_in = 0;
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int result = inflate(&stream, Z_FINISH);
-    const size_t made = out.size() - stream.avail_out;
-    crc = crc32_z(crc, out.data(), made);
-    if (sink && made > 0) sink->EntryBytes(out.data(), made);
-    produced += made;
-    ended = result == Z_STREAM_END;
-    if (!ended && made == 0) Fail(entry.name + ": the deflate stream is cut short");
-  }
+  check_code();
   if (produced != entry.size) {
     Fail(entry.name + ": inflates to " + std::to_string(produced) + " bytes, recorded " +
          std::to_string(entry.size));
   }
-  if (crc != entry.crc) Fail(entry.name + ": CRC-32 does not match");
-  if (sink) sink->EndEntry(entry);
+  if (check_crc && crc != entry.crc) Fail(entry.name + ": CRC-32 does not match");
 }
 
-std::vector<Entry> ReadEntries(Reader& reader, Directory* directory) {
-  *directory = ReadDirectoryEnd(reader);
-  const std::string bytes = reader.ReadAt(directory->offset, static_cast<size_t>(directory->size),
-                                          "the central directory");
-  return ParseDirectory(bytes, directory->entries);
+// An entry as a sink and a listing are told of it.
+ArchiveEntryInfo InfoOf(const Entry& entry) {
+  ArchiveEntryInfo info;
+  info.name = entry.unicode_name.empty() ? entry.name : entry.unicode_name;
+  info.size = entry.size;
+  info.folder = !info.name.empty() && info.name.back() == '/';
+  info.encrypted = (entry.flags & 0x0001) != 0;
+  info.dos_time = entry.time;
+  info.dos_date = entry.date;
+  info.external_attributes = entry.external_attributes;
+  return info;
 }
 
 }  // namespace
 
-VerifiedArchive VerifyArchive(const std::string& path, const std::string& required_entry,
-                              int64_t required_size) {
-  std::string reason;
-  std::unique_ptr<File> file = Env::Current()->OpenFile(path, OpenMode::kRead, &reason);
-  if (!file) Fail("cannot open the archive: " + reason);
-  return VerifyArchive(*file, required_entry, required_size);
-}
-
-std::vector<ArchiveEntry> ListArchive(File& file) {
+std::vector<ArchiveEntryInfo> ListArchive(File& file) {
   Reader reader(file);
-  Directory directory;
-  const std::vector<Entry> entries = ReadEntries(reader, &directory);
-  return std::vector<ArchiveEntry>(entries.begin(), entries.end());
-}
-
-VerifiedArchive VerifyArchive(File& file, const std::string& required_entry, int64_t required_size,
-                              ArchiveEntrySink* sink) {
-  Reader reader(file);
-  Directory directory;
-  const std::vector<Entry> entries = ReadEntries(reader, &directory);
-
-  const auto required = std::find_if(entries.begin(), entries.end(),
-                                     [&](const Entry& e) { return e.name == required_entry; });
-  if (required == entries.end()) Fail(required_entry + " is not in the archive");
-  if (required->size != static_cast<uint64_t>(required_size)) {
-    Fail(required_entry + " holds " + std::to_string(required->size) + " bytes, the backup file " +
-         std::to_string(required_size));
+  const Directory directory = ReadDirectoryEnd(reader);
+  const std::string bytes =
+      reader.ReadAt(directory.offset, static_cast<size_t>(directory.size), "the central directory");
+  std::vector<ArchiveEntryInfo> listed;
+  for (const Entry& entry : ParseDirectory(bytes, directory.entries)) {
+    listed.push_back(InfoOf(entry));
   }
+  return listed;
+}
+
+VerifiedArchive ReadArchive(File& file, const ArchiveReadOptions& options) {
+  Reader reader(file);
+  const Directory directory = ReadDirectoryEnd(reader);
+  const std::string bytes =
+      reader.ReadAt(directory.offset, static_cast<size_t>(directory.size), "the central directory");
+  const std::vector<Entry> entries = ParseDirectory(bytes, directory.entries);
   VerifiedArchive verified;
   for (const Entry& entry : entries) {
-    CheckEntryData(reader, entry, directory.offset, sink);
+    if (options.sink) options.sink->BeginEntry(InfoOf(entry));
+    CheckEntryData(reader, entry, directory.offset, options);
+    if (options.sink) options.sink->EndEntry();
     ++verified.files;
     verified.bytes += static_cast<int64_t>(entry.size);
   }
   return verified;
+}
+
+VerifiedArchive VerifyArchive(const std::string& path, const std::string& required_entry,
+                              int64_t required_size, const std::string& password) {
+  std::string reason;
+  std::unique_ptr<File> file = Env::Current()->OpenFile(path, OpenMode::kRead, &reason);
+  if (!file) Fail("cannot open the archive: " + reason);
+  return VerifyArchive(*file, required_entry, required_size, password);
+}
+
+VerifiedArchive VerifyArchive(File& file, const std::string& required_entry, int64_t required_size,
+                              const std::string& password) {
+  // The required entry is looked for in the directory first, so that a missing backup
+  // is named before any entry is read.
+  {
+    Reader reader(file);
+    const Directory directory = ReadDirectoryEnd(reader);
+    const std::string bytes = reader.ReadAt(directory.offset, static_cast<size_t>(directory.size),
+                                            "the central directory");
+    const std::vector<Entry> entries = ParseDirectory(bytes, directory.entries);
+    const auto required = std::find_if(entries.begin(), entries.end(),
+                                       [&](const Entry& e) { return e.name == required_entry; });
+    if (required == entries.end()) Fail(required_entry + " is not in the archive");
+    if (required->size != static_cast<uint64_t>(required_size)) {
+      Fail(required_entry + " holds " + std::to_string(required->size) +
+           " bytes, the backup file " + std::to_string(required_size));
+    }
+  }
+  ArchiveReadOptions options;
+  options.password = password;
+  return ReadArchive(file, options);
 }
 
 }  // namespace orv

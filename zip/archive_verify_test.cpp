@@ -38,11 +38,9 @@ TEST_F(ArchiveVerifyTest, PassesWhatTheProjectsWriterWrites) {
 // What a sink keeps of each entry: its bytes, and whether it was ended as checked.
 class KeepingSink : public ArchiveEntrySink {
  public:
-  void BeginEntry(const ArchiveEntry& entry) override { current_ = &kept[entry.name]; }
-  void EntryBytes(const unsigned char* data, size_t count) override {
-    current_->bytes.append(reinterpret_cast<const char*>(data), count);
-  }
-  void EndEntry(const ArchiveEntry& entry) override { kept[entry.name].ended = true; }
+  void BeginEntry(const ArchiveEntryInfo& entry) override { current_ = &kept[entry.name]; }
+  void EntryData(const char* data, size_t count) override { current_->bytes.append(data, count); }
+  void EndEntry() override { current_->ended = true; }
   struct Kept {
     std::string bytes;
     bool ended = false;
@@ -54,7 +52,7 @@ class KeepingSink : public ArchiveEntrySink {
 };
 
 // The listing gives the directory's names, sizes and times without reading data, and a
-// sink gets every entry's inflated bytes, each entry ended once it passed.
+// sink gets every entry of a plain archive, its inflated bytes, each ended once it passed.
 TEST_F(ArchiveVerifyTest, ListsEntriesAndHandsEachEntrysBytesToASink) {
   const std::string saved = env_.CurrentDirectory();
   ASSERT_TRUE(env_.ChangeCurrentFolder(dir_.path()));
@@ -71,9 +69,10 @@ TEST_F(ArchiveVerifyTest, ListsEntriesAndHandsEachEntrysBytesToASink) {
   std::unique_ptr<File> file = env_.OpenFile(dir_ / "ORV3BAK.ZIP", OpenMode::kRead);
   ASSERT_TRUE(file);
   std::map<std::string, uint64_t> listed;
-  for (const ArchiveEntry& entry : ListArchive(*file)) {
+  for (const ArchiveEntryInfo& entry : ListArchive(*file)) {
     listed[entry.name] = entry.size;
-    EXPECT_FALSE(entry.Encrypted());
+    EXPECT_FALSE(entry.encrypted);
+    EXPECT_EQ(entry.folder, entry.name == "DOCMAN/");
     EXPECT_NE(entry.dos_date, 0) << entry.name;
   }
   EXPECT_EQ(listed, (std::map<std::string, uint64_t>{{"DOCMAN/", 0},
@@ -81,7 +80,9 @@ TEST_F(ArchiveVerifyTest, ListsEntriesAndHandsEachEntrysBytesToASink) {
                                                      {"DOCMAN/scan.pdf", 70000},
                                                      {"ORVBackup.fbk", 300000}}));
   KeepingSink sink;
-  VerifyArchive(*file, "ORVBackup.fbk", 300000, &sink);
+  ArchiveReadOptions options;
+  options.sink = &sink;
+  ReadArchive(*file, options);
   ASSERT_EQ(sink.kept.size(), 4u);
   EXPECT_EQ(sink.kept["ORVBackup.fbk"].bytes, backup_);
   EXPECT_EQ(sink.kept["DOCMAN/letter.doc"].bytes, InvoiceText(5000));

@@ -9,6 +9,7 @@
 #include "deflate/deflate.h"
 #include "deflate/deflate_pieces.h"
 #include "platform/path.h"
+#include "zip/aes_entry_stream.h"
 #include "zip/dos_time.h"
 #include "zip/growing_file.h"
 #include "zip/virtual_memory_stream.h"
@@ -73,7 +74,9 @@ uint32_t Store(Stream& source, Stream& target, uint64_t* copied) {
 
 // Compresses an Add entry from its source into out, from out's position on: sets its
 // method, flags, attributes, time, CRC-32 and sizes. Afterwards out ends with the
-// entry's data (nothing for an entry without data) and its position is there.
+// entry's data (nothing for an entry without data) and its position is there. With a
+// password, the data is encrypted on its way into out, each form with a salt of its
+// own, and the entry is marked as the AES extension marks it.
 void CompressEntry(TZipItem& item, const TZipSettings& settings,
                    const std::string& archive_identity, TVirtualMemoryStream& out) {
   const int64_t data_start = out.Position();
@@ -112,6 +115,7 @@ void CompressEntry(TZipItem& item, const TZipSettings& settings,
   central.compressed_size = 0;
   central.uncompressed_size = 0;
   central.method = kMethodStored;
+  central.extra.Remove(kAesExtraId);
   // A file still being written is read as it grows; its size is known only at its end.
   TGrowingFile* growing = settings.GrowingFile.get();
   if (growing && (!source || growing->Path() != item.SourcePath)) growing = nullptr;
@@ -123,24 +127,41 @@ void CompressEntry(TZipItem& item, const TZipSettings& settings,
     input = waiting.get();
   }
 
+  // Where a form's compressed bytes go: into out, or encrypted on their way there.
+  const bool encrypt = !settings.Password.empty();
+  std::optional<TAesEntryStream> sealed;
+  auto begin_form = [&]() -> Stream& {
+    restart();
+    if (!encrypt) return out;
+    sealed.emplace(settings.Password, out);
+    return *sealed;
+  };
+  auto end_form = [&] {
+    if (sealed) sealed->Finish();
+    sealed.reset();
+  };
   // The sizes are those of the bytes actually read, so that a file that grows or
   // shrinks while it is read still gives an entry whose size and CRC-32 agree.
   auto store = [&](uint16_t extra_flags) {
-    restart();
+    Stream& to = begin_form();
     uint64_t copied = 0;
-    central.crc32 = Store(*input, out, &copied);
+    central.crc32 = Store(*input, to, &copied);
+    end_form();
     central.uncompressed_size = copied;
     central.method = kMethodStored;
     central.flags |= extra_flags;
   };
   auto deflate = [&] {
-    restart();
+    Stream& to = begin_form();
     central.crc32 =
-        DeflateInPieces(*input, out, settings.DeflationOption, settings.CompressionThreads);
+        DeflateInPieces(*input, to, settings.DeflationOption, settings.CompressionThreads);
+    end_form();
     central.uncompressed_size = static_cast<uint64_t>(input->Position());
     central.method = kMethodDeflated;
     central.flags |= DeflationFlagBits(settings.DeflationOption);
   };
+  // What encryption adds is the same for either form.
+  const int64_t added = encrypt ? int64_t(kZipAesOverhead) : 0;
   auto compress = [&] {
     switch (settings.CompressionMethodToUse) {
       case smStored:
@@ -152,7 +173,7 @@ void CompressEntry(TZipItem& item, const TZipSettings& settings,
       case smBestMethod:
         deflate();
         if (StoreInsteadOfDeflated(central.uncompressed_size,
-                                   static_cast<uint64_t>(out.Size() - data_start))) {
+                                   static_cast<uint64_t>(out.Size() - data_start - added))) {
           SeekTo(*input, 0);
           // The stored form keeps the deflation option's flag bits.
           uint16_t option_bits = central.flags & ~kFlagUtf8Name;
@@ -191,6 +212,12 @@ void CompressEntry(TZipItem& item, const TZipSettings& settings,
     return;
   }
   central.compressed_size = static_cast<uint64_t>(out.Size() - data_start);
+  if (encrypt) {
+    central.extra.Put(kAesExtraId, AesExtraData(central.method, central.uncompressed_size));
+    central.method = kMethodAes;
+    central.flags |= kFlagEncrypted;
+    if (central.uncompressed_size < kAesSmallEntry) central.crc32 = 0;
+  }
   SeekTo(out, out.Size());
 }
 
@@ -367,6 +394,9 @@ std::optional<TZipDirectoryFileHeader> BufferTarget::WriteNewEntry(TZipItem& ite
   TExtraField no_local_extra;
   TZipDirectoryFileHeader before = item.central;
   before.compressed_size = before.uncompressed_size = 0;
+  // An entry that will be encrypted has room for its AES subfield too.
+  if (!settings.Password.empty())
+    before.extra.Put(kAesExtraId, AesExtraData(kMethodDeflated, kAesSmallEntry));
   const int64_t room = int64_t(LocalHeaderMaker(*this, before, no_local_extra, true)().size());
   try {
     SeekTo(buffer_, start + room);

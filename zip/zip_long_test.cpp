@@ -9,6 +9,7 @@
 
 #include "platform/path.h"
 #include "platform/test_env.h"
+#include "zip/archive_verify.h"
 #include "zip/zipper.h"
 #include "zip_testing/outside_readers.h"
 #include "zip_testing/zip_test_support.h"
@@ -183,6 +184,39 @@ TEST_F(ZipLongTest, StoredFileAbove4GiBPutsTheNextLocalHeaderBeyond4GiB) {
   EXPECT_EQ(GetLittle16(local.data() + 4), 45);
   EXPECT_EQ(GetLittle16(local.data() + 28), 0);
   EXPECT_EQ(CheckWithReaders(archive, {{"big.fbk", big}, {"small.txt", small}}), "");
+}
+
+// Encrypted, the entry above 4 GiB keeps its Zip64 sizes beside the AES subfield in both
+// headers, 7z extracts it with the password, and the read-back checks its code.
+TEST_F(ZipLongTest, EncryptedFileAbove4GiBIsReadWithThePassword) {
+  const std::string password = "long night 4 GiB";
+  std::string big = BigFile(dir);
+  std::string small = dir.Write("small.txt", "after the big one");
+  uint64_t size = std::filesystem::file_size(big);
+  TZipper zipper;
+  zipper.SetFileName("sealed.zip");
+  zipper.SetBaseDirectory(dir.path());
+  zipper.SetStoreOptions(soRecurse);
+  zipper.SetPassword(password);
+  zipper.AddMatchingFiles("big.fbk;small.txt", kAllAttributes);
+  zipper.WriteArchive();
+  std::string archive = dir / "sealed.zip";
+  Headers headers = ReadHeaders(archive);
+  ASSERT_EQ(headers.central.size(), 2u);
+  const TZipDirectoryFileHeader& h = headers.central[0];
+  EXPECT_EQ(h.uncompressed_size, size);
+  EXPECT_EQ(h.method, kMethodAes);
+  EXPECT_EQ(h.version_needed, kVersionAes);
+  EXPECT_TRUE(h.extra.Find(kZip64ExtraId));
+  const std::string aes = std::string("\x01\x00", 2) + "AE" + std::string("\x03\x08\x00", 3);
+  EXPECT_EQ(*h.extra.Find(kAesExtraId), aes);
+  const TExtraField local_extra(headers.local[0].substr(kLocalHeaderSize + 7));
+  EXPECT_EQ(local_extra.Find(kZip64ExtraId)->size(), 16u);
+  EXPECT_EQ(*local_extra.Find(kAesExtraId), aes);
+  EXPECT_EQ(CheckEncryptedWithReaders(archive, password, {{"big.fbk", big}, {"small.txt", small}}),
+            "");
+  const VerifiedArchive verified = VerifyArchive(archive, "big.fbk", int64_t(size), password);
+  EXPECT_EQ(verified.files, 2);
 }
 
 }  // namespace

@@ -34,6 +34,9 @@ struct TZipSettings {
   int CompressionThreads = 0;
   // A file still being written, compressed as it grows (none when empty).
   std::shared_ptr<TGrowingFile> GrowingFile;
+  // The password every entry with data is encrypted with (the AES extension, AES-256);
+  // empty: no entry is encrypted.
+  std::string Password;
 };
 
 }  // namespace orv

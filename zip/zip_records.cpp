@@ -94,6 +94,7 @@ void TExtraField::Remove(uint16_t id) {
 }
 
 uint16_t VersionNeeded(const TZipDirectoryFileHeader& central) {
+  if (central.extra.Find(kAesExtraId)) return kVersionAes;
   if (central.extra.Find(kZip64ExtraId)) return 45;
   bool folder =
       (central.external_attributes & 0x10) != 0 ||
@@ -190,7 +191,7 @@ size_t TZipDirectoryFileHeader::Parse(std::string_view data, TZipDirectoryFileHe
 std::string TZipLocalFileHeader::Serialize(const TZipDirectoryFileHeader& central,
                                            const TExtraField& old_local_extra) {
   TExtraField extra = old_local_extra;
-  for (uint16_t id : {kUnicodePathExtraId, kUnicodeNameNucxExtraId}) {
+  for (uint16_t id : {kUnicodePathExtraId, kUnicodeNameNucxExtraId, kAesExtraId}) {
     if (auto data = central.extra.Find(id)) {
       extra.Put(id, *data);
     } else {

@@ -33,12 +33,20 @@ inline constexpr uint64_t kMax16 = 0xFFFF;
 inline constexpr uint16_t kZip64ExtraId = 0x0001;
 inline constexpr uint16_t kUnicodePathExtraId = 0x7075;
 inline constexpr uint16_t kUnicodeNameNucxExtraId = 0x554E;
+// The AES extension's subfield: vendor version, vendor ID "AE", key strength and the
+// method the data was compressed with; in the local and the central header alike.
+inline constexpr uint16_t kAesExtraId = 0x9901;
 
 inline constexpr uint16_t kFlagUtf8Name = 0x0800;
 inline constexpr uint16_t kFlagDataDescriptor = 0x0008;
+inline constexpr uint16_t kFlagEncrypted = 0x0001;
 
 inline constexpr uint16_t kMethodStored = 0;
 inline constexpr uint16_t kMethodDeflated = 8;
+// The method of an entry encrypted by the AES extension; the real one is in its subfield.
+inline constexpr uint16_t kMethodAes = 99;
+// The version needed to extract an entry encrypted by the AES extension.
+inline constexpr uint16_t kVersionAes = 51;
 
 inline constexpr uint8_t kHostMsDos = 0;
 inline constexpr uint8_t kHostNtfs = 11;
@@ -101,8 +109,8 @@ struct TZipDirectoryFileHeader {
   static size_t Parse(std::string_view data, TZipDirectoryFileHeader* header);
 };
 
-// The version needed to extract: 45 with a Zip64 subfield, 20 for a folder or a
-// method of 7 and above, otherwise 10.
+// The version needed to extract: 51 with an AES subfield, 45 with a Zip64 subfield, 20
+// for a folder or a method of 7 and above, otherwise 10.
 uint16_t VersionNeeded(const TZipDirectoryFileHeader& central);
 
 // The local file header of an entry, built from its central information and the

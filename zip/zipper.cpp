@@ -84,6 +84,11 @@ void TZipper::SetTempDirectory(const std::string& folder) {
   PassSettings();
 }
 
+void TZipper::SetPassword(const std::string& password) {
+  settings_.Password = password;
+  PassSettings();
+}
+
 void TZipper::SetCompressionThreads(int threads) {
   settings_.CompressionThreads = threads < 0 ? 0 : threads;
   PassSettings();

@@ -63,6 +63,10 @@ class TZipper {
   void SetCompressionThreads(int threads);
   int CompressionThreads() const { return settings_.CompressionThreads; }
 
+  // The password every entry with data is encrypted with, by the zip format's AES
+  // extension (AES-256); empty (the default): nothing is encrypted.
+  void SetPassword(const std::string& password);
+
   // The file of this entry (its full path) is still being written: it is read as it
   // grows until growing->Finish (see zip/growing_file.h). nullptr: none.
   void SetGrowingFile(std::shared_ptr<TGrowingFile> growing);

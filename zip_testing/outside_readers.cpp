@@ -1,6 +1,8 @@
 #include "zip_testing/outside_readers.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 
 #include "platform/env.h"
 #include "platform/path.h"
@@ -79,6 +81,36 @@ int Run(const std::string& command, const std::string& log) {
   return code;
 }
 
+// The text in single quotes for the shell.
+std::string Quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// Whether two files hold the same bytes, compared piece by piece (an entry may be larger
+// than memory).
+bool SameContents(const std::string& a, const std::string& b) {
+  std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
+  if (!first || !second) return false;
+  std::vector<char> x(1 << 20), y(1 << 20);
+  for (;;) {
+    first.read(x.data(), std::streamsize(x.size()));
+    second.read(y.data(), std::streamsize(y.size()));
+    if (first.gcount() != second.gcount()) return false;
+    if (!std::equal(x.begin(), x.begin() + first.gcount(), y.begin())) return false;
+    if (first.gcount() == 0) return true;
+  }
+}
+
+// The value of a "key = value" line of 7z's technical listing.
+bool Field(const std::string& line, const char* key, std::string* value) {
+  const std::string prefix = std::string(key) + " = ";
+  if (line.rfind(prefix, 0) != 0) return false;
+  *value = line.substr(prefix.size());
+  return true;
+}
+
 std::string Tail(const std::string& path) {
   std::string text;
   Env::Current()->ReadFile(path, &text);
@@ -126,6 +158,80 @@ std::string CheckWithReaders(const std::string& archive,
     problems += "python3 ended with " + std::to_string(code) + ":\n" + Tail(log) + "\n";
   } else if (!errors.empty()) {
     problems += "Python's zipfile: " + errors + "\n";
+  }
+  return problems;
+}
+
+std::string CheckEncryptedWithReaders(const std::string& archive, const std::string& password,
+                                      const std::vector<ArchiveMember>& members) {
+  Env* env = Env::Current();
+  TempFolder scratch;
+  const std::string& work = scratch.path();
+  std::string problems;
+  const std::string log = JoinPath(work, "7z.log");
+  int code = Run("7z t -p" + Quoted(password) + " " + Quoted(archive), log);
+  if (code != 0) problems += "7z t ended with " + std::to_string(code) + ":\n" + Tail(log) + "\n";
+  code = Run("7z t -p" + Quoted(password + "x") + " " + Quoted(archive), log);
+  if (code == 0) problems += "7z t passed the archive with a wrong password\n";
+
+  // Every member's name, whether 7z finds it encrypted and its method, in the
+  // archive's order.
+  code = Run("7z l -slt -p" + Quoted(password) + " " + Quoted(archive), log);
+  std::string listing;
+  env->ReadFile(log, &listing);
+  if (code != 0) problems += "7z l ended with " + std::to_string(code) + ":\n" + Tail(log) + "\n";
+  struct Listed {
+    std::string path, method;
+    bool encrypted = false, folder = false;
+  };
+  std::vector<Listed> listed;
+  const size_t entries_start = listing.find("----------");
+  size_t at = entries_start == std::string::npos ? listing.size() : entries_start;
+  while (at < listing.size()) {
+    size_t end = listing.find('\n', at);
+    if (end == std::string::npos) end = listing.size();
+    const std::string line = listing.substr(at, end - at);
+    at = end + 1;
+    std::string v;
+    if (Field(line, "Path", &v)) {
+      listed.push_back(Listed{v, "", false, false});
+    } else if (listed.empty()) {
+      continue;
+    } else if (Field(line, "Method", &v)) {
+      listed.back().method = v;
+    } else if (Field(line, "Encrypted", &v)) {
+      listed.back().encrypted = v == "+";
+    } else if (Field(line, "Folder", &v)) {
+      listed.back().folder = v == "+";
+    }
+  }
+  if (listed.size() != members.size()) {
+    problems += "7z lists " + std::to_string(listed.size()) + " members, expected " +
+                std::to_string(members.size()) + "\n";
+    return problems;
+  }
+  const std::string out = JoinPath(work, "out");
+  code = Run("7z x -y -p" + Quoted(password) + " -o" + Quoted(out) + " " + Quoted(archive), log);
+  if (code != 0) problems += "7z x ended with " + std::to_string(code) + ":\n" + Tail(log) + "\n";
+  for (size_t i = 0; i < members.size(); ++i) {
+    const ArchiveMember& member = members[i];
+    std::string name = member.name;
+    if (name.ends_with("/")) name.pop_back();
+    if (listed[i].path != name) {
+      problems +=
+          "member " + std::to_string(i) + " is " + listed[i].path + ", expected " + name + "\n";
+      continue;
+    }
+    if (member.source.empty()) {
+      if (!listed[i].folder) problems += name + " is no folder entry\n";
+      continue;
+    }
+    if (!SameContents(JoinPath(out, name), member.source))
+      problems += name + ": 7z extracted other bytes than " + member.source + "\n";
+    FileInfo source;
+    env->GetFileInfo(member.source, &source);
+    if (source.size > 0 && (!listed[i].encrypted || listed[i].method.rfind("AES-256", 0) != 0))
+      problems += name + ": not encrypted with AES-256 (" + listed[i].method + ")\n";
   }
   return problems;
 }

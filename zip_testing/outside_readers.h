@@ -20,4 +20,13 @@ struct ArchiveMember {
 // member's name is taken from its Unicode path subfield when it has one.
 std::string CheckWithReaders(const std::string& archive, const std::vector<ArchiveMember>& members);
 
+// For an archive encrypted with password: empty when the reader tests and extracts it
+// with the password, it holds exactly these members, in this order, with the contents
+// of their sources, every member with data is encrypted with AES-256 and a wrong
+// password fails the test; otherwise what went wrong. On Linux the reader is 7z (unzip
+// and Python's zipfile read no AES); on Windows the zlib-based reader of
+// zip/archive_verify.h, whose entries are compared byte for byte.
+std::string CheckEncryptedWithReaders(const std::string& archive, const std::string& password,
+                                      const std::vector<ArchiveMember>& members);
+
 }  // namespace orv

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "platform/env.h"
 #include "platform/error.h"
@@ -144,6 +145,75 @@ std::string CheckWithReaders(const std::string& archive,
     if (!Env::Current()->ReadFile(member.source, &source) || data != source) {
       problems += member.name + " differs from " + member.source + "\n";
     }
+  }
+  return problems;
+}
+
+namespace {
+
+// Keeps what the reader hands over, entry by entry.
+class KeptEntries : public ArchiveEntrySink {
+ public:
+  struct Kept {
+    ArchiveEntryInfo info;
+    std::string data;
+    bool whole = false;
+  };
+  void BeginEntry(const ArchiveEntryInfo& entry) override {
+    kept.push_back(Kept{entry, "", false});
+  }
+  void EntryData(const char* data, size_t count) override { kept.back().data.append(data, count); }
+  void EndEntry() override { kept.back().whole = true; }
+  std::vector<Kept> kept;
+};
+
+}  // namespace
+
+std::string CheckEncryptedWithReaders(const std::string& archive, const std::string& password,
+                                      const std::vector<ArchiveMember>& members) {
+  Env* env = Env::Current();
+  std::string reason;
+  std::unique_ptr<File> file = env->OpenFile(archive, OpenMode::kRead, &reason);
+  if (!file) return "cannot open " + archive + ": " + reason + "\n";
+  std::string problems;
+  KeptEntries entries;
+  try {
+    ArchiveReadOptions options;
+    options.password = password;
+    options.sink = &entries;
+    ReadArchive(*file, options);
+  } catch (const Error& e) {
+    return std::string("ReadArchive: ") + e.TypeName() + ": " + e.Message() + "\n";
+  }
+  try {
+    ArchiveReadOptions wrong;
+    wrong.password = password + "x";
+    ReadArchive(*file, wrong);
+    problems += "the archive passed with a wrong password\n";
+  } catch (const Error&) {
+  }
+  if (entries.kept.size() != members.size()) {
+    return problems + "the reader gave " + std::to_string(entries.kept.size()) +
+           " members, expected " + std::to_string(members.size()) + "\n";
+  }
+  for (size_t i = 0; i < members.size(); ++i) {
+    const ArchiveMember& member = members[i];
+    const KeptEntries::Kept& kept = entries.kept[i];
+    if (kept.info.name != member.name) {
+      problems += "member " + std::to_string(i) + " is " + kept.info.name + ", expected " +
+                  member.name + "\n";
+      continue;
+    }
+    if (!kept.whole) problems += member.name + " was not ended\n";
+    if (member.source.empty()) {
+      if (!kept.info.folder) problems += member.name + " is no folder entry\n";
+      continue;
+    }
+    std::string expected;
+    env->ReadFile(member.source, &expected);
+    if (kept.data != expected)
+      problems += member.name + ": other bytes than " + member.source + "\n";
+    if (!expected.empty() && !kept.info.encrypted) problems += member.name + ": not encrypted\n";
   }
   return problems;
 }
