@@ -14,8 +14,9 @@ ProgramAbout RestoreProgramAbout(const std::string& version) {
       "the live database is never touched. It reads " +
           std::string(kSettingsFileName) +
           " beside the\n"
-          "program for the destination and the database connection, and runs as the\n"
-          "nightly run does (as root), never at the same time as it.\n\n"
+          "program for the destination, the database connection and the password file of\n"
+          "encrypted archives, and runs as the nightly run does (as root), never at the\n"
+          "same time as it.\n\n"
           "Commands:\n" +
           HelpListEntry("list [--verify]",
                         "every archive of the destination, newest first: its\n"

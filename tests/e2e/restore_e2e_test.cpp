@@ -5,6 +5,7 @@
 // line and leaves nothing behind; "list" shows exactly this system's archives.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -136,10 +137,12 @@ class RestoreE2eTest : public ::testing::Test {
     WriteSettings(shared->destination.path(), 3050);
   }
 
-  static void WriteSettings(const std::string& destination, int port) {
+  static void WriteSettings(const std::string& destination, int port,
+                            const std::string& password_file = "") {
     ConsoleSettings settings = CompleteConsoleSettings(shared->db.path(), destination);
     settings[settings_key::kPort] = std::to_string(port);
     settings[settings_key::kDocMan] = "1";
+    if (!password_file.empty()) settings[settings_key::kPasswordFile] = password_file;
     ASSERT_TRUE(Env::Default()->WriteFileAtomic(shared->program / kSettingsFileName,
                                                 ConsoleSettingsText(settings)));
   }
@@ -369,6 +372,72 @@ TEST_F(RestoreE2eTest, AServerThatStopsMidRestoreLeavesNoHalfRestoredDatabase) {
       << run.error;
   EXPECT_FALSE(Env::Default()->FileExists(database));
   ExpectNothingLeftBehind();
+}
+
+// An encrypted archive of a real run is listed as such, read back and restored with the
+// password of the settings' password file; a wrong password and none at all are refused
+// with nothing left behind, and the password is never printed.
+TEST_F(RestoreE2eTest, AnEncryptedArchiveNeedsThePasswordFile) {
+  const std::string password = "Kq7!tide-marker";
+  const std::string password_file = shared->program / "archive.pw";
+  auto write_password = [&](const std::string& text) {
+    ASSERT_TRUE(Env::Default()->WriteFileAtomic(password_file, text + "\n"));
+    ASSERT_EQ(::chmod(password_file.c_str(), 0600), 0);
+  };
+  write_password(password);
+  TempFolder destination;
+  TempFolder current;
+  WriteSettings(destination.path(), 3050, password_file);
+  const ConsoleRun console = RunConsoleProgram(shared->program.path(), current.path());
+  ASSERT_EQ(console.exit_code, 0);
+  const std::string archive = destination / "ORV3BAK1.ZIP";
+  ASSERT_TRUE(Env::Default()->FileExists(archive)) << console.output;
+
+  RestoreRun run = Restore({"list", "--verify"});
+  EXPECT_EQ(run.exit_code, 0) << run.error;
+  EXPECT_TRUE(run.output.starts_with("ORV3BAK1.ZIP  ") &&
+              run.output.ends_with(" bytes  encrypted      verified\n"))
+      << run.output;
+  const std::string database = server_ / "decrypted.fdb";
+  run = Restore({"restore", "ORV3BAK1.ZIP", database});
+  EXPECT_EQ(run.exit_code, 0) << run.error;
+  EXPECT_EQ(Rows(database, "PRODUCERS"), Rows(shared->db.path(), "PRODUCERS"));
+  EXPECT_EQ(run.output.find(password), std::string::npos);
+  EXPECT_EQ(RunIsql(database, "DROP DATABASE;").exit_code, 0);
+
+  const std::string fresh = server_ / "fresh.fdb";
+  const std::string documents = outputs_ / "documents";
+  const struct {
+    std::string what;
+    std::string password_file;  // empty: the settings name none
+    std::string error;
+  } cases[] = {
+      {"a wrong password", password_file,
+       "error: the archive did not pass verification: ORVBackup.fbk: the password does not "
+       "match; nothing was left behind\n"},
+      {"no password", "",
+       "error: the archive did not pass verification: ORVBackup.fbk: encrypted, and no "
+       "password was given; nothing was left behind\n"},
+  };
+  write_password("not the password");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteSettings(destination.path(), 3050, c.password_file);
+    run = Restore({"restore", "ORV3BAK1.ZIP", fresh, "--documents", documents});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.error, c.error);
+    EXPECT_FALSE(Env::Default()->FileExists(fresh));
+    EXPECT_FALSE(Env::Default()->DirectoryExists(documents));
+    ExpectNothingLeftBehind();
+  }
+  run = Restore({"list", "--verify"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.output.find("  encrypted      NOT verified: ORVBackup.fbk: encrypted, and no "
+                            "password was given\n"),
+            std::string::npos)
+      << run.output;
+  ASSERT_EQ(::unlink(password_file.c_str()), 0);
 }
 
 // Exactly this system's names are listed, newest backup first; foreign files, links and
