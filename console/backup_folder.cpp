@@ -5,11 +5,14 @@
 
 namespace orv {
 
-StageResult PrepareBackupFolder(RunState& state) {
+bool MakeServerFolder(const std::string& folder, std::string* reason) {
   Env* env = Env::Current();
-  if (env->DirectoryExists(state.BackupFolder)) return std::nullopt;
+  return env->DirectoryExists(folder) || env->MakeFolderForServer(folder, reason);
+}
+
+StageResult PrepareBackupFolder(RunState& state) {
   std::string reason;
-  if (!env->MakeFolderForServer(state.BackupFolder, &reason)) {
+  if (!MakeServerFolder(state.BackupFolder, &reason)) {
     state.RunLog.Stamped("### Could not create " + EscapeControlCharacters(state.BackupFolder) +
                          ": " + reason);
     return AbnormalEnding("### Abnormal Termination. Can't create new .FBK file.");

@@ -3,10 +3,17 @@
 // program folder, programs and settings stay writable by root alone.
 #pragma once
 
+#include <string>
+
 #include "console/run_ending.h"
 #include "console/run_state.h"
 
 namespace orv {
+
+// Makes folder when it is missing, for the server's account to write in
+// (Env::MakeFolderForServer); a folder that exists is left as it is. False with the reason
+// when it cannot be made.
+bool MakeServerFolder(const std::string& folder, std::string* reason);
 
 // Makes BackupFolder when it is missing, for the server's account to write in
 // (Env::MakeFolderForServer). A folder that exists is left as it is. Hands back "### Abnormal

@@ -34,7 +34,8 @@ ProgramAbout ConsoleProgramAbout(const std::string& version) {
           HelpListEntry(status, "the last run's result (key=value lines), in the\ncurrent folder") +
           HelpListEntry(archive, "the working archive, in the current folder") +
           "\nA run started by cron works in " + folder + ": its log is\n" + folder + "/" + log +
-          " and its status file\n" + folder + "/" + status + ".\n"};
+          " and its status file\n" + folder + "/" + status + ".\n",
+      ""};
 }
 
 }  // namespace orv

@@ -18,8 +18,7 @@ void ChooseDestinationName(RunState& state) {
   const NamingScheme scheme = state.Plan.naming.scheme;
   if (scheme == NamingScheme::kDated) {
     state.RunLog.Stamped("Building dated zip file name.");
-    state.DestinationFileName =
-        std::string(ArchiveBaseName) + "_" + FormatStamp("yyyymmdd_hhnn") + ArchiveExtension;
+    state.DestinationFileName = DatedArchiveName(FormatStamp(kDatedArchiveStamp));
     state.RunLog.Stamped("Dated backup file name is: " + state.DestinationFileName + ".");
   } else if (scheme == NamingScheme::kNumbered) {
     state.RunLog.Stamped("Incrementing zip file name.");
@@ -27,7 +26,7 @@ void ChooseDestinationName(RunState& state) {
     state.DestinationFileName = NumberedArchiveName(state.BackupNumber);
     state.RunLog.Stamped("Incremented backup file name is: " + state.DestinationFileName + ".");
   } else {
-    state.DestinationFileName = std::string(ArchiveBaseName) + ArchiveExtension;
+    state.DestinationFileName = FixedArchiveName();
   }
 }
 

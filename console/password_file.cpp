@@ -12,29 +12,39 @@ std::string PasswordOfFileContents(const std::string& contents) {
   return line;
 }
 
-StageResult ReadArchivePassword(RunState& state) {
-  const std::string& path = state.Plan.password_file;
-  if (path.empty()) return std::nullopt;
+std::optional<std::string> ReadPasswordFile(const std::string& path, std::string* failure) {
   Env* env = Env::Current();
   const std::string named = EscapeControlCharacters(path);
   FileInfo info;
   if (!env->GetFileInfo(path, &info)) {
-    return AbnormalEnding("### Abnormal Termination. Password file not found: " + named + ".");
+    *failure = "Password file not found: " + named + ".";
+    return std::nullopt;
   }
   const std::string unsafe = UnsafeSecretPlaceOf(path);
   if (!unsafe.empty()) {
-    return AbnormalEnding("### Abnormal Termination. " + UnsafePermissionsText(unsafe));
+    *failure = UnsafePermissionsText(unsafe);
+    return std::nullopt;
   }
   std::string contents, reason;
   if (!env->ReadFile(path, &contents, &reason)) {
-    return AbnormalEnding("### Abnormal Termination. Password file cannot be read: " + named +
-                          ": " + TrimSystemReason(reason) + ".");
+    *failure = "Password file cannot be read: " + named + ": " + TrimSystemReason(reason) + ".";
+    return std::nullopt;
   }
   std::string password = PasswordOfFileContents(contents);
   if (password.empty()) {
-    return AbnormalEnding("### Abnormal Termination. Password file is empty: " + named + ".");
+    *failure = "Password file is empty: " + named + ".";
+    return std::nullopt;
   }
-  state.ArchivePassword = std::move(password);
+  return password;
+}
+
+StageResult ReadArchivePassword(RunState& state) {
+  const std::string& path = state.Plan.password_file;
+  if (path.empty()) return std::nullopt;
+  std::string failure;
+  std::optional<std::string> password = ReadPasswordFile(path, &failure);
+  if (!password) return AbnormalEnding("### Abnormal Termination. " + failure);
+  state.ArchivePassword = std::move(*password);
   return std::nullopt;
 }
 

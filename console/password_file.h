@@ -4,10 +4,20 @@
 // no line of the log, the status file or the system log holds it.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "console/run_ending.h"
 #include "console/run_state.h"
 
 namespace orv {
+
+// The password in the file at path, read only when the administrators alone may read and
+// change it (UnsafeSecretPlaceOf); nothing otherwise, with why in *failure, a sentence:
+// "Password file not found: <path>.", "Unsafe permissions: <path> (<owner>, <what is
+// wrong>).", "Password file cannot be read: <path>: <reason>." or "Password file is
+// empty: <path>.".
+std::optional<std::string> ReadPasswordFile(const std::string& path, std::string* failure);
 
 // With a password file in the plan, puts the password into state.ArchivePassword, or
 // ends the run: "### Abnormal Termination. Password file not found: <path>.", "...

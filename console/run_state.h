@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "console/archive_names.h"
 #include "console/run_log.h"
 #include "platform/env.h"
 #include "settings/run_plan.h"
@@ -25,12 +26,6 @@ class TFBQuery;
 // File names; a name without a folder lies in the process's current directory.
 inline constexpr char BackupFileName[] = "ORVBackup.fbk";  // in BackupFolder
 inline constexpr char ArchiveName[] = "ORV3BAK.ZIP";       // working archive
-inline constexpr char ArchiveBaseName[] = "ORV3BAK";       // destination names start so
-inline constexpr char ArchiveExtension[] = ".ZIP";         // ... and end so
-// The destination name of the numbered scheme's copy number.
-inline std::string NumberedArchiveName(int32_t number) {
-  return ArchiveBaseName + std::to_string(number) + ArchiveExtension;
-}
 inline constexpr char LogFileName[] = "ORV_Backup.log";
 // The file in ProgramFolder that a run holds locked: root's alone, so that no other
 // account can take the lock and keep the nightly runs from starting.

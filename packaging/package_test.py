@@ -43,6 +43,7 @@ PACKAGE = "orv3-backup"
 FOLDER = "/opt/orv3"
 SETUP = FOLDER + "/ORV_RezoravOvudedUzide"
 CONSOLE = FOLDER + "/ORV_RoveRurare_Console"
+RESTORE = FOLDER + "/orv3-restore"
 SETTINGS = FOLDER + "/ORV_ConsoleBackup.ini"
 BACKUP_FOLDER = FOLDER + "/backup"
 BACKUP_FILE = BACKUP_FOLDER + "/ORVBackup.fbk"
@@ -63,6 +64,7 @@ OWN = {
     FOLDER: ("root", "root", 0o755),
     SETUP: ("root", "root", 0o755),
     CONSOLE: ("root", "root", 0o700),
+    RESTORE: ("root", "root", 0o700),
     BACKUP_FOLDER: ("root", "firebird", 0o770),
     DESKTOP: ("root", "root", 0o644),
     POLICY: ("root", "root", 0o644),
@@ -71,6 +73,7 @@ OWN = {
     DOCS + "/changelog.gz": ("root", "root", 0o644),
     MANUALS + "/ORV_RoveRurare_Console.8.gz": ("root", "root", 0o644),
     MANUALS + "/ORV_RezoravOvudedUzide.8.gz": ("root", "root", 0o644),
+    MANUALS + "/orv3-restore.8.gz": ("root", "root", 0o644),
     LINTIAN_OVERRIDES: ("root", "root", 0o644),
 }
 # /opt is not among them: it is the system's, and the package must not claim it.
@@ -274,7 +277,8 @@ def check_documents(deb):
     changelog = run(["sh", "-c", f"zcat {DOCS}/changelog.gz | dpkg-parsechangelog -l- -S Version"])
     check(changelog.strip() == version, f"changelog's latest version {changelog!r}, package {version}")
     for program, summary in ((CONSOLE, "unattended nightly backup of the ORV3 Firebird database"),
-                             (SETUP, "set up and schedule the nightly ORV3 database backup")):
+                             (SETUP, "set up and schedule the nightly ORV3 database backup"),
+                             (RESTORE, "restore the ORV3 database from a backup archive")):
         name = os.path.basename(program)
         where = run(["man", "-w", name]).strip()
         check(where == f"{MANUALS}/{name}.8.gz", f"man finds {name} at {where}")

@@ -16,6 +16,8 @@ set(ORV_PACKAGE_VERSION ${PROJECT_VERSION})
 set(ORV_PROGRAM_FOLDER ${CMAKE_INSTALL_PREFIX})
 set(ORV_SETUP_PROGRAM_NAME ORV_RezoravOvudedUzide)
 set(ORV_CONSOLE_PROGRAM_NAME ORV_RoveRurare_Console)
+# The administrator's restore program (settings/backup_settings.h names it too).
+set(ORV_RESTORE_PROGRAM_NAME orv3-restore)
 # Written by the setup window; settings/backup_settings.h and platform/cron_task.h hold
 # the same names.
 set(ORV_SETTINGS_FILE_NAME ORV_ConsoleBackup.ini)
@@ -69,7 +71,7 @@ endfunction()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${generated}/changelog @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${generated}/copyright @ONLY)
 orv_gzip(${generated}/changelog ${generated}/changelog.gz)
-foreach(program ${ORV_CONSOLE_PROGRAM_NAME} ${ORV_SETUP_PROGRAM_NAME})
+foreach(program ${ORV_CONSOLE_PROGRAM_NAME} ${ORV_SETUP_PROGRAM_NAME} ${ORV_RESTORE_PROGRAM_NAME})
   configure_file(${CMAKE_CURRENT_LIST_DIR}/${program}.8.in ${generated}/${program}.8 @ONLY)
   orv_gzip(${generated}/${program}.8 ${generated}/${program}.8.gz)
 endforeach()
@@ -89,6 +91,7 @@ install(FILES ${generated}/copyright ${generated}/changelog.gz
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides DESTINATION /usr/share/lintian/overrides
         RENAME ${ORV_PACKAGE_NAME} COMPONENT package EXCLUDE_FROM_ALL)
 install(FILES ${generated}/${ORV_CONSOLE_PROGRAM_NAME}.8.gz ${generated}/${ORV_SETUP_PROGRAM_NAME}.8.gz
+              ${generated}/${ORV_RESTORE_PROGRAM_NAME}.8.gz
         DESTINATION ${ORV_MANUAL_FOLDER} COMPONENT package EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)

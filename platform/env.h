@@ -191,6 +191,12 @@ class Env {
   virtual void WriteToConsole(std::string_view text) = 0;
   // Writes text to standard error and flushes it at once.
   virtual void WriteConsoleError(std::string_view text) = 0;
+  // The arguments the program was started with (argv[1] onwards), as UTF-8: on Windows read
+  // from the wide command line, since argv holds them in the system's code page.
+  virtual std::vector<std::string> ProgramArguments(int argc, const char* const* argv) = 0;
+  // Whether standard output goes to a terminal (a console window), where a person watches
+  // it, rather than to a file or a pipe.
+  virtual bool StandardOutputIsTerminal() = 0;
   // Ends the process at once with the given code after flushing standard output.
   // Test environments throw ProcessExit instead.
   [[noreturn]] virtual void ExitProcess(int code) = 0;
@@ -354,6 +360,19 @@ class Env {
   // a regular file is refused with NotRegularFileReason as the reason.
   virtual std::unique_ptr<File> OpenFileAt(Folder& folder, const std::string& relative,
                                            std::string* reason = nullptr) = 0;
+  // Makes a new regular file named name (one name, no separator) in folder, readable and
+  // writable by its owner alone, only where nothing (a link neither) stands under the
+  // name, and gives it open for reading and writing; nullptr with the reason otherwise.
+  virtual std::unique_ptr<File> CreateFileAt(Folder& folder, const std::string& name,
+                                             std::string* reason = nullptr) = 0;
+  // Makes the folder name (one name) in folder, for its owner alone, only where nothing
+  // stands under the name, and opens it; nullptr with the reason otherwise.
+  virtual std::unique_ptr<Folder> MakeFolderAt(Folder& folder, const std::string& name,
+                                               std::string* reason = nullptr) = 0;
+  // Removes the entry name (one name) of folder: a file or a link itself (never what it
+  // leads to), or a folder when it is empty.
+  virtual bool RemoveEntryAt(Folder& folder, const std::string& name,
+                             std::string* reason = nullptr) = 0;
   // Copies a file into a new file made as CreateTempFile makes one, through the same
   // descriptor, and flushes it to disk. Gives the copy, open, and its path in *path;
   // nullptr with the reason when the copy fails, and then no new file is left behind. A
@@ -437,6 +456,11 @@ class Env {
   // with NotRegularFileReason) to everyone but its owner, who keeps reading and writing,
   // and the readers it shares the file with: nobody else may write it.
   virtual bool CloseFileToOthers(const std::string& path, std::string* reason = nullptr) = 0;
+  // Lets the database server's account read the regular file at path (a final link not
+  // followed, anything else refused with NotRegularFileReason), which its owner keeps
+  // reading and writing; nobody else may read or change it. For a file of the owner's
+  // that the server is to read from the folder MakeFolderForServer made.
+  virtual bool ShareFileWithServer(const std::string& path, std::string* reason = nullptr) = 0;
   // Makes the file at path (the one its links end at, as WriteFileAtomicThroughLinks
   // writes it) readable and writable by its owner alone.
   virtual bool MakeFilePrivate(const std::string& path, std::string* reason = nullptr) = 0;

@@ -23,6 +23,10 @@ class EnvWrapper : public Env {
   std::string CaughtStopSignal() override { return target_->CaughtStopSignal(); }
   void WriteToConsole(std::string_view text) override { target_->WriteToConsole(text); }
   void WriteConsoleError(std::string_view text) override { target_->WriteConsoleError(text); }
+  bool StandardOutputIsTerminal() override { return target_->StandardOutputIsTerminal(); }
+  std::vector<std::string> ProgramArguments(int argc, const char* const* argv) override {
+    return target_->ProgramArguments(argc, argv);
+  }
   [[noreturn]] void ExitProcess(int code) override {
     target_->ExitProcess(code);
     ORV_UNREACHABLE();
@@ -129,6 +133,18 @@ class EnvWrapper : public Env {
                                    std::string* reason = nullptr) override {
     return target_->OpenFileAt(folder, relative, reason);
   }
+  std::unique_ptr<File> CreateFileAt(Folder& folder, const std::string& name,
+                                     std::string* reason = nullptr) override {
+    return target_->CreateFileAt(folder, name, reason);
+  }
+  std::unique_ptr<Folder> MakeFolderAt(Folder& folder, const std::string& name,
+                                       std::string* reason = nullptr) override {
+    return target_->MakeFolderAt(folder, name, reason);
+  }
+  bool RemoveEntryAt(Folder& folder, const std::string& name,
+                     std::string* reason = nullptr) override {
+    return target_->RemoveEntryAt(folder, name, reason);
+  }
   std::unique_ptr<File> CopyToTempFile(const std::string& from, const std::string& folder,
                                        const std::string& prefix, std::string* path,
                                        std::string* reason = nullptr) override {
@@ -173,6 +189,9 @@ class EnvWrapper : public Env {
   }
   bool MakeFolderForServer(const std::string& path, std::string* reason = nullptr) override {
     return target_->MakeFolderForServer(path, reason);
+  }
+  bool ShareFileWithServer(const std::string& path, std::string* reason = nullptr) override {
+    return target_->ShareFileWithServer(path, reason);
   }
   bool CloseFileToOthers(const std::string& path, std::string* reason = nullptr) override {
     return target_->CloseFileToOthers(path, reason);

@@ -223,6 +223,15 @@ int OpenParentOf(Folder& folder, const std::string& relative, std::string* name)
   return OpenFolderBelow(FdOf(folder), FolderPartOf(relative));
 }
 
+// A single name: no separator, not "." or "..", so that it names an entry of the folder.
+bool IsOneName(const std::string& name, std::string* reason) {
+  if (!name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos) {
+    return true;
+  }
+  SetReason(reason, EINVAL);
+  return false;
+}
+
 void SortByUpperCasedName(std::vector<FileInfo>* entries) {
   std::stable_sort(entries->begin(), entries->end(), [](const FileInfo& a, const FileInfo& b) {
     std::string ua = UpperAscii(a.name), ub = UpperAscii(b.name);
@@ -362,6 +371,14 @@ void PosixEnv::WriteToConsole(std::string_view text) {
 void PosixEnv::WriteConsoleError(std::string_view text) {
   std::fflush(stderr);
   WriteAll(STDERR_FILENO, text.data(), text.size());
+}
+
+std::vector<std::string> PosixEnv::ProgramArguments(int argc, const char* const* argv) {
+  return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+}
+
+bool PosixEnv::StandardOutputIsTerminal() {
+  return ::isatty(STDOUT_FILENO) == 1;
 }
 
 void PosixEnv::ExitProcess(int code) {
@@ -983,6 +1000,39 @@ std::unique_ptr<File> PosixEnv::OpenFileAt(Folder& folder, const std::string& re
   return std::make_unique<PosixFile>(fd);
 }
 
+std::unique_ptr<File> PosixEnv::CreateFileAt(Folder& folder, const std::string& name,
+                                             std::string* reason) {
+  if (!IsOneName(name, reason)) return nullptr;
+  const int fd = ::openat(FdOf(folder), name.c_str(),
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kNoWaitFlags, 0600);
+  if (fd < 0) {
+    SetReason(reason, errno);
+    return nullptr;
+  }
+  return std::make_unique<PosixFile>(fd);
+}
+
+std::unique_ptr<Folder> PosixEnv::MakeFolderAt(Folder& folder, const std::string& name,
+                                               std::string* reason) {
+  if (!IsOneName(name, reason)) return nullptr;
+  if (::mkdirat(FdOf(folder), name.c_str(), 0700) != 0) {
+    SetReason(reason, errno);
+    return nullptr;
+  }
+  return OpenFolderAt(folder, name, reason);
+}
+
+bool PosixEnv::RemoveEntryAt(Folder& folder, const std::string& name, std::string* reason) {
+  if (!IsOneName(name, reason)) return false;
+  struct stat st;
+  if (::fstatat(FdOf(folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      ::unlinkat(FdOf(folder), name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0) {
+    SetReason(reason, errno);
+    return false;
+  }
+  return true;
+}
+
 std::unique_ptr<File> PosixEnv::OpenFile(const std::string& path, OpenMode mode,
                                          std::string* reason) {
   // The files opened by name are the run's own, in folders others may write to: a link
@@ -1416,6 +1466,39 @@ bool PosixEnv::MakeFolderForServer(const std::string& path, std::string* reason)
 
 bool PosixEnv::CloseFileToOthers(const std::string& path, std::string* reason) {
   return SetRegularFileMode(path, kClosedFileMode, reason);
+}
+
+bool PosixEnv::ShareFileWithServer(const std::string& path, std::string* reason) {
+  // The file goes to the server's group through a descriptor that follows no link; on a
+  // system without that group the file stays its owner's alone.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | kNoWaitFlags);
+  if (fd < 0) {
+    SetReason(reason, errno);
+    return false;
+  }
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0;
+  int error = errno;
+  if (ok && !S_ISREG(st.st_mode)) {
+    if (reason) *reason = NotRegularFileReason(KindOf(st.st_mode));
+    ::close(fd);
+    return false;
+  }
+  struct group entry;
+  struct group* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (ok && ::getgrnam_r(kServerGroup, &entry, buffer.data(), buffer.size(), &found) == 0 &&
+      found) {
+    ok = ::fchown(fd, static_cast<uid_t>(-1), found->gr_gid) == 0;
+    error = errno;
+  }
+  if (ok) {
+    ok = ::fchmod(fd, found ? kClosedFileMode : kPrivateFileMode) == 0;
+    error = errno;
+  }
+  ::close(fd);
+  if (!ok) SetReason(reason, error);
+  return ok;
 }
 
 bool PosixEnv::MakeFilePrivate(const std::string& path, std::string* reason) {

@@ -16,6 +16,8 @@ class PosixEnv : public Env {
   std::string CaughtStopSignal() override;
   void WriteToConsole(std::string_view text) override;
   void WriteConsoleError(std::string_view text) override;
+  bool StandardOutputIsTerminal() override;
+  std::vector<std::string> ProgramArguments(int argc, const char* const* argv) override;
   [[noreturn]] void ExitProcess(int code) override;
   std::string HostName() override;
   std::string GetEnvVar(const std::string& name) override;
@@ -68,6 +70,12 @@ class PosixEnv : public Env {
                      std::string* reason) override;
   std::unique_ptr<File> OpenFileAt(Folder& folder, const std::string& relative,
                                    std::string* reason) override;
+  std::unique_ptr<File> CreateFileAt(Folder& folder, const std::string& name,
+                                     std::string* reason = nullptr) override;
+  std::unique_ptr<Folder> MakeFolderAt(Folder& folder, const std::string& name,
+                                       std::string* reason = nullptr) override;
+  bool RemoveEntryAt(Folder& folder, const std::string& name,
+                     std::string* reason = nullptr) override;
   std::unique_ptr<File> CopyToTempFile(const std::string& from, const std::string& folder,
                                        const std::string& prefix, std::string* path,
                                        std::string* reason) override;
@@ -89,6 +97,7 @@ class PosixEnv : public Env {
   bool ReadOrCreateFileBelow(const std::string& folder, const std::string& relative,
                              std::string* contents, std::string* reason) override;
   bool MakeFolderForServer(const std::string& path, std::string* reason) override;
+  bool ShareFileWithServer(const std::string& path, std::string* reason = nullptr) override;
   bool CloseFileToOthers(const std::string& path, std::string* reason) override;
   bool MakeFilePrivate(const std::string& path, std::string* reason) override;
   bool IsOwnEntry(const FileInfo& info) override;

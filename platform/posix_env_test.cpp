@@ -1,6 +1,7 @@
 #include "platform/posix_env.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -117,6 +118,54 @@ TEST(PosixEnvTest, ANewFileIsTheOwnersAloneAndNeverMadeThroughALink) {
     EXPECT_EQ(reason, "Too many levels of symbolic links");
   }
   EXPECT_EQ(FileContents(target), "root's file");
+}
+
+// Entries made below a folder handle are new, their owner's alone, never made through a
+// link, and named by one name only; removing one removes a link itself.
+TEST(PosixEnvTest, EntriesMadeBelowAFolderHandleAreNewAndPrivate) {
+  TempFolder dir;
+  Env* env = Env::Default();
+  std::unique_ptr<Folder> folder = env->OpenFolder(dir.path());
+  ASSERT_TRUE(folder);
+  std::unique_ptr<Folder> made = env->MakeFolderAt(*folder, "sub");
+  ASSERT_TRUE(made);
+  std::unique_ptr<File> file = env->CreateFileAt(*made, "a.txt");
+  ASSERT_TRUE(file);
+  ASSERT_EQ(file->Write("abc", 3), 3u);
+  file.reset();
+  EXPECT_EQ(FileContents(dir / "sub/a.txt"), "abc");
+  struct stat st;
+  ASSERT_EQ(::stat((dir / "sub").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat((dir / "sub/a.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  const std::string target = dir.Write("target.txt", "kept");
+  ASSERT_EQ(::symlink(target.c_str(), (dir / "link").c_str()), 0);
+  std::string reason;
+  EXPECT_FALSE(env->CreateFileAt(*folder, "link", &reason));
+  EXPECT_EQ(reason, "File exists");
+  EXPECT_FALSE(env->CreateFileAt(*made, "a.txt", &reason));
+  EXPECT_FALSE(env->MakeFolderAt(*folder, "sub", &reason));
+  for (const std::string name : {"", ".", "..", "sub/b.txt"}) {
+    EXPECT_FALSE(env->CreateFileAt(*folder, name, &reason)) << name;
+    EXPECT_FALSE(env->MakeFolderAt(*folder, name, &reason)) << name;
+  }
+  // Shared with the server: its group may read, nobody else anything; a link is refused.
+  ASSERT_TRUE(env->ShareFileWithServer(dir / "sub/a.txt", &reason)) << reason;
+  ASSERT_EQ(::stat((dir / "sub/a.txt").c_str(), &st), 0);
+  const struct group* server = ::getgrnam("firebird");
+  EXPECT_EQ(st.st_mode & 0777, server ? 0640u : 0600u);
+  if (server) {
+    EXPECT_EQ(st.st_gid, server->gr_gid);
+  }
+  EXPECT_FALSE(env->ShareFileWithServer(dir / "link", &reason));
+  EXPECT_TRUE(env->RemoveEntryAt(*folder, "link", &reason)) << reason;
+  EXPECT_EQ(FileContents(target), "kept");
+  EXPECT_FALSE(env->RemoveEntryAt(*folder, "sub", &reason));  // not empty
+  EXPECT_TRUE(env->RemoveEntryAt(*made, "a.txt", &reason)) << reason;
+  EXPECT_TRUE(env->RemoveEntryAt(*folder, "sub", &reason)) << reason;
+  EXPECT_FALSE(env->DirectoryExists(dir / "sub"));
 }
 
 // A named pipe put under a name the run opens (another account may rename one over the

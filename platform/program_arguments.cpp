@@ -5,13 +5,10 @@
 #include "platform/env.h"
 
 namespace orv {
-namespace {
 
-std::string UsageLine(const std::string& name) {
-  return name + " [--help | --version]\n";
+std::string ProgramUsageLine(const ProgramAbout& about) {
+  return about.name + " " + (about.usage.empty() ? "[--help | --version]" : about.usage) + "\n";
 }
-
-}  // namespace
 
 std::string HelpListEntry(const std::string& name, const std::string& what) {
   const std::string indent(kHelpListColumn, ' ');
@@ -39,7 +36,7 @@ std::optional<int> AnswerProgramArguments(int argc, const char* const* argv,
       return std::nullopt;
     case ProgramRequest::kHelp:
       env->WriteToConsole(
-          "Usage: " + UsageLine(about.name) + "\n" + about.help + "\nOptions:\n" +
+          "Usage: " + ProgramUsageLine(about) + "\n" + about.help + "\nOptions:\n" +
           HelpListEntry("--help", "print this text and end") +
           HelpListEntry("--version", "print the program's name and version and end"));
       return 0;
@@ -49,7 +46,7 @@ std::optional<int> AnswerProgramArguments(int argc, const char* const* argv,
     case ProgramRequest::kUsageError:
       break;
   }
-  env->WriteConsoleError("usage: " + UsageLine(about.name));
+  env->WriteConsoleError("usage: " + ProgramUsageLine(about));
   return kUsageExitCode;
 }
 

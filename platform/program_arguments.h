@@ -25,7 +25,12 @@ struct ProgramAbout {
   // What --help prints between the usage line and the options: what the program does
   // and its files, in paragraphs and lists of HelpListEntry, ending with a new line.
   std::string help;
+  // What the usage line gives after the name; empty: "[--help | --version]".
+  std::string usage;
 };
+
+// The usage line: the name and what it takes, ending with a new line.
+std::string ProgramUsageLine(const ProgramAbout& about);
 
 // Exit code of a refused command line.
 inline constexpr int kUsageExitCode = 2;

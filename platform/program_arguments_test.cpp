@@ -11,7 +11,7 @@
 namespace orv {
 namespace {
 
-const ProgramAbout kAbout{"ORV_Example", "9.8.7", "What the example does.\n"};
+const ProgramAbout kAbout{"ORV_Example", "9.8.7", "What the example does.\n", ""};
 const char kHelp[] =
     "Usage: ORV_Example [--help | --version]\n\n"
     "What the example does.\n\n"

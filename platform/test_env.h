@@ -52,6 +52,7 @@ class TestEnv : public EnvWrapper {
   // Recorded effects.
   std::string console;
   std::string console_error;  // what went to standard error
+  bool standard_output_terminal = false;
   int beeps = 0;
   int64_t slept_ms = 0;
   // Whether sleeps pass for real (off: they return at once).
@@ -164,6 +165,10 @@ class TestEnv : public EnvWrapper {
   }
   void WriteConsoleError(std::string_view text) override {
     console_error.append(text);
+  }
+  // Standard output is captured: a terminal only when a test says so.
+  bool StandardOutputIsTerminal() override {
+    return standard_output_terminal;
   }
   [[noreturn]] void ExitProcess(int code) override {
     throw ProcessExit(code);

@@ -54,6 +54,12 @@ TestRelay::~TestRelay() {
   if (listener_ >= 0) ::close(listener_);
 }
 
+void TestRelay::Cut() {
+  std::lock_guard<std::mutex> lock(sockets_mutex_);
+  cut_ = true;
+  for (int fd : sockets_) ::shutdown(fd, SHUT_RDWR);
+}
+
 void TestRelay::Accept() {
   while (Readable(listener_, closing_)) {
     const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -64,6 +70,12 @@ void TestRelay::Accept() {
         ::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
       ::close(client);
       if (server >= 0) ::close(server);
+      continue;
+    }
+    std::lock_guard<std::mutex> lock(sockets_mutex_);
+    if (cut_) {
+      ::close(client);
+      ::close(server);
       continue;
     }
     sockets_.push_back(client);
@@ -87,7 +99,8 @@ void TestRelay::Pass(int from, int to) {
       return;
     }
     for (ssize_t sent = 0; sent < n;) {
-      const ssize_t m = ::write(to, buffer + sent, static_cast<size_t>(n - sent));
+      // A connection cut at the other end ends the pass; it raises no SIGPIPE.
+      const ssize_t m = ::send(to, buffer + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL);
       if (m <= 0) return;
       sent += m;
     }

@@ -542,6 +542,22 @@ void WindowsEnv::WriteConsoleError(std::string_view text) {
   WriteAll(::GetStdHandle(STD_ERROR_HANDLE), text.data(), text.size());
 }
 
+std::vector<std::string> WindowsEnv::ProgramArguments(int argc, const char* const* argv) {
+  int count = 0;
+  LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (!wide) {
+    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+  }
+  std::vector<std::string> arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(Utf8FromWide(wide[i]));
+  ::LocalFree(wide);
+  return arguments;
+}
+
+bool WindowsEnv::StandardOutputIsTerminal() {
+  return ::GetFileType(::GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_CHAR;
+}
+
 void WindowsEnv::ExitProcess(int code) {
   std::fflush(stdout);
   std::fflush(stderr);
@@ -1191,6 +1207,47 @@ std::unique_ptr<File> WindowsEnv::OpenFileAt(Folder& folder, const std::string& 
   return file;
 }
 
+namespace {
+
+// A single name: no separator, no drive or stream colon, not "." or "..", so that it names
+// an entry of the folder.
+bool IsOneName(const std::string& name, std::string* reason) {
+  if (!name.empty() && name != "." && name != ".." &&
+      name.find_first_of("\\/:") == std::string::npos) {
+    return true;
+  }
+  SetReason(reason, ERROR_INVALID_NAME);
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<File> WindowsEnv::CreateFileAt(Folder& folder, const std::string& name,
+                                               std::string* reason) {
+  if (!IsOneName(name, reason)) return nullptr;
+  return OpenWindowsFile(JoinPath(folder.Path(), name), OpenMode::kCreateNew, reason);
+}
+
+std::unique_ptr<Folder> WindowsEnv::MakeFolderAt(Folder& folder, const std::string& name,
+                                                 std::string* reason) {
+  if (!IsOneName(name, reason) || !MakeFolder(JoinPath(folder.Path(), name), reason)) {
+    return nullptr;
+  }
+  return OpenFolderAt(folder, name, reason);
+}
+
+bool WindowsEnv::RemoveEntryAt(Folder& folder, const std::string& name, std::string* reason) {
+  FileInfo info;
+  if (!IsOneName(name, reason) || !GetFileInfoAt(folder, name, &info, reason)) return false;
+  std::wstring wide;
+  if (!ToWide(JoinPath(folder.Path(), name), &wide, reason)) return false;
+  // A link to a folder is removed as a folder, the link itself.
+  const bool removed = (info.attributes & kAttrDirectory) != 0 ? ::RemoveDirectoryW(wide.c_str())
+                                                               : ::DeleteFileW(wide.c_str());
+  if (!removed) SetReason(reason, ::GetLastError());
+  return removed;
+}
+
 std::unique_ptr<File> WindowsEnv::CopyToTempFile(const std::string& from, const std::string& folder,
                                                  const std::string& prefix, std::string* path,
                                                  std::string* reason) {
@@ -1583,6 +1640,23 @@ bool WindowsEnv::MakeFolderForServer(const std::string& path, std::string* reaso
   FreeEntrySecurity(security);
   if (!made) SetReason(reason, error);
   return made;
+}
+
+// The owner, SYSTEM and Administrators keep every right, the server's account may read.
+bool WindowsEnv::ShareFileWithServer(const std::string& path, std::string* reason) {
+  HANDLE handle = OpenRegularFileForAccess(path, false, reason);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  bool installed = false;
+  const std::string account = ServerServiceAccount(&installed);
+  const std::string server_sid = installed ? ServerAccountSid(account) : kSystemSid;
+  const std::string list = "D:P" + AllowEntry("", FILE_ALL_ACCESS, kSystemSid) +
+                           AllowEntry("", FILE_ALL_ACCESS, kAdministratorsSid) +
+                           AllowEntry("", FILE_GENERIC_READ, server_sid);
+  DWORD error = 0;
+  const bool ok = SetAccessList(handle, list, &error);
+  ::CloseHandle(handle);
+  if (!ok) SetReason(reason, error);
+  return ok;
 }
 
 // The owner, SYSTEM and Administrators keep every right; every other account keeps what

@@ -17,6 +17,8 @@ namespace orv {
 inline constexpr char kConsoleProgramName[] = "ORV_RoveRurare_Console";
 // The setup program, which writes the file.
 inline constexpr char kSetupProgramName[] = "ORV_RezoravOvudedUzide";
+// The administrator's restore program, which reads the file.
+inline constexpr char kRestoreProgramName[] = "orv3-restore";
 
 // The file beside both programs and the one section that holds every key.
 inline constexpr char kSettingsFileName[] = "ORV_ConsoleBackup.ini";

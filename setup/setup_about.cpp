@@ -27,7 +27,8 @@ ProgramAbout SetupProgramAbout(const std::string& version) {
           "\nA run started by cron works in " + kDailyRunFolder +
           ": its log and status file\n"
           "are there (" +
-          console + " --help names them).\n"};
+          console + " --help names them).\n",
+      ""};
 }
 
 }  // namespace orv

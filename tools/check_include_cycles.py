@@ -12,9 +12,9 @@ import sys
 
 # Lower folders first: a folder may include only itself and folders before it.
 FOLDERS = ["platform", "crc32", "crypto", "settings", "fbaccess", "deflate", "zip",
-           "zip_testing", "console", "setup"]
+           "zip_testing", "console", "setup", "restore"]
 LEVEL = {"platform": 0, "crc32": 1, "crypto": 1, "settings": 1, "fbaccess": 1, "deflate": 2,
-         "zip": 3, "zip_testing": 4, "console": 5, "setup": 5}
+         "zip": 3, "zip_testing": 4, "console": 5, "setup": 5, "restore": 6}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Writes the Windows installer, build-windows/orv3-backup-<version>-x64.msi (or into
 # $BUILD_DIR), with Debian's wixl from packaging/windows/orv3-backup.wxs: the console
-# program and, where the Windows build has it, the setup program with its Start menu
+# and restore programs and, where the Windows build has it, the setup program with its Start menu
 # shortcut. Builds the Windows programs first when the console program is missing.
 # Installs what it needs from Debian's packages when missing; safe to run again.
 set -euo pipefail
@@ -21,7 +21,7 @@ version=$(sed -n 's/^project(orv3_backup VERSION \([0-9.]*\).*/\1/p' CMakeLists.
 staging="$build/msi-staging"
 rm -rf "$staging"
 mkdir -p "$staging"
-cp "$console" "$staging/"
+cp "$console" "$build/orv3-restore.exe" "$staging/"
 with_setup=no
 for setup in "$build/ORV_RezoravOvudedUzide.exe" "$build/setup/ORV_RezoravOvudedUzide.exe"; do
   if [ -f "$setup" ]; then

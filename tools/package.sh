@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Debian package of both programs: build/orv3-backup_<version>_amd64.deb.
+# Builds the Debian package of the three programs: build/orv3-backup_<version>_amd64.deb.
 #
 #   tools/package.sh            (BUILD_DIR names the build folder, default build)
 #
@@ -11,6 +11,6 @@ cd "$(dirname "$0")/.."
 tools/install-deps.sh
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target ORV_RoveRurare_Console ORV_RezoravOvudedUzide -j2 >/dev/null
+cmake --build "$build" --target ORV_RoveRurare_Console ORV_RezoravOvudedUzide orv3-restore -j2 >/dev/null
 (cd "$build" && cpack -G DEB >/dev/null)
 ls "$build"/orv3-backup_*_amd64.deb

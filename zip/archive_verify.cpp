@@ -337,7 +337,32 @@ void CheckEntryData(Reader& reader, const Entry& entry, uint64_t directory_offse
   if (check_crc && crc != entry.crc) Fail(entry.name + ": CRC-32 does not match");
 }
 
+// An entry as a sink and a listing are told of it.
+ArchiveEntryInfo InfoOf(const Entry& entry) {
+  ArchiveEntryInfo info;
+  info.name = entry.unicode_name.empty() ? entry.name : entry.unicode_name;
+  info.size = entry.size;
+  info.folder = !info.name.empty() && info.name.back() == '/';
+  info.encrypted = (entry.flags & 0x0001) != 0;
+  info.dos_time = entry.time;
+  info.dos_date = entry.date;
+  info.external_attributes = entry.external_attributes;
+  return info;
+}
+
 }  // namespace
+
+std::vector<ArchiveEntryInfo> ListArchive(File& file) {
+  Reader reader(file);
+  const Directory directory = ReadDirectoryEnd(reader);
+  const std::string bytes =
+      reader.ReadAt(directory.offset, static_cast<size_t>(directory.size), "the central directory");
+  std::vector<ArchiveEntryInfo> listed;
+  for (const Entry& entry : ParseDirectory(bytes, directory.entries)) {
+    listed.push_back(InfoOf(entry));
+  }
+  return listed;
+}
 
 VerifiedArchive ReadArchive(File& file, const ArchiveReadOptions& options) {
   Reader reader(file);
@@ -347,17 +372,7 @@ VerifiedArchive ReadArchive(File& file, const ArchiveReadOptions& options) {
   const std::vector<Entry> entries = ParseDirectory(bytes, directory.entries);
   VerifiedArchive verified;
   for (const Entry& entry : entries) {
-    if (options.sink) {
-      ArchiveEntryInfo info;
-      info.name = entry.unicode_name.empty() ? entry.name : entry.unicode_name;
-      info.size = entry.size;
-      info.folder = !info.name.empty() && info.name.back() == '/';
-      info.encrypted = (entry.flags & 0x0001) != 0;
-      info.dos_time = entry.time;
-      info.dos_date = entry.date;
-      info.external_attributes = entry.external_attributes;
-      options.sink->BeginEntry(info);
-    }
+    if (options.sink) options.sink->BeginEntry(InfoOf(entry));
     CheckEntryData(reader, entry, directory.offset, options);
     if (options.sink) options.sink->EndEntry();
     ++verified.files;

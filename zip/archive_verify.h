@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/env.h"
 #include "platform/error.h"
@@ -58,6 +59,10 @@ struct VerifiedArchive {
   int64_t files = 0;  // entries in the central directory
   int64_t bytes = 0;  // their inflated bytes, all together
 };
+
+// The entries of the archive's central directory, read and checked as ReadArchive reads
+// it, without reading their data: for a listing. Raises EArchiveVerifyError.
+std::vector<ArchiveEntryInfo> ListArchive(File& file);
 
 // Reads the archive open as file (through the file alone, no name of it): checks that
 // it ends with a central directory that parses (Zip64 records included) and lies on one

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Builds the Windows installer with tools/package-windows.sh and checks it: its tables
 and files as msitools read them, then installing it with Wine's msiexec, running the
-installed console program without settings, and uninstalling it, which must remove the
-programs and keep the settings file beside them.
+installed console program without settings and the restore program for its version, and
+uninstalling it, which must remove the programs and keep the settings file beside them.
 
 The install and uninstall run in a copy of the build's Wine prefix, made beside it and
 removed after, so that the tests sharing the prefix never see the installed programs.
@@ -21,6 +21,7 @@ SETTINGS = "ORV_ConsoleBackup.ini"
 LOG = "ORV_Backup.log"
 CONSOLE = "ORV_RoveRurare_Console.exe"
 SETUP = "ORV_RezoravOvudedUzide.exe"
+RESTORE = "orv3-restore.exe"
 SHORTCUT = "ORV3 Scheduled Backup Setup"
 CLOSING = "This window closes automatically." + ">" * 30
 NOT_FOUND = (b"### ORV_ConsoleBackup.ini not found. Run ORV3 Scheduled Backup Setup to "
@@ -50,7 +51,7 @@ def check_tables(msi, with_setup):
     for table in ("File", "Component", "Directory", "Shortcut"):
         check(table in tables, "the installer has the table %s" % table)
     files = sorted(row[2] for row in table_rows(msi, "File"))
-    expected = sorted([CONSOLE] + ([SETUP] if with_setup else []))
+    expected = sorted([CONSOLE, RESTORE] + ([SETUP] if with_setup else []))
     check(files == expected, "the installer's files are %r, not %r" % (expected, files))
     directories = {row[0]: row for row in table_rows(msi, "Directory")}
     check(directories.get("INSTALLDIR", [None, None, None])[1:] == ["ProgramFiles64Folder", "ORV3"],
@@ -86,6 +87,12 @@ def check_install(msi, wine, prefix, with_setup):
     check(code == 0, "msiexec /i ends with 0, not %d" % code)
     folder = os.path.join(prefix, "drive_c", "Program Files", "ORV3")
     check(os.path.isfile(os.path.join(folder, CONSOLE)), "the console program is installed")
+    restore = subprocess.run(["timeout", "120", wine, windows_path(prefix, os.path.join(folder,
+                                                                                        RESTORE)),
+                              "--version"], env=env, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    check(restore.returncode == 0 and restore.stdout.startswith(b"orv3-restore "),
+          "the installed restore program answers --version: %r" % restore.stdout)
     check(os.path.isfile(os.path.join(folder, SETUP)) == with_setup,
           "the setup program is installed where it is built")
     links = glob.glob(os.path.join(prefix, "drive_c", "**", SHORTCUT + ".lnk"), recursive=True)
@@ -117,6 +124,7 @@ def check_install(msi, wine, prefix, with_setup):
                           stdin=subprocess.DEVNULL).returncode
     check(code == 0, "msiexec /x ends with 0, not %d" % code)
     check(not os.path.exists(os.path.join(folder, CONSOLE)), "the console program is removed")
+    check(not os.path.exists(os.path.join(folder, RESTORE)), "the restore program is removed")
     check(not os.path.exists(os.path.join(folder, SETUP)), "the setup program is removed")
     links = glob.glob(os.path.join(prefix, "drive_c", "**", SHORTCUT + ".lnk"), recursive=True)
     check(links == [], "the shortcut is removed: %r" % links)

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <regex>
 #include <string>
@@ -141,6 +142,44 @@ TEST_F(ProgramArgumentsTest, BothProgramsAnswerAndStartNothing) {
       EXPECT_EQ(EntryNames(dir_ / "program"), std::vector<std::string>{kConsoleProgramName});
       EXPECT_FALSE(Env::Default()->FileExists(Record())) << FileContents(Record());
     }
+  }
+}
+
+// The restore program answers --help and --version as any account, before it looks at a
+// file or the lock; a command line it does not understand gets its reason and the usage
+// line, exit code 2.
+TEST_F(ProgramArgumentsTest, TheRestoreProgramAnswersWithoutRootAndStartsNothing) {
+  const std::string restore = dir_ / "program/orv3-restore";
+  std::filesystem::copy_file(ORV_RESTORE_PROGRAM, restore);
+  const std::string start =
+      "exec setpriv --reuid=65534 --regid=65534 --clear-groups env -i " + ShellQuote(restore);
+  const std::string usage =
+      "usage: orv3-restore list [--verify] | restore ARCHIVE NEW_DATABASE [--documents FOLDER] "
+      "| --help | --version\n";
+  const struct {
+    std::vector<std::string> arguments;
+    int exit_code;
+    std::string output_start;
+    std::string error;
+  } cases[] = {
+      {{"--help"}, 0, "Usage: orv3-restore list [--verify] | restore ", ""},
+      {{"--version"}, 0, std::string("orv3-restore ") + ORV_VERSION + "\n", ""},
+      {{}, 2, "", "orv3-restore: no command given\n" + usage},
+      {{"--bogus"}, 2, "", "orv3-restore: unknown command --bogus\n" + usage},
+      {{"list", "--help"}, 2, "", "orv3-restore: unknown option --help\n" + usage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const Answer answer = Run(start, c.arguments);
+    EXPECT_EQ(answer.exit_code, c.exit_code);
+    EXPECT_TRUE(answer.output.starts_with(c.output_start)) << answer.output;
+    if (c.exit_code == 2) {
+      EXPECT_EQ(answer.output, "");
+    }
+    EXPECT_EQ(answer.error, c.error);
+    EXPECT_EQ(EntryNames(dir_ / "current"), std::vector<std::string>{});
+    EXPECT_EQ(EntryNames(dir_ / "program"),
+              (std::vector<std::string>{"orv3-restore", kConsoleProgramName}));
   }
 }
 

@@ -6,16 +6,20 @@
 # run is started from another folder, as the scheduler starts it, and checked from Linux:
 # "Normal Program Termination." ends its log; the archive passes unzip -t, 7z t and
 # Python's zipfile with the expected names and contents; its ORVBackup.fbk restores with
-# gbak -c and holds the sample rows; the notice row is in the database.
+# gbak -c and holds the sample rows; the notice row is in the database. Given the
+# restore program too, it is run from the same program folder under Wine on the archive:
+# the new database it makes holds the sample rows, and its documents are the originals.
 #
 #   run_console_under_wine.sh CONSOLE_EXE BRIDGE_DLL_DIR PLACEHOLDER_DLL WINE WINEPREFIX
+#                             [RESTORE_EXE]
 #
 # Wine programs are started from here, never the other way round.
 set -euo pipefail
-[ $# -eq 5 ] || {
-  echo "usage: $0 CONSOLE_EXE BRIDGE_DLL_DIR PLACEHOLDER_DLL WINE WINEPREFIX" >&2
+[ $# -eq 5 ] || [ $# -eq 6 ] || {
+  echo "usage: $0 CONSOLE_EXE BRIDGE_DLL_DIR PLACEHOLDER_DLL WINE WINEPREFIX [RESTORE_EXE]" >&2
   exit 2
 }
+restore_exe=${6:-}
 console=$1
 dll_dir=$2
 placeholder=$3
@@ -31,6 +35,7 @@ drive=""
 program=""
 cleanup() {
   drop_database "$work/restored.fdb"
+  drop_database "$work/wine-restored.fdb"
   drop_database "$work/data/app.fdb"
   [ -z "$drive" ] || rm -f "$WINEPREFIX/dosdevices/$drive"
   [ -z "$program" ] || rm -rf "$program"
@@ -187,3 +192,29 @@ expect_line "$notice" '^SUBJECT +Scheduled Backup SUCCESS\.$'
 expect_line "$notice" '^URGENT +Y *$'
 [ "$(grep -c '^TOCOL' <<<"$notice")" -eq 1 ] || fail "not exactly one notice row"
 echo "The complete run under Wine passed."
+
+# The restore program under Wine: the run's archive into a new database beside the live
+# one, and its documents into a new folder, from the same program folder.
+if [ -n "$restore_exe" ]; then
+  cp "$restore_exe" "$program/"
+  restore_name=$(basename "$restore_exe")
+  restored_documents=$work/wine-documents
+  status=0
+  (cd "$current" && timeout 300 "$wine" "$program_windows\\$restore_name" restore \
+    "$drive_letter:\\ORV3BAK1.ZIP" "$(drive_path "$work/wine-restored.fdb")" \
+    --documents "$(drive_path "$restored_documents")" >"$work/restore.txt" 2>&1 </dev/null) ||
+    status=$?
+  echo "--- $restore_name restore"
+  tr -d '\r' <"$work/restore.txt"
+  [ "$status" -eq 0 ] || fail "the restore program exited with $status"
+  rows=$(isql_sysdba "$work/wine-restored.fdb" <<'SQL'
+SET LIST ON;
+SELECT COUNT(*) AS PRODUCERS FROM PRODUCERS;
+SQL
+)
+  expect_line "$rows" '^PRODUCERS +6$'
+  diff -r "$documents" "$restored_documents" || fail "the restored documents differ"
+  [ -z "$(ls -A "$program/backup" | grep -v '^ORVBackup.fbk$')" ] ||
+    fail "the restore left $(ls -A "$program/backup") in the backup folder"
+  echo "The restore under Wine passed."
+fi
