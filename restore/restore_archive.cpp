@@ -326,6 +326,14 @@ void RestoreArchive(const RestorePlace& place, const RestoreCommand& command) {
     backup.reset();
     if (!env->ShareFileWithServer(backup_path, &reason)) throw Error(reason);
 
+    // Asked again now that the extraction, which may take minutes, is over: a database
+    // made under the name meanwhile is refused before the restore could fail on it and
+    // the clean-up take it for a half-restored one.
+    step = "the restore could not begin";
+    FileInfo taken_meanwhile;
+    if (IsLocalHost(plan.host) && env->GetFileInfo(database, &taken_meanwhile)) {
+      throw Error(EscapeControlCharacters(database) + " was made by someone else meanwhile");
+    }
     step = "the server's restore failed";
     leftovers.SetDatabase(database);
     progress.Line("The server restores " + std::string(BackupFileName) + " of " + taken + " into " +
