@@ -90,8 +90,8 @@ TEST(ZipAesTest, CounterModeRoundTripsInPiecesOfAnySizeAndTheCodeCoversTheCipher
 }
 
 // The key stream is AES-256 of the counter 1, 2, 3, ... written little-endian into a
-// 16-byte block. The expected blocks are those openssl's AES-256-ECB gives for these
-// counter blocks under the key of FIPS-197's AES-256 example.
+// 16-byte block. The expected blocks are AES-256 (ECB) of these counter blocks under the
+// key of FIPS-197's AES-256 example, computed apart from this code.
 TEST(ZipAesTest, TheKeyStreamIsTheEncryptionOfTheLittleEndianCounterFromOne) {
   ZipAesKeys keys;
   keys.cipher_key = Unhex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
