@@ -12,7 +12,7 @@ TDeflateHelper TDeflateHelper::ForOption(TDeflationOption option) {
       h.SatisfyLength = 128;
       h.ChainBudget = 64;
       h.LazyCutoff = 128;
-      h.GoodLength = 8;
+      h.GoodLength = 6;
       h.SkipAfterLiterals = 256;
       h.text_adjustment = true;
       break;
