@@ -96,6 +96,7 @@ uint32_t TDeflateEncoder::Run() {
   }
   uint32_t pending_length = 0;  // a match at p - 1 waiting for a longer one at p
   uint32_t pending_distance = 0;
+  uint32_t literal_run = 0;  // literals in a row that no search found a match for
   for (;;) {
     if (uint32_t moved = input_.SlideIfDue(p)) {
       p -= moved;
@@ -130,6 +131,7 @@ uint32_t TDeflateEncoder::Run() {
     }
 
     if (length != 0) {
+      literal_run = 0;
       // The new match beats the pending one, which gives way to a literal.
       if (pending_length != 0) block_.AddLiteral(data[p - 1]);
       pending_length = length;
@@ -149,6 +151,14 @@ uint32_t TDeflateEncoder::Run() {
     } else {
       block_.AddLiteral(data[p]);
       ++p;
+      // A long stretch without matches searches only every second position; the
+      // other is still inserted, so that later data finds matches that start there.
+      if (++literal_run >= helper_.SkipAfterLiterals && helper_.SkipAfterLiterals != 0 &&
+          !block_.Ended() && available - p > uint32_t(deflate::kMinMatch)) {
+        matcher_.Insert(data, p);
+        block_.AddLiteral(data[p]);
+        ++p;
+      }
     }
   }
 

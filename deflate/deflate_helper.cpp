@@ -12,7 +12,8 @@ TDeflateHelper TDeflateHelper::ForOption(TDeflationOption option) {
       h.SatisfyLength = 128;
       h.ChainBudget = 64;
       h.LazyCutoff = 128;
-      h.GoodLength = 12;
+      h.GoodLength = 6;
+      h.SkipAfterLiterals = 256;
       h.text_adjustment = true;
       break;
     case doMaximum:

@@ -22,6 +22,10 @@ struct TDeflateHelper {
   // How far back a match of 3 bytes may lie that the search finds by its first 3 bytes
   // alone (0: none); whether it is taken depends on what it costs.
   uint32_t NearDistance = 0;
+  // After this many literals in a row (0: never) every second position is only inserted,
+  // not searched, as in random or compressed stretches, where a search almost never
+  // finds a match; the first match found searches every position again.
+  uint32_t SkipAfterLiterals = 0;
   // Whether the search may work harder once the input looks like text.
   bool text_adjustment = false;
 
@@ -29,12 +33,13 @@ struct TDeflateHelper {
   // neutral setting.
   static TDeflateHelper ForOption(TDeflationOption option);
 
-  // For the rest of a stream that looks like text: doubles the search effort and looks
-  // for near matches of 3 bytes, which pay in text, where literals are dear.
+  // For the rest of a stream that looks like text: doubles the match lengths that end a
+  // search, visits a quarter more positions and looks for near matches of 3 bytes, which
+  // pay in text, where literals are dear.
   void AdjustForText() {
     SatisfyLength *= 2;
     LazyCutoff *= 2;
-    ChainBudget *= 2;
+    ChainBudget = ChainBudget * 5 / 4;
     if (NearDistance == 0) NearDistance = kTextNearDistance;
   }
 

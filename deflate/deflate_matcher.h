@@ -5,8 +5,10 @@
 // (16 bits, 65536 chains). Chains of 4 equal bytes hold far fewer candidates that can
 // only give a match of 3, which is rarely worth its cost: a walk's budget reaches
 // further back to longer matches, and the output is smaller and faster made. A match of
-// 3 comes from a second table that holds only the latest position of each hash of the
-// next 3 bytes (14 bits): a near one pays in text, where three literals cost more. The heads hold
+// 3 comes from a second table that holds only the latest searched position of each hash
+// of the next 3 bytes (14 bits): a near one pays in text, where three literals cost more.
+// Positions only inserted (inside a match, or skipped in a stretch without matches) are
+// not hashed for it: that would cost more than their near matches save. The heads hold
 // 32-bit position counts that do not change when the input buffer slides (buffer position + an
 // offset that grows with each slide); the chain entry of a position, at its count modulo 32768,
 // holds how far back the next four positions of its chain lie. So the chains stay linked across
@@ -34,13 +36,12 @@ class TDeflateMatcher {
 
   TDeflateMatcher();
 
-  // Inserts position p of data into its chain.
+  // Inserts position p of data into its chain (not into the table of near matches).
   void Insert(const uint8_t* data, uint32_t p) {
     uint32_t h = Hash(data + p);
     uint32_t here = p + offset_;
     Link(here, heads_[h]);
     heads_[h] = here;
-    if (near_distance_ != 0) near_heads_[NearHash(data + p)] = here;
   }
 
   // How far back a match of 3 bytes may lie that a search finds by its first 3 bytes

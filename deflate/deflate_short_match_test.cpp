@@ -53,9 +53,14 @@ TEST(ShortMatchTest, TheMatcherFindsAMatchOfThreeNoFurtherBackThanItsLimit) {
     SCOPED_TRACE(near);
     TDeflateMatcher matcher;
     matcher.SetNearDistance(near);
-    for (uint32_t p = 0; p < second; ++p) matcher.Insert(data.data(), p);
+    // The near table keeps searched positions: the earlier ones are searched too, and
+    // find nothing, since no 3 bytes repeat before the second "xyz".
     const TDeflateMatcher::TLimits limits = {16, 32, 8};
     uint32_t distance = 0;
+    for (uint32_t p = 0; p < second; ++p) {
+      EXPECT_EQ(
+          matcher.InsertAndSearch(data.data(), p, uint32_t(text.size()), 0, limits, &distance), 0u);
+    }
     uint32_t length =
         matcher.InsertAndSearch(data.data(), second, uint32_t(text.size()), 0, limits, &distance);
     if (near >= 40) {

@@ -161,6 +161,21 @@ TEST_F(DeflateTest, RunOfOneByteBecomesLongestMatchesAtDistanceOne) {
   ExpectInflatesTo(deflated, data, "run of one byte");
 }
 
+TEST_F(DeflateTest, RepeatsOfAStretchWithoutMatchesAreFoundWhereverTheyStart) {
+  // A long stretch without matches is searched only at every second position; the
+  // others must still be found as the start of a match. A part from deep inside the
+  // stretch follows it, at an odd and at an even distance.
+  for (size_t size : {8000u, 8001u}) {
+    SCOPED_TRACE(size);
+    std::string stretch = RandomBytes(size, uint32_t(size));
+    std::string data = stretch + stretch.substr(1000, 3000);
+    std::string deflated = Deflated(data);
+    // The repeated part takes about 12 matches of 258 bytes, a few bytes each.
+    EXPECT_LT(deflated.size(), size + 200);
+    ExpectInflatesTo(deflated, data, "stretch repeated");
+  }
+}
+
 TEST_F(DeflateTest, RandomBytesGoIntoStoredBlocks) {
   std::string data = RandomBytes(1'000'000, 10);
   std::string deflated = Deflated(data);
