@@ -8,26 +8,11 @@
 
 #include "bench/bench_support.h"
 #include "deflate/deflate.h"
+#include "deflate/test_streams.h"
 #include "platform/env.h"
 #include "zip/file_stream.h"
 
 namespace {
-
-// Counts the bytes written and keeps none.
-class CountingStream : public orv::Stream {
- public:
-  size_t Read(void*, size_t) override { return 0; }
-  size_t Write(const void*, size_t count) override {
-    size_ += int64_t(count);
-    return count;
-  }
-  int64_t Seek(int64_t position) override { return position; }
-  int64_t Position() override { return size_; }
-  int64_t Size() override { return size_; }
-
- private:
-  int64_t size_ = 0;
-};
 
 orv::TDeflationOption OptionNamed(const char* name) {
   if (std::strcmp(name, "normal") == 0) return orv::doNormal;
@@ -70,7 +55,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     FileStream source(std::move(file));
-    CountingStream target;
+    orv::CountingStream target;
     auto start = std::chrono::steady_clock::now();
     uint32_t crc = Deflate(source, target, option);
     double seconds = bench::SecondsSince(start);

@@ -1,5 +1,5 @@
-// Test support: streams held in memory, and a stream over an open file for output too
-// large to hold in memory.
+// Test support: streams held in memory, a stream over an open file for output too
+// large to hold in memory, and one that only counts what is written.
 #pragma once
 
 #include <algorithm>
@@ -64,6 +64,22 @@ class FileTestStream : public Stream {
 
  private:
   std::unique_ptr<File> file_;
+};
+
+// Counts the bytes written and keeps none.
+class CountingStream : public Stream {
+ public:
+  size_t Read(void*, size_t) override { return 0; }
+  size_t Write(const void*, size_t count) override {
+    size_ += int64_t(count);
+    return count;
+  }
+  int64_t Seek(int64_t position) override { return position; }
+  int64_t Position() override { return size_; }
+  int64_t Size() override { return size_; }
+
+ private:
+  int64_t size_ = 0;
 };
 
 }  // namespace orv

@@ -12,23 +12,29 @@
 namespace orv {
 namespace {
 
+// This project's writer packs everything below the test folder's "src" into ORV3BAK.ZIP
+// beside it.
+void WriteSourceArchive(TestEnv& env, TempFolder& dir) {
+  const std::string saved = env.CurrentDirectory();
+  ASSERT_TRUE(env.ChangeCurrentFolder(dir.path()));
+  {
+    TZipper zipper;
+    zipper.SetAutoSave(false);
+    zipper.SetFileName("ORV3BAK.ZIP");
+    zipper.SetBaseDirectory(WithTrailingSeparator(dir / "src"));
+    zipper.SetStoreOptions(soRecurse);
+    zipper.AddMatchingFiles("*.*", kAllAttributes);
+    zipper.WriteArchive();
+  }
+  env.ChangeCurrentFolder(saved);
+}
+
 // This project's own writer, with a backup large enough to be deflated in pieces on
 // several threads, a document tree and incompressible data, passes the independent reader.
 TEST_F(ArchiveVerifyTest, PassesWhatTheProjectsWriterWrites) {
   const std::string big = InvoiceText(9 << 20);
   dir_.Write("src/ORVBackup.fbk", big);
-  const std::string saved = env_.CurrentDirectory();
-  ASSERT_TRUE(env_.ChangeCurrentFolder(dir_.path()));
-  {
-    TZipper zipper;
-    zipper.SetAutoSave(false);
-    zipper.SetFileName("ORV3BAK.ZIP");
-    zipper.SetBaseDirectory(WithTrailingSeparator(dir_ / "src"));
-    zipper.SetStoreOptions(soRecurse);
-    zipper.AddMatchingFiles("*.*", kAllAttributes);
-    zipper.WriteArchive();
-  }
-  env_.ChangeCurrentFolder(saved);
+  ASSERT_NO_FATAL_FAILURE(WriteSourceArchive(env_, dir_));
   VerifiedArchive verified =
       VerifyArchive(dir_ / "ORV3BAK.ZIP", "ORVBackup.fbk", static_cast<int64_t>(big.size()));
   EXPECT_EQ(verified.files, 4);  // the backup, the folder and its two documents
@@ -54,18 +60,7 @@ class KeepingSink : public ArchiveEntrySink {
 // The listing gives the directory's names, sizes and times without reading data, and a
 // sink gets every entry of a plain archive, its inflated bytes, each ended once it passed.
 TEST_F(ArchiveVerifyTest, ListsEntriesAndHandsEachEntrysBytesToASink) {
-  const std::string saved = env_.CurrentDirectory();
-  ASSERT_TRUE(env_.ChangeCurrentFolder(dir_.path()));
-  {
-    TZipper zipper;
-    zipper.SetAutoSave(false);
-    zipper.SetFileName("ORV3BAK.ZIP");
-    zipper.SetBaseDirectory(WithTrailingSeparator(dir_ / "src"));
-    zipper.SetStoreOptions(soRecurse);
-    zipper.AddMatchingFiles("*.*", kAllAttributes);
-    zipper.WriteArchive();
-  }
-  env_.ChangeCurrentFolder(saved);
+  ASSERT_NO_FATAL_FAILURE(WriteSourceArchive(env_, dir_));
   std::unique_ptr<File> file = env_.OpenFile(dir_ / "ORV3BAK.ZIP", OpenMode::kRead);
   ASSERT_TRUE(file);
   std::map<std::string, uint64_t> listed;

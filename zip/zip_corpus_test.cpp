@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "deflate/deflate_pieces.h"
+#include "deflate/test_streams.h"
 #include "platform/test_env.h"
 #include "zip/archive_verify.h"
 #include "zip/file_stream.h"
@@ -20,22 +21,6 @@
 
 namespace orv {
 namespace {
-
-// Counts the bytes written and keeps none.
-class CountingStream : public Stream {
- public:
-  size_t Read(void*, size_t) override { return 0; }
-  size_t Write(const void*, size_t count) override {
-    size_ += int64_t(count);
-    return count;
-  }
-  int64_t Seek(int64_t position) override { return position; }
-  int64_t Position() override { return size_; }
-  int64_t Size() override { return size_; }
-
- private:
-  int64_t size_ = 0;
-};
 
 class ZipCorpusTest : public ::testing::Test {
  protected:
